@@ -1,0 +1,26 @@
+#include "platform/system.h"
+
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace velko::platform {
+
+unsigned logical_processor_count() {
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<unsigned>(count) : 0;
+}
+
+std::string os_platform_name() { return "linux"; }
+
+std::string executable_suffix() { return ""; }
+
+std::optional<std::string> get_env_var(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+bool running_as_admin() { return geteuid() == 0; }
+
+}  // namespace velko::platform

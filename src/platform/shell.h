@@ -1,0 +1,152 @@
+// The web-view shell as the core code sees it: windows, application events, shared state, folders and
+// the run loop. Backends: platform/qt (real windows) and tests/support (an in-memory fake). Every method
+// may be called from any thread; a backend hops to its UI thread where it needs to and runs inline when
+// already there.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace velko::platform {
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Rgba&) const = default;
+};
+
+struct WindowOptions {
+    std::string label;
+    // An application page: the route after "#" of "index.html#" (for example "/" or "/launch").
+    std::string route = "/";
+    // An external page instead of the application; such pages never get the bridge or application events.
+    std::optional<std::string> external_url;
+    std::string title;
+    double width = 980;
+    double height = 650;
+    bool resizable = true;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool fullscreen = false;  // borderless, on the window's monitor
+    bool transparent = false; // window and web view
+    bool always_on_top = false;
+    bool decorations = false;  // the pages draw their own title bar
+    bool centered = true;
+    bool visible = true;
+    bool shadow = true;
+    std::optional<Rgba> background;  // window and web view; none keeps the shell's default
+    std::optional<std::string> owner_label;
+    // Sees every URL the page is about to load (also "about:blank"); false refuses it.
+    std::function<bool(const std::string& url)> navigation_filter;
+};
+
+struct LogicalSize {
+    double width = 0;
+    double height = 0;
+};
+
+enum class WindowEventKind { focused, unfocused, destroyed, other };
+
+struct MonitorArea {
+    std::int32_t x = 0, y = 0;
+    std::uint32_t width = 0, height = 0;
+};
+
+enum class RunEvent { ready, exit_requested, final_exit };
+
+using ListenerId = std::uint64_t;
+// Host listeners receive the payload as JSON text ("null" when there is none).
+using EventListener = std::function<void(const std::string& payload_json)>;
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Windows, addressed by label.
+    virtual Result<void> build_window(const WindowOptions& options) = 0;
+    virtual bool window_exists(const std::string& label) = 0;
+    virtual std::vector<std::string> list_windows() = 0;
+    virtual Result<void> window_show(const std::string& label) = 0;
+    virtual Result<void> window_hide(const std::string& label) = 0;
+    virtual Result<void> window_close(const std::string& label) = 0;
+    virtual Result<void> window_minimize(const std::string& label) = 0;
+    virtual Result<void> window_unminimize(const std::string& label) = 0;
+    virtual Result<bool> window_is_minimized(const std::string& label) = 0;
+    virtual Result<void> window_maximize(const std::string& label) = 0;
+    virtual Result<void> window_focus(const std::string& label) = 0;
+    virtual Result<void> window_center(const std::string& label) = 0;
+    virtual Result<void> window_set_inner_size(const std::string& label, double width, double height) = 0;
+    virtual Result<LogicalSize> window_inner_size(const std::string& label) = 0;
+    virtual Result<bool> window_is_visible(const std::string& label) = 0;
+    virtual Result<bool> window_is_fullscreen(const std::string& label) = 0;
+    virtual Result<void> window_set_fullscreen(const std::string& label, bool fullscreen) = 0;
+    virtual Result<bool> window_is_always_on_top(const std::string& label) = 0;
+    virtual Result<void> window_set_always_on_top(const std::string& label, bool on_top) = 0;
+    virtual Result<void> window_run_script(const std::string& label, const std::string& script) = 0;
+    // Window events arrive on the UI thread.
+    virtual void on_window_event(const std::string& label, std::function<void(WindowEventKind)> handler) = 0;
+
+    // Application events: every application page and every host listener of that name. Host listeners
+    // run at once on the raising thread. Names are letters, digits, "-", "/", ":" and "_".
+    virtual Result<void> emit(const std::string& event, const JsonValue& payload) = 0;
+    // The same event for one window's page only; host listeners are not called.
+    virtual Result<void> emit_to(const std::string& label, const std::string& event, const JsonValue& payload) = 0;
+    virtual Result<ListenerId> listen(const std::string& event, EventListener listener) = 0;
+    virtual void unlisten(ListenerId id) = 0;
+
+    // Folders: the executable's folder and the per-user application-data folder.
+    virtual Result<std::filesystem::path> resource_dir() = 0;
+    virtual Result<std::filesystem::path> app_data_dir() = 0;
+    // Adds a folder, with everything below it, to the pages' asset scheme.
+    virtual Result<void> allow_asset_dir(const std::filesystem::path& dir) = 0;
+
+    virtual std::optional<MonitorArea> primary_monitor() = 0;
+    // Native folder picker; waits for the user; none when cancelled.
+    virtual std::optional<std::string> pick_folder(const std::string& title, const std::optional<std::string>& start) = 0;
+
+    // Asks the run loop to end with the code; the final exit step then runs.
+    virtual void exit_app(int code) = 0;
+    // Runs fn on the UI thread: inline when already there; otherwise posted, and waited for when asked.
+    virtual void run_on_ui(std::function<void()> fn, bool wait) = 0;
+    virtual bool on_ui_thread() = 0;
+
+    // Shared state by type: the first registration of a type wins.
+    template <class T>
+    bool manage_state(std::shared_ptr<T> state) {
+        std::lock_guard lock(m_states_mutex);
+        return m_states.try_emplace(std::type_index(typeid(T)), std::move(state)).second;
+    }
+
+    template <class T>
+    std::shared_ptr<T> state() {
+        std::lock_guard lock(m_states_mutex);
+        auto found = m_states.find(std::type_index(typeid(T)));
+        return found == m_states.end() ? nullptr : std::static_pointer_cast<T>(found->second);
+    }
+
+private:
+    std::mutex m_states_mutex;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
+};
+
+// What every task and listener holds; the shell lives as long as any holder.
+using ShellHandle = std::shared_ptr<Shell>;
+
+// Event names are letters, digits, "-", "/", ":" and "_".
+bool is_valid_event_name(const std::string& name);
+
+}  // namespace velko::platform
+
+namespace velko {
+using platform::ShellHandle;
+}

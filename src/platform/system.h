@@ -1,0 +1,19 @@
+// Facts about the operating system and the process.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace velko::platform {
+
+// Logical processors the system reports (0 when it cannot tell).
+unsigned logical_processor_count();
+// The platform's own name ("linux" here; the Windows backend answers "win32").
+std::string os_platform_name();
+// Suffix of executable file names: "" here, ".exe" on Windows.
+std::string executable_suffix();
+std::optional<std::string> get_env_var(const std::string& name);
+// True when the process runs with administrator rights (root).
+bool running_as_admin();
+
+}  // namespace velko::platform

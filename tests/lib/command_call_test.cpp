@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "lib/dispatcher.h"
+#include "support/fake_shell.h"
+
+namespace velko {
+namespace {
+
+struct Captured {
+    std::vector<Result<JsonValue>> answers;
+};
+
+CommandCall make_call(std::shared_ptr<Captured> captured, const std::string& command,
+                      std::optional<std::string> args, std::string window = "main") {
+    auto shell = std::make_shared<testing::FakeShell>();
+    return CommandCall(shell, Invocation{command, std::move(args), std::move(window),
+                                         [captured](Result<JsonValue> r) { captured->answers.push_back(r); }});
+}
+
+TEST(CommandCall, MissingKeyFailsWithTheInvalidArgsFrame) {
+    auto captured = std::make_shared<Captured>();
+    {
+        auto call = make_call(captured, "close_window", "{}");
+        EXPECT_FALSE(call.text("name"));
+    }
+    ASSERT_EQ(captured->answers.size(), 1u);
+    EXPECT_EQ(captured->answers[0].error(),
+              "invalid args `name` for command `close_window`: command close_window missing required key name");
+}
+
+TEST(CommandCall, ArgumentKindsTable) {
+    struct Case {
+        const char* args;
+        bool number_ok;
+    };
+    for (auto [args, number_ok] : {Case{R"({"width":"800"})", false}, Case{R"({"width":800.5})", true},
+                                   Case{R"({"width":800})", true}, Case{R"({"width":null})", false}}) {
+        auto captured = std::make_shared<Captured>();
+        {
+            auto call = make_call(captured, "set_window_size", args);
+            EXPECT_EQ(call.number("width").has_value(), number_ok) << args;
+            if (number_ok) call.answer(nullptr);
+        }
+        ASSERT_EQ(captured->answers.size(), 1u) << args;
+        EXPECT_EQ(captured->answers[0].has_value(), number_ok) << args;
+    }
+}
+
+TEST(CommandCall, BytesBodyFailsForAnyKey) {
+    auto captured = std::make_shared<Captured>();
+    {
+        auto call = make_call(captured, "close_window", std::nullopt);
+        EXPECT_FALSE(call.text("name"));
+    }
+    EXPECT_EQ(captured->answers.at(0).error(),
+              "invalid args `name` for command `close_window`: command close_window expected a value for key name "
+              "but the IPC call used a bytes payload");
+}
+
+TEST(CommandCall, OptionalWholeNumberRules) {
+    struct Case {
+        const char* args;
+        bool ok;
+        std::optional<std::uint32_t> value;
+    };
+    for (auto c : {Case{"{}", true, std::nullopt}, Case{R"({"fps":null})", true, std::nullopt},
+                   Case{R"({"fps":0})", true, 0u}, Case{R"({"fps":4294967295})", true, 4294967295u},
+                   Case{R"({"fps":4294967296})", false, {}}, Case{R"({"fps":-1})", false, {}},
+                   Case{R"({"fps":2.5})", false, {}}, Case{R"({"fps":"7"})", false, {}}}) {
+        auto captured = std::make_shared<Captured>();
+        auto call = make_call(captured, "start_window_capture", c.args);
+        auto read = call.optional_u32("fps");
+        ASSERT_EQ(read.has_value(), c.ok) << c.args;
+        if (c.ok) {
+            EXPECT_EQ(*read, c.value) << c.args;
+        }
+        call.answer(nullptr);
+    }
+}
+
+TEST(CommandCall, UnansweredCallIsFailedOnceWhenDropped) {
+    auto captured = std::make_shared<Captured>();
+    { auto call = make_call(captured, "x", "{}"); }
+    ASSERT_EQ(captured->answers.size(), 1u);
+    EXPECT_FALSE(captured->answers[0].has_value());
+}
+
+TEST(CommandCall, RecordReaderSeesDuplicateKeys) {
+    auto captured = std::make_shared<Captured>();
+    auto call = make_call(captured, "click_screen", R"({"args":{"type":"a","type":"b"}})");
+    std::function<Result<int>(const JsonValue&, const std::vector<std::string>&)> reader =
+        [](const JsonValue&, const std::vector<std::string>& dups) -> Result<int> {
+        if (!dups.empty()) return fail("duplicate field `" + dups[0] + "`");
+        return 1;
+    };
+    EXPECT_FALSE(call.record<int>("args", reader));
+    EXPECT_EQ(captured->answers.at(0).error(),
+              "invalid args `args` for command `click_screen`: duplicate field `type`");
+}
+
+}  // namespace
+}  // namespace velko

@@ -1,0 +1,249 @@
+#include "support/fake_shell.h"
+
+#include <algorithm>
+
+#include "lib/text.h"
+
+namespace velko::testing {
+
+using platform::WindowEventKind;
+
+FakeShell::FakeShell() {}
+
+FakeWindow* FakeShell::find(const std::string& label) {
+    auto found = m_windows.find(label);
+    return found == m_windows.end() ? nullptr : &found->second;
+}
+
+Result<void> FakeShell::op(const std::string& name, const std::string& label) {
+    m_operations.push_back(name + " " + label);
+    if (failing_operations.count(name)) return fail(format("{} failed", name));
+    if (!find(label)) return fail(format("window {} not found", label));
+    return ok();
+}
+
+Result<void> FakeShell::build_window(const platform::WindowOptions& options) {
+    std::lock_guard lock(m_mutex);
+    m_operations.push_back("build " + options.label);
+    if (failing_operations.count("build")) return fail("build failed");
+    if (find(options.label)) return fail(format("a window with label `{}` already exists", options.label));
+    FakeWindow window;
+    window.options = options;
+    window.visible = options.visible;
+    window.fullscreen = options.fullscreen;
+    window.always_on_top = options.always_on_top;
+    window.width = options.width;
+    window.height = options.height;
+    m_windows.emplace(options.label, std::move(window));
+    m_window_order.push_back(options.label);
+    return ok();
+}
+
+bool FakeShell::window_exists(const std::string& label) {
+    std::lock_guard lock(m_mutex);
+    return find(label) != nullptr;
+}
+
+std::vector<std::string> FakeShell::list_windows() {
+    std::lock_guard lock(m_mutex);
+    return m_window_order;
+}
+
+#define FAKE_OP(method, opname, body)                           \
+    Result<void> FakeShell::method(const std::string& label) {  \
+        std::lock_guard lock(m_mutex);                          \
+        if (auto r = op(opname, label); !r) return r;           \
+        FakeWindow& w = *find(label);                           \
+        body;                                                   \
+        return ok();                                            \
+    }
+
+FAKE_OP(window_show, "show", w.visible = true)
+FAKE_OP(window_hide, "hide", w.visible = false)
+FAKE_OP(window_minimize, "minimize", w.minimized = true)
+FAKE_OP(window_unminimize, "unminimize", w.minimized = false)
+FAKE_OP(window_maximize, "maximize", w.maximized = true)
+FAKE_OP(window_focus, "focus", w.focused = true)
+FAKE_OP(window_center, "center", (void)w)
+#undef FAKE_OP
+
+Result<void> FakeShell::window_close(const std::string& label) {
+    std::vector<std::function<void(WindowEventKind)>> handlers;
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto r = op("close", label); !r) return r;
+        handlers = find(label)->handlers;
+        m_windows.erase(label);
+        m_window_order.erase(std::remove(m_window_order.begin(), m_window_order.end(), label), m_window_order.end());
+    }
+    for (auto& handler : handlers) handler(WindowEventKind::destroyed);
+    return ok();
+}
+
+Result<bool> FakeShell::window_is_minimized(const std::string& label) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("is_minimized", label); !r) return r.failure();
+    return find(label)->minimized;
+}
+
+Result<void> FakeShell::window_set_inner_size(const std::string& label, double width, double height) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("set_size", label); !r) return r;
+    find(label)->width = width;
+    find(label)->height = height;
+    return ok();
+}
+
+Result<platform::LogicalSize> FakeShell::window_inner_size(const std::string& label) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("inner_size", label); !r) return r.failure();
+    return platform::LogicalSize{find(label)->width, find(label)->height};
+}
+
+Result<bool> FakeShell::window_is_visible(const std::string& label) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("is_visible", label); !r) return r.failure();
+    return find(label)->visible;
+}
+
+Result<bool> FakeShell::window_is_fullscreen(const std::string& label) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("is_fullscreen", label); !r) return r.failure();
+    return find(label)->fullscreen;
+}
+
+Result<void> FakeShell::window_set_fullscreen(const std::string& label, bool fullscreen) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("set_fullscreen", label); !r) return r;
+    find(label)->fullscreen = fullscreen;
+    return ok();
+}
+
+Result<bool> FakeShell::window_is_always_on_top(const std::string& label) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("is_always_on_top", label); !r) return r.failure();
+    return find(label)->always_on_top;
+}
+
+Result<void> FakeShell::window_set_always_on_top(const std::string& label, bool on_top) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("set_always_on_top", label); !r) return r;
+    find(label)->always_on_top = on_top;
+    return ok();
+}
+
+Result<void> FakeShell::window_run_script(const std::string& label, const std::string& script) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("run_script", label); !r) return r;
+    find(label)->scripts.push_back(script);
+    return ok();
+}
+
+void FakeShell::on_window_event(const std::string& label, std::function<void(WindowEventKind)> handler) {
+    std::lock_guard lock(m_mutex);
+    if (auto* w = find(label)) w->handlers.push_back(std::move(handler));
+}
+
+void FakeShell::raise_window_event(const std::string& label, WindowEventKind kind) {
+    if (kind == WindowEventKind::destroyed) {
+        (void)window_close(label);
+        return;
+    }
+    std::vector<std::function<void(WindowEventKind)>> handlers;
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto* w = find(label)) handlers = w->handlers;
+    }
+    for (auto& handler : handlers) handler(kind);
+}
+
+Result<void> FakeShell::emit(const std::string& event, const JsonValue& payload) {
+    if (!platform::is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
+    std::vector<platform::EventListener> listeners;
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back({event, payload, ""});
+        for (auto& [id, entry] : m_listeners)
+            if (entry.first == event) listeners.push_back(entry.second);
+    }
+    std::string text = dump_compact(payload);
+    for (auto& listener : listeners) listener(text);
+    return ok();
+}
+
+Result<void> FakeShell::emit_to(const std::string& label, const std::string& event, const JsonValue& payload) {
+    if (!platform::is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
+    std::lock_guard lock(m_mutex);
+    if (find(label)) m_events.push_back({event, payload, label});
+    return ok();
+}
+
+Result<platform::ListenerId> FakeShell::listen(const std::string& event, platform::EventListener listener) {
+    if (!platform::is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
+    std::lock_guard lock(m_mutex);
+    platform::ListenerId id = m_next_listener++;
+    m_listeners.emplace(id, std::make_pair(event, std::move(listener)));
+    return id;
+}
+
+void FakeShell::unlisten(platform::ListenerId id) {
+    std::lock_guard lock(m_mutex);
+    m_listeners.erase(id);
+}
+
+Result<std::filesystem::path> FakeShell::resource_dir() {
+    if (resource_folder.empty()) return fail("no resource folder");
+    return resource_folder;
+}
+
+Result<std::filesystem::path> FakeShell::app_data_dir() {
+    if (app_data_folder.empty()) return fail("no application-data folder");
+    return app_data_folder;
+}
+
+Result<void> FakeShell::allow_asset_dir(const std::filesystem::path& dir) {
+    if (failing_operations.count("allow_asset_dir")) return fail("scope refused");
+    std::lock_guard lock(m_mutex);
+    allowed_asset_dirs.push_back(dir);
+    return ok();
+}
+
+std::optional<platform::MonitorArea> FakeShell::primary_monitor() { return monitor; }
+
+std::optional<std::string> FakeShell::pick_folder(const std::string& title, const std::optional<std::string>&) {
+    folder_picker_titles.push_back(title);
+    return folder_choice;
+}
+
+void FakeShell::exit_app(int code) {
+    std::lock_guard lock(m_mutex);
+    if (!exit_code) exit_code = code;
+}
+
+void FakeShell::run_on_ui(std::function<void()> fn, bool) { fn(); }
+
+std::vector<EmittedEvent> FakeShell::events() {
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
+std::vector<EmittedEvent> FakeShell::events_named(const std::string& name) {
+    std::lock_guard lock(m_mutex);
+    std::vector<EmittedEvent> named;
+    for (auto& e : m_events)
+        if (e.name == name) named.push_back(e);
+    return named;
+}
+
+std::vector<std::string> FakeShell::operations() {
+    std::lock_guard lock(m_mutex);
+    return m_operations;
+}
+
+FakeWindow FakeShell::window(const std::string& label) {
+    std::lock_guard lock(m_mutex);
+    auto* w = find(label);
+    return w ? *w : FakeWindow{};
+}
+
+}  // namespace velko::testing

@@ -1,0 +1,105 @@
+// An in-memory shell for unit tests: records windows, their operations and every emitted event; host
+// listeners run inline as in the real shell. Tests can make any window operation fail.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/shell.h"
+
+namespace velko::testing {
+
+struct FakeWindow {
+    platform::WindowOptions options;
+    bool visible = false;
+    bool minimized = false;
+    bool maximized = false;
+    bool focused = false;
+    bool fullscreen = false;
+    bool always_on_top = false;
+    double width = 0, height = 0;
+    std::vector<std::string> scripts;
+    std::vector<std::function<void(platform::WindowEventKind)>> handlers;
+};
+
+struct EmittedEvent {
+    std::string name;
+    JsonValue payload;
+    std::string target;  // empty: every window; otherwise emit_to's label
+};
+
+class FakeShell : public platform::Shell {
+public:
+    FakeShell();
+
+    Result<void> build_window(const platform::WindowOptions& options) override;
+    bool window_exists(const std::string& label) override;
+    std::vector<std::string> list_windows() override;
+    Result<void> window_show(const std::string& label) override;
+    Result<void> window_hide(const std::string& label) override;
+    Result<void> window_close(const std::string& label) override;
+    Result<void> window_minimize(const std::string& label) override;
+    Result<void> window_unminimize(const std::string& label) override;
+    Result<bool> window_is_minimized(const std::string& label) override;
+    Result<void> window_maximize(const std::string& label) override;
+    Result<void> window_focus(const std::string& label) override;
+    Result<void> window_center(const std::string& label) override;
+    Result<void> window_set_inner_size(const std::string& label, double width, double height) override;
+    Result<platform::LogicalSize> window_inner_size(const std::string& label) override;
+    Result<bool> window_is_visible(const std::string& label) override;
+    Result<bool> window_is_fullscreen(const std::string& label) override;
+    Result<void> window_set_fullscreen(const std::string& label, bool fullscreen) override;
+    Result<bool> window_is_always_on_top(const std::string& label) override;
+    Result<void> window_set_always_on_top(const std::string& label, bool on_top) override;
+    Result<void> window_run_script(const std::string& label, const std::string& script) override;
+    void on_window_event(const std::string& label, std::function<void(platform::WindowEventKind)> handler) override;
+
+    Result<void> emit(const std::string& event, const JsonValue& payload) override;
+    Result<void> emit_to(const std::string& label, const std::string& event, const JsonValue& payload) override;
+    Result<platform::ListenerId> listen(const std::string& event, platform::EventListener listener) override;
+    void unlisten(platform::ListenerId id) override;
+
+    Result<std::filesystem::path> resource_dir() override;
+    Result<std::filesystem::path> app_data_dir() override;
+    Result<void> allow_asset_dir(const std::filesystem::path& dir) override;
+    std::optional<platform::MonitorArea> primary_monitor() override;
+    std::optional<std::string> pick_folder(const std::string& title, const std::optional<std::string>& start) override;
+
+    void exit_app(int code) override;
+    void run_on_ui(std::function<void()> fn, bool wait) override;
+    bool on_ui_thread() override { return true; }
+
+    // Test controls and records.
+    std::filesystem::path resource_folder;
+    std::filesystem::path app_data_folder;
+    std::optional<platform::MonitorArea> monitor = platform::MonitorArea{0, 0, 1920, 1080};
+    std::optional<std::string> folder_choice;
+    std::vector<std::string> folder_picker_titles;
+    std::vector<std::filesystem::path> allowed_asset_dirs;
+    std::set<std::string> failing_operations;  // e.g. "show", "build", "is_fullscreen"
+    std::optional<int> exit_code;
+
+    std::vector<EmittedEvent> events();
+    std::vector<EmittedEvent> events_named(const std::string& name);
+    std::vector<std::string> operations();  // "show main", "close a", ... in call order
+    FakeWindow window(const std::string& label);
+    // Raises a window event as the UI would (focus, destroyed).
+    void raise_window_event(const std::string& label, platform::WindowEventKind kind);
+
+private:
+    Result<void> op(const std::string& name, const std::string& label);
+    FakeWindow* find(const std::string& label);
+
+    std::recursive_mutex m_mutex;
+    std::map<std::string, FakeWindow> m_windows;
+    std::vector<std::string> m_window_order;
+    std::vector<EmittedEvent> m_events;
+    std::vector<std::string> m_operations;
+    std::map<platform::ListenerId, std::pair<std::string, platform::EventListener>> m_listeners;
+    platform::ListenerId m_next_listener = 1;
+};
+
+}  // namespace velko::testing
