@@ -17,3 +17,13 @@ std::optional<std::string> get_env_var(const std::string& name);
 bool running_as_admin();
 
 }  // namespace velko::platform
+
+namespace velko::platform {
+
+// The per-user folder for application data that roams with the user (XDG data home here, the roaming
+// AppData folder on Windows); none when it cannot be resolved.
+std::optional<std::string> user_data_root();
+// The per-user configuration folder (XDG config home here); none when it cannot be resolved.
+std::optional<std::string> user_config_root();
+
+}  // namespace velko::platform

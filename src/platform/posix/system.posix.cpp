@@ -24,3 +24,19 @@ std::optional<std::string> get_env_var(const std::string& name) {
 bool running_as_admin() { return geteuid() == 0; }
 
 }  // namespace velko::platform
+
+namespace velko::platform {
+
+namespace {
+std::optional<std::string> xdg_folder(const char* variable, const char* fallback_below_home) {
+    if (auto value = get_env_var(variable); value && !value->empty() && (*value)[0] == '/') return value;
+    auto home = get_env_var("HOME");
+    if (!home || home->empty()) return std::nullopt;
+    return *home + "/" + fallback_below_home;
+}
+}  // namespace
+
+std::optional<std::string> user_data_root() { return xdg_folder("XDG_DATA_HOME", ".local/share"); }
+std::optional<std::string> user_config_root() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
+
+}  // namespace velko::platform

@@ -1,0 +1,78 @@
+// The loopback WebSocket hub's shared state and the operations through which the rest of the host reaches
+// hub clients. One WsHub lives for the whole process; tasks and commands hold it by shared handle.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/json.h"
+#include "platform/shell.h"
+
+namespace velko {
+
+struct TrackedChild;  // a child process the hub started (sibling processes)
+
+struct ClientEntry {
+    std::optional<std::string> name;  // absent until the connection is named
+    std::optional<std::string> plugin_id;
+    std::optional<std::string> info;  // hello version or plugin display name
+    // Queues one text for the connection's writer, never blocking; false once the writer has ended.
+    std::function<bool(std::string)> tx;
+    // Closes the connection: its reader stops, its writer ends and its socket closes.
+    std::function<void()> close;
+};
+
+struct WsHub {
+    explicit WsHub(ShellHandle shell_handle) : shell(std::move(shell_handle)) {}
+
+    ShellHandle shell;
+
+    // Set once by the server task when the listener is bound.
+    std::optional<std::uint16_t> port() const;
+    bool set_port_once(std::uint16_t value);
+
+    std::mutex clients_mutex;
+    std::unordered_map<std::uint64_t, ClientEntry> clients;
+
+    std::atomic<std::uint64_t> next_conn_id{1};
+    std::atomic<std::uint64_t> next_cmd_id{0};
+    std::atomic<bool> shutting_down{false};
+
+    std::mutex children_mutex;
+    std::vector<std::shared_ptr<TrackedChild>> children;
+
+    std::mutex director_mutex;
+    std::shared_ptr<TrackedChild> director;
+
+    std::atomic<bool> system_ready_sent{false};
+
+private:
+    std::atomic<std::uint32_t> m_port{0};  // bit 16 marks "set"
+};
+
+using HubHandle = std::shared_ptr<WsHub>;
+
+inline constexpr const char* media_server_client = "velko-server";
+inline constexpr const char* director_client = "velko-studio";
+
+bool is_client_connected(WsHub& hub, const std::string& name);
+// True when queued (not delivered); the connection's writer sends it later as one text frame.
+bool send_to_client(WsHub& hub, const std::string& name, const std::string& text);
+// Takes the next command number (the first is 1), sends {"action","id","type":"cmd"} to the director
+// console and answers the number whether or not it was queued.
+std::uint64_t send_director_command(WsHub& hub, const JsonValue& action);
+void broadcast_to_plugins(WsHub& hub, const std::string& event, const JsonValue& data);
+// Raises "system-ready" once per process, whoever calls first.
+void notify_system_ready(WsHub& hub);
+
+// Binds the listener, starts the media server and accepts connections on the async run time.
+void start_ws_server(HubHandle hub);
+
+}  // namespace velko
