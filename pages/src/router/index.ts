@@ -1,0 +1,11 @@
+import { createRouter, createWebHashHistory, type RouteRecordRaw } from 'vue-router'
+
+// Each page is loaded when its route is first shown, so a window loads only the shell and its own page.
+export const routes: RouteRecordRaw[] = [
+  { path: '/', name: 'default', component: () => import('@/views/Main.vue') },
+]
+
+export const router = createRouter({
+  history: createWebHashHistory(),
+  routes,
+})
