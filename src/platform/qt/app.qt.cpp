@@ -1,0 +1,59 @@
+#include <cstdlib>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "platform/app.h"
+#include "platform/qt/qt_shell.h"
+#include "platform/system.h"
+
+namespace velko::platform::qt {
+
+std::vector<std::string> engine_arguments() {
+    // Hidden and minimised windows keep full speed: the main window hides during a broadcast while its page
+    // keeps working.
+    std::vector<std::string> arguments = {"--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                                          "--disable-backgrounding-occluded-windows"};
+    // Chromium's sandbox cannot start as root.
+    if (running_as_admin()) arguments.push_back("--no-sandbox");
+    return arguments;
+}
+
+}  // namespace velko::platform::qt
+
+namespace velko::platform {
+
+Result<ShellHandle> build_shell(ShellBuilder builder, AppConfig config) {
+    using namespace qt;
+    register_page_schemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    // The host reads no argument of its own; the engine takes its switches from its environment, after
+    // whatever switches a developer already put there.
+    QByteArray switches = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const auto& argument : engine_arguments()) switches += " " + QByteArray::fromStdString(argument);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", switches.trimmed());
+    static int argc = 1;
+    static char program[] = "velko-live";
+    static char* argv[] = {program, nullptr};
+    auto* app = new QApplication(argc, argv);
+    QApplication::setApplicationName(QString::fromStdString(config.product_name));
+    QApplication::setApplicationVersion(QString::fromStdString(config.version));
+    // Only exit_app ends the application; closing the last window does not.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto shell = std::make_shared<QtShell>(std::move(builder), std::move(config));
+    if (auto made = shell->create_profile(); !made) return made.failure();
+    QObject::connect(app, &QGuiApplication::focusWindowChanged, app,
+                     [raw = shell.get()](QWindow* window) { raw->focus_window_changed(window); });
+    return ShellHandle(shell);
+}
+
+void run_shell(const ShellHandle& shell, RunEventCallback on_event) {
+    auto* backend = dynamic_cast<qt::QtShell*>(shell.get());
+    if (!backend) std::abort();
+    backend->run(std::move(on_event));
+}
+
+}  // namespace velko::platform

@@ -1,0 +1,101 @@
+#include <QPointer>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include "config/build_config.h"
+#include "lib/text.h"
+#include "platform/qt/qt_shell.h"
+#include "platform/runtime.h"
+#include "platform/shell_permissions.h"
+#include "platform/system.h"
+
+namespace velko::platform::qt {
+
+BridgeHost::BridgeHost(QtShell* shell, std::string label, QWebEnginePage* page)
+    : QObject(page), m_shell(shell), m_label(std::move(label)), m_page(page) {}
+
+void BridgeHost::request(double id, const QString& kind, const QString& name, const QString& args_json) {
+    QPointer<BridgeHost> self(this);
+    QtShell* shell = m_shell;
+    // Answers may come from any thread; they travel back to the page on the UI thread.
+    auto resolve = [self, shell, id](Result<JsonValue> result) {
+        shell->run_on_ui(
+            [self, id, result = std::move(result)]() mutable {
+                if (self) self->answer(id, std::move(result));
+            },
+            false);
+    };
+    m_shell->handle_page_call(m_label, m_page, kind.toStdString(), name.toStdString(), args_json.toStdString(),
+                              std::move(resolve));
+}
+
+void BridgeHost::answer(double id, Result<JsonValue> result) {
+    if (result) Q_EMIT answered(id, true, QString::fromStdString(dump_compact(*result)));
+    else Q_EMIT answered(id, false, QString::fromStdString(result.error()));
+}
+
+void QtShell::handle_page_call(const std::string& label, QWebEnginePage* page, const std::string& kind,
+                               const std::string& name, const std::string& args_json,
+                               std::function<void(Result<JsonValue>)> resolve) {
+    // The channel's transport exists in whatever document the page shows; only the application's own
+    // origin may use it.
+    if (page->url().scheme() != QLatin1String(app_scheme) || page->url().host() != QLatin1String("localhost")) {
+        resolve(fail(format("`{}` is not allowed from this origin", name)));
+        return;
+    }
+    if (kind == "invoke") {
+        auto fallback = resolve;
+        Invocation call{name, args_json, label, std::move(resolve)};
+        bool handled = m_builder.invoke_handler && m_builder.invoke_handler(shared_from_this(), std::move(call));
+        if (!handled) fallback(fail(command_not_found_text(name)));
+        return;
+    }
+    if (kind != "shell" || !shell_command_permitted(name, m_builder.services)) {
+        resolve(fail(format("{} not allowed. Permissions associated with this command: none", name)));
+        return;
+    }
+    auto args = parse_json(args_json);
+    if (!args || !args->is_object()) {
+        resolve(fail(format("invalid args for command `{}`", name)));
+        return;
+    }
+    resolve(shell_command(label, name, *args));
+}
+
+Result<JsonValue> QtShell::shell_command(const std::string& label, const std::string& name, const JsonValue& args) {
+    auto event_of = [&]() -> Result<std::string> {
+        auto found = args.find("event");
+        if (found == args.end() || !found->is_string()) return fail("missing event name");
+        std::string event = found->get<std::string>();
+        if (!is_valid_event_name(event))
+            return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+        return event;
+    };
+    if (name == "event:listen" || name == "event:unlisten") {
+        auto event = event_of();
+        if (!event) return event.failure();
+        return JsonValue(nullptr);
+    }
+    if (name == "event:emit") {
+        auto event = event_of();
+        if (!event) return event.failure();
+        std::string payload = dump_compact(args.value("payload", JsonValue(nullptr)));
+        deliver_to_pages(std::nullopt, *event, payload);
+        // Host listeners of page events run on the async run time, never on the UI thread.
+        Runtime::instance().spawn([self = shared_from_this(), event = *event, payload] {
+            self->call_host_listeners(event, payload);
+        });
+        return JsonValue(nullptr);
+    }
+    if (name == "app:version") return JsonValue(m_config.version);
+    if (name == "os:platform") return JsonValue(os_platform_name());
+    if (name == "window:start_dragging") {
+        WindowRecord* record = find(label);
+        if (!record || !record->view || !record->view->windowHandle()) return fail("window not found");
+        if (!record->view->windowHandle()->startSystemMove()) return fail("the window system refused to move");
+        return JsonValue(nullptr);
+    }
+    return fail(format("{} not allowed", name));
+}
+
+}  // namespace velko::platform::qt

@@ -1,0 +1,205 @@
+// The Qt WebEngine backend of the shell: one top-level QWebEngineView per window, all sharing one
+// persistent profile; pages of the application's origin reach the host over one QWebChannel each.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWebEnginePage>
+#include <QWebEngineUrlSchemeHandler>
+
+#include "platform/app.h"
+#include "platform/shell.h"
+
+class QWebEngineProfile;
+class QWebEngineView;
+class QWebChannel;
+class QWindow;
+
+namespace velko::platform::qt {
+
+class QtShell;
+
+// The one object a page's bridge talks to; it knows its window, so every call carries the caller.
+class BridgeHost : public QObject {
+    Q_OBJECT
+public:
+    BridgeHost(QtShell* shell, std::string label, QWebEnginePage* page);
+
+    // kind: "invoke" for the application's commands, "shell" for the shell's own. The answer comes back
+    // through answered() with the same id.
+    Q_INVOKABLE void request(double id, const QString& kind, const QString& name, const QString& args_json);
+
+Q_SIGNALS:
+    void answered(double id, bool ok, const QString& payload_json);
+
+private:
+    void answer(double id, Result<JsonValue> result);
+    QtShell* m_shell;
+    std::string m_label;
+    QWebEnginePage* m_page;
+};
+
+// A page that hands navigation decisions to the window's filter.
+class FilteredPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    FilteredPage(QWebEngineProfile* profile, std::function<bool(const std::string&)> filter, QObject* parent);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+
+private:
+    std::function<bool(const std::string&)> m_filter;
+};
+
+class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    explicit PageSchemeHandler(std::function<PageResponse(std::string_view)> serve, QObject* parent);
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+private:
+    std::function<PageResponse(std::string_view)> m_serve;
+};
+
+class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    AssetSchemeHandler(QtShell* shell, QObject* parent);
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+private:
+    QtShell* m_shell;
+};
+
+struct WindowRecord {
+    std::string label;
+    WindowOptions options;
+    QPointer<QWebEngineView> view;  // the top-level widget
+    FilteredPage* page = nullptr;    // owned by the view
+    bool application_page = true;    // false for an external URL
+    bool shown = false;              // what the pages asked for; a hidden window stays mapped off-screen
+    bool parked = false;             // mapped off-screen so that its page keeps rendering
+    QRect placed;                    // where a parked window goes back to
+    bool on_top = false;
+    bool fullscreen = false;  // asked for; applied when a parked window is shown
+    bool maximized = false;
+    std::vector<std::function<void(WindowEventKind)>> handlers;
+};
+
+class QtShell : public Shell, public std::enable_shared_from_this<QtShell> {
+public:
+    QtShell(ShellBuilder builder, AppConfig config);
+    ~QtShell() override;
+
+    Result<void> build_window(const WindowOptions& options) override;
+    bool window_exists(const std::string& label) override;
+    std::vector<std::string> list_windows() override;
+    Result<void> window_show(const std::string& label) override;
+    Result<void> window_hide(const std::string& label) override;
+    Result<void> window_close(const std::string& label) override;
+    Result<void> window_minimize(const std::string& label) override;
+    Result<void> window_unminimize(const std::string& label) override;
+    Result<bool> window_is_minimized(const std::string& label) override;
+    Result<void> window_maximize(const std::string& label) override;
+    Result<void> window_focus(const std::string& label) override;
+    Result<void> window_center(const std::string& label) override;
+    Result<void> window_set_inner_size(const std::string& label, double width, double height) override;
+    Result<LogicalSize> window_inner_size(const std::string& label) override;
+    Result<bool> window_is_visible(const std::string& label) override;
+    Result<bool> window_is_fullscreen(const std::string& label) override;
+    Result<void> window_set_fullscreen(const std::string& label, bool fullscreen) override;
+    Result<bool> window_is_always_on_top(const std::string& label) override;
+    Result<void> window_set_always_on_top(const std::string& label, bool on_top) override;
+    Result<void> window_run_script(const std::string& label, const std::string& script) override;
+    void on_window_event(const std::string& label, std::function<void(WindowEventKind)> handler) override;
+
+    Result<void> emit(const std::string& event, const JsonValue& payload) override;
+    Result<void> emit_to(const std::string& label, const std::string& event, const JsonValue& payload) override;
+    Result<ListenerId> listen(const std::string& event, EventListener listener) override;
+    void unlisten(ListenerId id) override;
+
+    Result<std::filesystem::path> resource_dir() override;
+    Result<std::filesystem::path> app_data_dir() override;
+    Result<void> allow_asset_dir(const std::filesystem::path& dir) override;
+    std::optional<MonitorArea> primary_monitor() override;
+    std::optional<std::string> pick_folder(const std::string& title, const std::optional<std::string>& start) override;
+
+    void exit_app(int code) override;
+    void run_on_ui(std::function<void()> fn, bool wait) override;
+    bool on_ui_thread() override;
+
+    // Backend internals, UI thread unless said otherwise.
+    Result<void> create_profile();
+    [[noreturn]] void run(RunEventCallback on_event);
+    void handle_page_call(const std::string& label, QWebEnginePage* page, const std::string& kind,
+                          const std::string& name, const std::string& args_json,
+                          std::function<void(Result<JsonValue>)> resolve);
+    // Any thread: whether a canonical path lies inside the asset scope.
+    bool asset_path_allowed(const std::filesystem::path& canonical);
+    const AppConfig& config() const { return m_config; }
+    void focus_window_changed(QWindow* now_focused);
+    void call_host_listeners(const std::string& event, const std::string& payload_json);
+
+private:
+    WindowRecord* find(const std::string& label);
+    template <class T, class Op>
+    Result<T> on_window(const std::string& label, Op op);
+    void deliver_to_pages(const std::optional<std::string>& label, const std::string& event,
+                          const std::string& payload_json);
+    void window_destroyed(const std::string& label);
+    void raise_window_event(const std::string& label, WindowEventKind kind);
+    void park(WindowRecord& record);
+    void unpark(WindowRecord& record);
+    Result<JsonValue> shell_command(const std::string& label, const std::string& name, const JsonValue& args);
+    [[noreturn]] void shut_down_and_exit(int code);
+
+    ShellBuilder m_builder;
+    AppConfig m_config;
+    std::thread::id m_ui_thread;
+    QWebEngineProfile* m_profile = nullptr;
+    PageSchemeHandler* m_page_handler = nullptr;
+    AssetSchemeHandler* m_asset_handler = nullptr;
+    QString m_bridge_script;
+
+    std::map<std::string, std::unique_ptr<WindowRecord>> m_windows;  // UI thread only
+    std::vector<std::string> m_window_order;
+    std::string m_focused;
+
+    std::mutex m_listeners_mutex;
+    std::map<ListenerId, std::pair<std::string, EventListener>> m_listeners;
+    ListenerId m_next_listener = 1;
+
+    std::mutex m_scope_mutex;
+    std::vector<std::filesystem::path> m_asset_scope;  // canonical folders
+
+    std::atomic<bool> m_loop_running{false};
+    std::atomic<bool> m_exiting{false};
+    std::atomic<int> m_exit_code{0};
+    RunEventCallback m_on_event;
+};
+
+// The schemes must be known before the application object exists.
+void register_page_schemes();
+// Chromium switches the engine starts with.
+std::vector<std::string> engine_arguments();
+// The script injected into every document; it stays inert outside the application's origin.
+QString bridge_script();
+
+inline constexpr const char* app_scheme = "velko";
+inline constexpr const char* asset_scheme = "asset";
+
+}  // namespace velko::platform::qt

@@ -1,0 +1,264 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include "lib/log.h"
+#include "lib/text.h"
+#include "platform/qt/qt_shell.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+
+namespace velko::platform::qt {
+
+QtShell::QtShell(ShellBuilder builder, AppConfig config)
+    : m_builder(std::move(builder)), m_config(std::move(config)), m_ui_thread(std::this_thread::get_id()) {}
+
+QtShell::~QtShell() = default;
+
+bool QtShell::on_ui_thread() { return std::this_thread::get_id() == m_ui_thread; }
+
+void QtShell::run_on_ui(std::function<void()> fn, bool wait) {
+    if (on_ui_thread()) {
+        fn();
+        return;
+    }
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    // Waiting on a loop that has ended would never return.
+    if (wait && !m_exiting.load()) {
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::BlockingQueuedConnection);
+    } else if (!wait) {
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    }
+}
+
+// ---- Application events ----------------------------------------------------------------------------
+
+Result<void> QtShell::emit(const std::string& event, const JsonValue& payload) {
+    if (!is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
+    std::string payload_json = dump_compact(payload);
+    call_host_listeners(event, payload_json);
+    deliver_to_pages(std::nullopt, event, payload_json);
+    return ok();
+}
+
+Result<void> QtShell::emit_to(const std::string& label, const std::string& event, const JsonValue& payload) {
+    if (!is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
+    deliver_to_pages(label, event, dump_compact(payload));
+    return ok();
+}
+
+Result<ListenerId> QtShell::listen(const std::string& event, EventListener listener) {
+    if (!is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
+    std::lock_guard lock(m_listeners_mutex);
+    ListenerId id = m_next_listener++;
+    m_listeners.emplace(id, std::make_pair(event, std::move(listener)));
+    return id;
+}
+
+void QtShell::unlisten(ListenerId id) {
+    std::lock_guard lock(m_listeners_mutex);
+    m_listeners.erase(id);
+}
+
+void QtShell::call_host_listeners(const std::string& event, const std::string& payload_json) {
+    std::vector<EventListener> matching;
+    {
+        std::lock_guard lock(m_listeners_mutex);
+        for (const auto& [id, entry] : m_listeners)
+            if (entry.first == event) matching.push_back(entry.second);
+    }
+    // Called without the lock, so a listener may listen, unlisten or emit in turn.
+    for (const auto& listener : matching) listener(payload_json);
+}
+
+void QtShell::deliver_to_pages(const std::optional<std::string>& label, const std::string& event,
+                               const std::string& payload_json) {
+    QString script = QStringLiteral("window.__velko_deliver&&window.__velko_deliver(%1,%2)")
+                         .arg(QString::fromStdString(dump_compact(JsonValue(event))),
+                              QString::fromStdString(payload_json));
+    run_on_ui(
+        [this, label, script] {
+            for (const auto& name : m_window_order) {
+                if (label && name != *label) continue;
+                WindowRecord* record = find(name);
+                if (!record || !record->application_page || !record->page) continue;
+                // A page that navigated away from the application's origin gets no application events.
+                if (record->page->url().scheme() != QLatin1String(app_scheme)) continue;
+                record->page->runJavaScript(script, QWebEngineScript::MainWorld);
+            }
+        },
+        false);
+}
+
+// ---- Folders and the asset scope -------------------------------------------------------------------
+
+Result<std::filesystem::path> QtShell::resource_dir() {
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return fail(format("cannot resolve the executable's folder: {}", error.message()));
+    return executable.parent_path();
+}
+
+Result<std::filesystem::path> QtShell::app_data_dir() {
+    auto root = user_data_root();
+    if (!root) return fail("cannot resolve the user's data folder: HOME is not set");
+    std::filesystem::path folder = std::filesystem::path(*root) / m_config.identifier;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail(format("cannot create {}: {}", folder.string(), error.message()));
+    return folder;
+}
+
+Result<void> QtShell::allow_asset_dir(const std::filesystem::path& dir) {
+    if (!dir.is_absolute()) return fail(format("not an absolute path: {}", dir.string()));
+    std::error_code error;
+    // A folder that does not exist yet is kept as written, so files appearing in it later are served.
+    std::filesystem::path scoped = std::filesystem::weakly_canonical(dir, error);
+    if (error) return fail(format("{}: {}", dir.string(), error.message()));
+    std::lock_guard lock(m_scope_mutex);
+    m_asset_scope.push_back(scoped.lexically_normal());
+    return ok();
+}
+
+bool QtShell::asset_path_allowed(const std::filesystem::path& canonical) {
+    std::lock_guard lock(m_scope_mutex);
+    for (const auto& folder : m_asset_scope) {
+        auto relative = canonical.lexically_relative(folder);
+        if (!relative.empty() && *relative.begin() != ".." && relative.is_relative()) return true;
+    }
+    return false;
+}
+
+std::optional<MonitorArea> QtShell::primary_monitor() {
+    std::optional<MonitorArea> area;
+    run_on_ui(
+        [&area] {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            if (!screen) return;
+            const QRect geometry = screen->geometry();
+            const double ratio = screen->devicePixelRatio();
+            area = MonitorArea{static_cast<std::int32_t>(std::lround(geometry.x() * ratio)),
+                               static_cast<std::int32_t>(std::lround(geometry.y() * ratio)),
+                               static_cast<std::uint32_t>(std::lround(geometry.width() * ratio)),
+                               static_cast<std::uint32_t>(std::lround(geometry.height() * ratio))};
+        },
+        true);
+    return area;
+}
+
+std::optional<std::string> QtShell::pick_folder(const std::string& title, const std::optional<std::string>& start) {
+    std::optional<std::string> chosen;
+    run_on_ui(
+        [&] {
+            // Qt's own dialog: without a desktop portal the native one may not come up at all.
+            QFileDialog::Options options = QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog;
+            QString folder = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title),
+                                                               QString::fromStdString(start.value_or("")), options);
+            if (!folder.isEmpty()) chosen = QDir::toNativeSeparators(folder).toStdString();
+        },
+        true);
+    return chosen;
+}
+
+// ---- Run loop and exit -----------------------------------------------------------------------------
+
+Result<void> QtShell::create_profile() {
+    auto data = app_data_dir();
+    if (!data) return data.failure();
+    auto resources = resource_dir();
+    if (resources) (void)allow_asset_dir(*resources);
+
+    // One named, disk-backed profile: page storage is shared by every window and kept across starts.
+    m_profile = new QWebEngineProfile(QStringLiteral("webview"), qApp);
+    const QString storage = QString::fromStdString((*data / "webview").string());
+    m_profile->setPersistentStoragePath(storage);
+    m_profile->setCachePath(storage + QStringLiteral("/cache"));
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+
+    m_page_handler = new PageSchemeHandler(m_config.serve_page, m_profile);
+    m_asset_handler = new AssetSchemeHandler(this, m_profile);
+    m_profile->installUrlSchemeHandler(app_scheme, m_page_handler);
+    m_profile->installUrlSchemeHandler(asset_scheme, m_asset_handler);
+
+    QWebEngineScript bridge;
+    bridge.setName(QStringLiteral("velko-bridge"));
+    bridge.setSourceCode(bridge_script());
+    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bridge.setWorldId(QWebEngineScript::MainWorld);
+    bridge.setRunsOnSubFrames(false);
+    m_profile->scripts()->insert(bridge);
+    return ok();
+}
+
+void QtShell::exit_app(int code) {
+    if (m_exiting.load()) return;
+    m_exit_code = code;
+    if (!m_loop_running.load()) {
+        // No loop to hand the request to: clean up here and end at once.
+        if (on_ui_thread()) shut_down_and_exit(code);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    run_on_ui(
+        [this, code] {
+            if (m_exiting.load() || !m_loop_running.load()) return;
+            if (m_on_event) m_on_event(shared_from_this(), RunEvent::exit_requested);
+            QCoreApplication::exit(code);
+        },
+        false);
+}
+
+void QtShell::run(RunEventCallback on_event) {
+    m_on_event = std::move(on_event);
+    QTimer::singleShot(0, qApp, [this] {
+        auto self = shared_from_this();
+        if (m_builder.setup) {
+            auto done = m_builder.setup(self);
+            if (!done) {
+                log_stderr(format("Failed to setup app: {}", done.error()));
+                std::fflush(nullptr);
+                std::_Exit(1);
+            }
+        }
+        if (m_on_event) m_on_event(self, RunEvent::ready);
+    });
+    m_loop_running = true;
+    int code = QApplication::exec();
+    m_loop_running = false;
+    m_exiting = true;
+    if (code != m_exit_code.load() && code != 0) m_exit_code = code;
+    if (m_on_event) m_on_event(shared_from_this(), RunEvent::final_exit);
+    shut_down_and_exit(m_exit_code.load());
+}
+
+void QtShell::shut_down_and_exit(int code) {
+    m_exiting = true;
+    // Pages first, then the profile that holds their storage, so everything they stored is written out.
+    for (auto& [label, record] : m_windows) {
+        record->handlers.clear();
+        if (record->view) delete record->view.data();
+    }
+    m_windows.clear();
+    m_window_order.clear();
+    delete m_profile;
+    m_profile = nullptr;
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace velko::platform::qt

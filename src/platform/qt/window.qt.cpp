@@ -1,0 +1,395 @@
+#include <algorithm>
+#include <cmath>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include "lib/text.h"
+#include "platform/qt/qt_shell.h"
+
+namespace velko::platform::qt {
+
+namespace {
+
+// The window system refuses sizes outside 1..32767; a size from a page must never end the process.
+int window_extent(double value) {
+    if (std::isnan(value) || value < 1) return 1;
+    if (value > 32767) return 32767;
+    return static_cast<int>(std::lround(value));
+}
+
+// Far outside every screen: a parked window stays mapped there so that its page keeps painting.
+constexpr int parked_x = -30000;
+constexpr int parked_y = -30000;
+
+Qt::WindowFlags flags_for(const WindowOptions& options, bool on_top, bool parked) {
+    Qt::WindowFlags flags = Qt::Window;
+    if (options.decorations) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (options.minimizable) flags |= Qt::WindowMinimizeButtonHint;
+        if (options.maximizable) flags |= Qt::WindowMaximizeButtonHint;
+    } else {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (!options.shadow) flags |= Qt::NoDropShadowWindowHint;
+    if (on_top) flags |= Qt::WindowStaysOnTopHint;
+    if (parked) flags |= Qt::X11BypassWindowManagerHint;
+    return flags;
+}
+
+QRect centred(const QSize& size, QScreen* screen) {
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return QRect(QPoint(0, 0), size);
+    QRect area = screen->availableGeometry();
+    return QRect(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
+                 size.width(), size.height());
+}
+
+}  // namespace
+
+FilteredPage::FilteredPage(QWebEngineProfile* profile, std::function<bool(const std::string&)> filter,
+                           QObject* parent)
+    : QWebEnginePage(profile, parent), m_filter(std::move(filter)) {}
+
+bool FilteredPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+    if (m_filter && is_main_frame && !m_filter(url.toString().toStdString())) return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+}
+
+WindowRecord* QtShell::find(const std::string& label) {
+    auto found = m_windows.find(label);
+    if (found == m_windows.end() || !found->second->view) return nullptr;
+    return found->second.get();
+}
+
+template <class T, class Op>
+Result<T> QtShell::on_window(const std::string& label, Op op) {
+    std::optional<Result<T>> result;
+    run_on_ui(
+        [&] {
+            WindowRecord* record = find(label);
+            if (!record) {
+                result.emplace(fail(format("window not found: {}", label)));
+                return;
+            }
+            result.emplace(op(*record));
+        },
+        true);
+    if (!result) return fail("the application is shutting down");
+    return std::move(*result);
+}
+
+Result<void> QtShell::build_window(const WindowOptions& options) {
+    std::optional<Result<void>> result;
+    run_on_ui(
+        [&] {
+            if (!is_valid_event_name(options.label)) {
+                result.emplace(fail(format(
+                    "window label `{}` may only hold letters, digits, `-`, `/`, `:` and `_`", options.label)));
+                return;
+            }
+            if (find(options.label)) {
+                result.emplace(fail(format("a window with label `{}` already exists", options.label)));
+                return;
+            }
+            if (!m_profile) {
+                result.emplace(fail("the web profile is not ready"));
+                return;
+            }
+            auto record = std::make_unique<WindowRecord>();
+            record->label = options.label;
+            record->options = options;
+            record->application_page = !options.external_url.has_value();
+            record->on_top = options.always_on_top;
+
+            QWidget* owner = nullptr;
+            if (options.owner_label)
+                if (WindowRecord* found = find(*options.owner_label)) owner = found->view;
+            auto* view = new QWebEngineView(owner);
+            record->view = view;
+            view->setAttribute(Qt::WA_DeleteOnClose);
+            view->setWindowTitle(QString::fromStdString(options.title));
+
+            auto* page = new FilteredPage(m_profile, options.navigation_filter, view);
+            record->page = page;
+            if (options.transparent) {
+                view->setAttribute(Qt::WA_TranslucentBackground);
+                page->setBackgroundColor(Qt::transparent);
+            } else if (options.background) {
+                const Rgba& c = *options.background;
+                QColor colour(c.r, c.g, c.b, c.a);
+                page->setBackgroundColor(colour);
+                QPalette palette = view->palette();
+                palette.setColor(QPalette::Window, colour);
+                view->setPalette(palette);
+                view->setAutoFillBackground(true);
+            }
+            if (record->application_page) {
+                auto* channel = new QWebChannel(page);
+                channel->registerObject(QStringLiteral("velko"), new BridgeHost(this, options.label, page));
+                page->setWebChannel(channel, QWebEngineScript::MainWorld);
+            }
+            view->setPage(page);
+
+            const std::string label = options.label;
+            // The navigation filter never sees "about:blank"; the page's URL change does.
+            if (options.navigation_filter) {
+                auto filter = options.navigation_filter;
+                QObject::connect(page, &QWebEnginePage::urlChanged, view, [filter](const QUrl& url) {
+                    if (url.toString() == QLatin1String("about:blank")) filter("about:blank");
+                });
+            }
+            QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, [view] { view->close(); });
+            QObject::connect(view, &QObject::destroyed, qApp, [this, label] { window_destroyed(label); });
+
+            QSize size(window_extent(options.width), window_extent(options.height));
+            if (!options.resizable) view->setFixedSize(size);
+            QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+            QRect geometry = options.centered ? centred(size, screen) : QRect(QPoint(0, 0), size);
+            if (!options.centered && screen) geometry.moveTopLeft(screen->availableGeometry().topLeft());
+            record->placed = geometry;
+            record->fullscreen = options.fullscreen;
+
+            QUrl url = record->application_page
+                           ? QUrl(QStringLiteral("%1://localhost/index.html#%2")
+                                      .arg(QString::fromLatin1(app_scheme), QString::fromStdString(options.route)))
+                           : QUrl(QString::fromStdString(*options.external_url));
+
+            WindowRecord& placed = *record;
+            m_windows[label] = std::move(record);
+            m_window_order.push_back(label);
+
+            if (options.visible) {
+                view->setWindowFlags(flags_for(options, placed.on_top, false));
+                view->setGeometry(geometry);
+                placed.shown = true;
+                if (options.fullscreen) view->showFullScreen();
+                else view->show();
+            } else {
+                park(placed);
+            }
+            page->load(url);
+            result.emplace(ok());
+        },
+        true);
+    if (!result) return fail("the application is shutting down");
+    return std::move(*result);
+}
+
+// A hidden window is never unmapped: it sits off-screen, out of the window manager's hands, where its page
+// still gets animation frames and real layout. The shell reports it as not visible.
+void QtShell::park(WindowRecord& record) {
+    QWebEngineView* view = record.view;
+    if (record.parked) return;
+    if (view->isVisible() && !view->isMinimized()) record.placed = view->geometry();
+    record.parked = true;
+    view->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    view->setWindowFlags(flags_for(record.options, record.on_top, true));
+    view->setGeometry(QRect(QPoint(parked_x, parked_y), record.placed.size()));
+    view->show();
+}
+
+void QtShell::unpark(WindowRecord& record) {
+    QWebEngineView* view = record.view;
+    if (!record.parked) return;
+    record.parked = false;
+    view->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    view->setWindowFlags(flags_for(record.options, record.on_top, false));
+    view->setGeometry(record.placed);
+    if (record.fullscreen) view->showFullScreen();
+    else if (record.maximized) view->showMaximized();
+    else view->show();
+}
+
+bool QtShell::window_exists(const std::string& label) {
+    bool exists = false;
+    run_on_ui([&] { exists = find(label) != nullptr; }, true);
+    return exists;
+}
+
+std::vector<std::string> QtShell::list_windows() {
+    std::vector<std::string> labels;
+    run_on_ui(
+        [&] {
+            for (const auto& label : m_window_order)
+                if (find(label)) labels.push_back(label);
+        },
+        true);
+    return labels;
+}
+
+Result<void> QtShell::window_show(const std::string& label) {
+    return on_window<void>(label, [this](WindowRecord& record) -> Result<void> {
+        record.shown = true;
+        if (record.parked) unpark(record);
+        else record.view->show();
+        return ok();
+    });
+}
+
+Result<void> QtShell::window_hide(const std::string& label) {
+    return on_window<void>(label, [this](WindowRecord& record) -> Result<void> {
+        record.shown = false;
+        park(record);
+        return ok();
+    });
+}
+
+Result<void> QtShell::window_close(const std::string& label) {
+    return on_window<void>(label, [](WindowRecord& record) -> Result<void> {
+        record.view->close();
+        return ok();
+    });
+}
+
+Result<void> QtShell::window_minimize(const std::string& label) {
+    return on_window<void>(label, [](WindowRecord& record) -> Result<void> {
+        if (!record.parked) record.view->showMinimized();
+        return ok();
+    });
+}
+
+Result<void> QtShell::window_unminimize(const std::string& label) {
+    return on_window<void>(label, [](WindowRecord& record) -> Result<void> {
+        if (record.view->isMinimized())
+            record.view->setWindowState(record.view->windowState() & ~Qt::WindowMinimized);
+        return ok();
+    });
+}
+
+Result<bool> QtShell::window_is_minimized(const std::string& label) {
+    return on_window<bool>(label, [](WindowRecord& record) -> Result<bool> { return record.view->isMinimized(); });
+}
+
+Result<void> QtShell::window_maximize(const std::string& label) {
+    return on_window<void>(label, [](WindowRecord& record) -> Result<void> {
+        record.maximized = true;
+        if (!record.parked) record.view->showMaximized();
+        return ok();
+    });
+}
+
+Result<void> QtShell::window_focus(const std::string& label) {
+    return on_window<void>(label, [](WindowRecord& record) -> Result<void> {
+        if (record.parked) return ok();
+        record.view->raise();
+        record.view->activateWindow();
+        return ok();
+    });
+}
+
+Result<void> QtShell::window_center(const std::string& label) {
+    return on_window<void>(label, [](WindowRecord& record) -> Result<void> {
+        if (record.parked) {
+            record.placed = centred(record.placed.size(), QGuiApplication::primaryScreen());
+            return ok();
+        }
+        QRect frame = centred(record.view->frameGeometry().size(), record.view->screen());
+        record.view->move(frame.topLeft());
+        return ok();
+    });
+}
+
+Result<void> QtShell::window_set_inner_size(const std::string& label, double width, double height) {
+    return on_window<void>(label, [width, height](WindowRecord& record) -> Result<void> {
+        QSize size(window_extent(width), window_extent(height));
+        if (!record.options.resizable) record.view->setFixedSize(size);
+        else record.view->resize(size);
+        record.placed.setSize(size);
+        return ok();
+    });
+}
+
+Result<LogicalSize> QtShell::window_inner_size(const std::string& label) {
+    return on_window<LogicalSize>(label, [](WindowRecord& record) -> Result<LogicalSize> {
+        QSize size = record.view->size();
+        return LogicalSize{static_cast<double>(size.width()), static_cast<double>(size.height())};
+    });
+}
+
+Result<bool> QtShell::window_is_visible(const std::string& label) {
+    return on_window<bool>(label, [](WindowRecord& record) -> Result<bool> {
+        return record.shown && !record.parked && record.view->isVisible();
+    });
+}
+
+Result<bool> QtShell::window_is_fullscreen(const std::string& label) {
+    return on_window<bool>(label, [](WindowRecord& record) -> Result<bool> {
+        return record.parked ? record.fullscreen : record.view->isFullScreen();
+    });
+}
+
+Result<void> QtShell::window_set_fullscreen(const std::string& label, bool fullscreen) {
+    return on_window<void>(label, [fullscreen](WindowRecord& record) -> Result<void> {
+        record.fullscreen = fullscreen;
+        if (record.parked) return ok();
+        if (fullscreen) record.view->showFullScreen();
+        else if (record.maximized) record.view->showMaximized();
+        else record.view->showNormal();
+        return ok();
+    });
+}
+
+Result<bool> QtShell::window_is_always_on_top(const std::string& label) {
+    return on_window<bool>(label, [](WindowRecord& record) -> Result<bool> { return record.on_top; });
+}
+
+Result<void> QtShell::window_set_always_on_top(const std::string& label, bool on_top) {
+    return on_window<void>(label, [on_top](WindowRecord& record) -> Result<void> {
+        record.on_top = on_top;
+        // Through the native window: changing the widget's flags would hide the window.
+        if (QWindow* native = record.view->windowHandle()) native->setFlag(Qt::WindowStaysOnTopHint, on_top);
+        return ok();
+    });
+}
+
+Result<void> QtShell::window_run_script(const std::string& label, const std::string& script) {
+    return on_window<void>(label, [&script](WindowRecord& record) -> Result<void> {
+        record.page->runJavaScript(QString::fromStdString(script), QWebEngineScript::MainWorld);
+        return ok();
+    });
+}
+
+void QtShell::on_window_event(const std::string& label, std::function<void(WindowEventKind)> handler) {
+    run_on_ui(
+        [&] {
+            if (WindowRecord* record = find(label)) record->handlers.push_back(std::move(handler));
+        },
+        true);
+}
+
+void QtShell::raise_window_event(const std::string& label, WindowEventKind kind) {
+    WindowRecord* record = find(label);
+    if (!record) return;
+    auto handlers = record->handlers;  // a handler may close windows or add handlers
+    for (const auto& handler : handlers) handler(kind);
+}
+
+void QtShell::window_destroyed(const std::string& label) {
+    if (m_exiting.load()) return;
+    auto found = m_windows.find(label);
+    if (found == m_windows.end()) return;
+    auto handlers = std::move(found->second->handlers);
+    m_windows.erase(found);
+    m_window_order.erase(std::remove(m_window_order.begin(), m_window_order.end(), label), m_window_order.end());
+    if (m_focused == label) m_focused.clear();
+    for (const auto& handler : handlers) handler(WindowEventKind::destroyed);
+}
+
+void QtShell::focus_window_changed(QWindow* now_focused) {
+    std::string focused;
+    for (const auto& [label, record] : m_windows)
+        if (record->view && record->view->windowHandle() == now_focused) focused = label;
+    if (focused == m_focused) return;
+    std::string previous = m_focused;
+    m_focused = focused;
+    if (!previous.empty()) raise_window_event(previous, WindowEventKind::unfocused);
+    if (!focused.empty()) raise_window_event(focused, WindowEventKind::focused);
+}
+
+}  // namespace velko::platform::qt

@@ -1,0 +1,160 @@
+#include "windows/setup.h"
+
+#include <memory>
+
+#include "commands/fonts_dir.h"
+#include "config/build_config.h"
+#include "lib/boot_coordinator.h"
+#include "lib/log.h"
+#include "lib/text.h"
+#include "windows/plugin_windows.h"
+
+namespace velko {
+
+namespace {
+
+template <class T>
+std::string debug_text(const Result<T>& result, const std::string& shown) {
+    return result ? format("Ok({})", shown) : format("Err({})", result.error());
+}
+
+void allow_fonts_dir(const ShellHandle& shell) {
+    auto folder = fonts_dir(shell);
+    if (auto allowed = shell->allow_asset_dir(folder); allowed)
+        log_stdout(format("[Font] asset 协议已放行字体目录: {}", folder.string()));
+    else
+        log_stderr(format("[Font] asset 协议放行字体目录失败 {}: {}", folder.string(), allowed.error()));
+}
+
+// TODO(merge): shell->manage_state(std::make_shared<PendingUpdate>()) once the update state is on this branch.
+void register_update_state(const ShellHandle&) {}
+
+// TODO(merge): load the account store and register AccountManager once it is on this branch.
+void register_account_state(const ShellHandle&) {}
+
+// TODO(merge): shell->manage_state(std::make_shared<WsHub>(shell)) once the hub is on this branch.
+void register_hub_state(const ShellHandle&) {}
+
+// TODO(merge): shell->manage_state(std::make_shared<CaptureState>()) once capture is on this branch.
+void register_capture_state(const ShellHandle&) {}
+
+void register_plugin_windows(const ShellHandle& shell) { shell->manage_state(std::make_shared<PluginWindows>()); }
+
+// TODO(merge): listen for "request-create-window" with on_request_create_window once the window service is here.
+Result<void> listen_for_window_requests(const ShellHandle&) { return ok(); }
+
+// TODO(merge): listen for "window-ready" with on_window_ready once the window service is here.
+Result<void> listen_for_window_ready(const ShellHandle&) { return ok(); }
+
+// TODO(merge): start_ws_server with the registered WsHub once the hub is on this branch.
+void start_hub(const ShellHandle&) {}
+
+void create_main_window(const ShellHandle& shell) {
+    if (shell->window_exists("main")) {
+        log_stdout("[窗口] main 窗口已存在，跳过创建");
+        return;
+    }
+    log_stdout("[窗口] 程序化创建主窗口");
+    auto options = main_window_options();
+    if (auto built = shell->build_window(options); !built) {
+        log_stderr(format("[窗口] 创建主窗口失败: {}", built.error()));
+        return;
+    }
+    log_stdout(format("[窗口] 主窗口创建成功, label={}", options.label));
+    auto size = shell->window_inner_size(options.label);
+    auto visible = shell->window_is_visible(options.label);
+    std::string size_text =
+        size ? format("LogicalSize { width: {}, height: {} }", size->width, size->height) : std::string();
+    log_stdout(format("[DEBUG] main inner_size={} visible={}", debug_text(size, size_text),
+                      debug_text(visible, visible && *visible ? "true" : "false")));
+}
+
+void create_launch_window(const ShellHandle& shell) {
+    if (shell->window_exists("launch")) {
+        log_stdout("[窗口] launch 窗口已存在，跳过创建");
+        return;
+    }
+    log_stdout("[窗口] 开始创建启动窗口");
+    auto options = launch_window_options();
+    if (auto built = shell->build_window(options); !built) {
+        log_stderr(format("[窗口] 创建启动窗口失败: {}", built.error()));
+        return;
+    }
+    log_stdout(format("[窗口] 启动窗口创建成功, label={}", options.label));
+}
+
+void attach_main_window_handler(const ShellHandle& shell) {
+    if (!shell->window_exists("main")) return;
+    std::weak_ptr<platform::Shell> weak = shell;
+    shell->on_window_event("main", [weak](platform::WindowEventKind kind) {
+        if (auto strong = weak.lock()) on_main_window_event(strong, kind);
+    });
+}
+
+}  // namespace
+
+platform::WindowOptions main_window_options() {
+    platform::WindowOptions options;
+    options.label = "main";
+    options.route = "/";
+    options.title = std::string(config::product_name);
+    options.width = 980;
+    options.height = 650;
+    options.visible = false;  // the launch page shows it
+    options.decorations = false;
+    options.centered = true;
+    options.background = platform::Rgba{0x20, 0x21, 0x23, 255};
+    return options;
+}
+
+platform::WindowOptions launch_window_options() {
+    platform::WindowOptions options;
+    options.label = "launch";
+    options.route = "/launch";
+    options.title = std::string(config::product_name);
+    options.width = 800;
+    options.height = 750;
+    options.visible = true;
+    options.decorations = false;
+    options.centered = true;
+    options.resizable = false;
+    options.maximizable = false;
+    options.minimizable = true;
+    options.transparent = true;
+    options.always_on_top = true;
+    options.shadow = false;
+    return options;
+}
+
+void on_main_window_event(const ShellHandle& shell, platform::WindowEventKind kind) {
+    switch (kind) {
+        case platform::WindowEventKind::focused: (void)shell->emit("main-window-focus", nullptr); break;
+        case platform::WindowEventKind::destroyed: shell->exit_app(0); break;
+        default: break;
+    }
+}
+
+Result<void> setup_app(const ShellHandle& shell) {
+    allow_fonts_dir(shell);
+    register_update_state(shell);
+    register_account_state(shell);
+    register_hub_state(shell);
+    register_capture_state(shell);
+    register_plugin_windows(shell);
+
+    log_stdout("[窗口] 事件监听器已注册 (app.listen('request-create-window'))");
+    for (const auto& label : shell->list_windows()) log_stdout(format("[窗口] 现有窗口: {}", label));
+    if (auto listening = listen_for_window_requests(shell); !listening) return listening;
+
+    create_main_window(shell);
+    create_launch_window(shell);
+    attach_main_window_handler(shell);
+
+    if (auto coordinator = start_boot_coordinator(shell); !coordinator) return coordinator.failure();
+    if (auto listening = listen_for_window_ready(shell); !listening) return listening;
+    // Last, so that every listener of a hub event exists before the hub can raise one.
+    start_hub(shell);
+    return ok();
+}
+
+}  // namespace velko

@@ -1,0 +1,166 @@
+// Starts the real host under a private X display with a window manager, private user folders and the
+// engine's DevTools endpoint, and finds each window's page through its bridge.
+'use strict'
+
+const { spawn, execFileSync } = require('node:child_process')
+const fs = require('node:fs')
+const net = require('node:net')
+const os = require('node:os')
+const path = require('node:path')
+const puppeteer = require('puppeteer-core')
+
+const repo = path.resolve(__dirname, '..', '..', '..')
+const buildDir = process.env.BUILD_DIR ? path.resolve(process.env.BUILD_DIR) : path.join(repo, 'build')
+const appBinary = path.join(buildDir, 'app', 'velko-live')
+const failingConfigBinary = path.join(buildDir, 'app', 'velko-live-failing-config')
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
+
+async function waitFor(what, probe, timeoutMs = 20000, everyMs = 50) {
+  const deadline = Date.now() + timeoutMs
+  let last
+  for (;;) {
+    try {
+      const value = await probe()
+      if (value) return value
+    } catch (error) {
+      last = error
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
+    await sleep(everyMs)
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer()
+    server.once('error', reject)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => resolve(port))
+    })
+  })
+}
+
+function displayFree(number) {
+  return !fs.existsSync(`/tmp/.X${number}-lock`) && !fs.existsSync(`/tmp/.X11-unix/X${number}`)
+}
+
+// One Xvfb with openbox for a whole test file. VELKO_E2E_DISPLAY picks the number; otherwise a free one.
+async function startDisplay() {
+  let number = process.env.VELKO_E2E_DISPLAY ? Number(process.env.VELKO_E2E_DISPLAY) : undefined
+  if (number === undefined) {
+    for (let candidate = 140 + Math.floor(Math.random() * 300); ; candidate++) {
+      if (displayFree(candidate)) {
+        number = candidate
+        break
+      }
+    }
+  }
+  const display = `:${number}`
+  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' })
+  await waitFor(`Xvfb on ${display}`, () => fs.existsSync(`/tmp/.X11-unix/X${number}`), 10000)
+  const openbox = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' })
+  await waitFor('openbox', () => {
+    try {
+      execFileSync('wmctrl', ['-m'], { env: { ...process.env, DISPLAY: display }, stdio: 'pipe' })
+      return true
+    } catch {
+      return false
+    }
+  }, 10000)
+  return {
+    display,
+    run(command, args) {
+      return execFileSync(command, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' })
+    },
+    async stop() {
+      openbox.kill('SIGTERM')
+      xvfb.kill('SIGTERM')
+      await sleep(100)
+    },
+  }
+}
+
+// A started host: its output lines, its exit and a DevTools connection.
+async function startHost(display, { binary = appBinary, connect = true } = {}) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
+  const port = await freePort()
+  const env = {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_RUNTIME_DIR: path.join(home, 'runtime'),
+    DISPLAY: display.display,
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  }
+  fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 })
+  const started = Date.now()
+  const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
+  const host = {
+    child,
+    home,
+    port,
+    started,
+    stdout: [],
+    stderr: [],
+    exited: new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal }))),
+    browser: null,
+  }
+  const collect = (stream, lines) => {
+    let rest = ''
+    stream.setEncoding('utf8')
+    stream.on('data', (chunk) => {
+      rest += chunk
+      const parts = rest.split('\n')
+      rest = parts.pop()
+      for (const line of parts) lines.push({ line, at: Date.now() - started })
+    })
+  }
+  collect(child.stdout, host.stdout)
+  collect(child.stderr, host.stderr)
+  host.waitForLine = (pattern, timeoutMs = 20000) =>
+    waitFor(`output line ${pattern}`, () => host.stdout.find(({ line }) => (typeof pattern === 'string' ? line === pattern : pattern.test(line))), timeoutMs)
+  host.stop = async () => {
+    if (host.browser) host.browser.disconnect()
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL')
+    await host.exited
+    fs.rmSync(home, { recursive: true, force: true })
+  }
+  if (connect) {
+    const browserURL = `http://127.0.0.1:${port}`
+    await waitFor('the DevTools endpoint', async () => (await fetch(`${browserURL}/json/version`)).ok, 30000, 100)
+    host.browser = await puppeteer.connect({ browserURL, defaultViewport: null })
+  }
+  return host
+}
+
+// The page whose bridge answers get_current_window_name with label.
+async function pageFor(host, label, timeoutMs = 20000) {
+  return waitFor(`the page of window ${label}`, async () => {
+    for (const page of await host.browser.pages()) {
+      const name = await page
+        .evaluate(() => (window.__velko ? window.__velko.invoke('get_current_window_name') : null))
+        .catch(() => null)
+      if (name === label) return page
+    }
+    return null
+  }, timeoutMs, 100)
+}
+
+// Top-level X windows of the host: title, geometry and id, from the root window's tree.
+function xWindows(display) {
+  const tree = display.run('xwininfo', ['-root', '-tree'])
+  const found = []
+  for (const line of tree.split('\n')) {
+    const match = line.match(/^\s*(0x[0-9a-f]+) "Velko Sports": \("velko-live"[^)]*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)/)
+    if (match) {
+      found.push({ id: match[1], width: +match[2], height: +match[3], x: +match[6], y: +match[7] })
+    }
+  }
+  return found
+}
+
+module.exports = { appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }
