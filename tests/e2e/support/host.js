@@ -104,6 +104,7 @@ async function startHost(display, { binary = appBinary, connect = true } = {}) {
     home,
     port,
     started,
+    startedWall: started,
     stdout: [],
     stderr: [],
     exited: new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal }))),

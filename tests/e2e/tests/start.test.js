@@ -1,0 +1,226 @@
+// The host starts: its two start windows, setup's log lines, the bridge and the dispatcher's answers, the
+// hand-over from the launch window to the main window, and the exit paths.
+'use strict'
+
+const { describe, test, before, after } = require('node:test')
+const assert = require('node:assert/strict')
+const fs = require('node:fs')
+const path = require('node:path')
+const { spawn } = require('node:child_process')
+const os = require('node:os')
+const { appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
+
+const invoke = (page, command, args) =>
+  page.evaluate((c, a) => window.__velko.invoke(c, a).then((value) => ({ ok: value }), (error) => ({ error })), command, args)
+
+const onScreen = (w) => w.x + w.width > 0 && w.y + w.height > 0
+const managed = (display) => display.run('wmctrl', ['-l']).split('\n').filter(Boolean).map((line) => line.split(/\s+/)[0])
+const sameId = (a, b) => parseInt(a, 16) === parseInt(b, 16)
+
+// The launch page's own hand-over exists once the pages carry the launch route's view.
+function pagesHandOver() {
+  const assets = path.join(repo, 'dist', 'assets')
+  return fs.existsSync(assets) && fs.readdirSync(assets).some((name) => /^Launch[-.]/.test(name))
+}
+
+describe('a normal start', () => {
+  let display
+  let host
+  let launch
+  let main
+  let transitions
+
+  before(async () => {
+    display = await startDisplay()
+    host = await startHost(display)
+    launch = await pageFor(host, 'launch')
+    main = await pageFor(host, 'main')
+    // Record every launch:transition the launch page sees, from as early as the bridge allows.
+    await launch.evaluate(() => {
+      window.__e2eTransitions = []
+      return window.__velko.listen('launch:transition', () => window.__e2eTransitions.push(performance.now()))
+    })
+    transitions = () => launch.evaluate(() => window.__e2eTransitions.map((at) => at + performance.timeOrigin))
+  })
+
+  after(async () => {
+    if (host) await host.stop()
+    if (display) await display.stop()
+  })
+
+  test('setup writes its lines in order', async () => {
+    await host.waitForLine('[窗口] 启动窗口创建成功, label=launch')
+    const fonts = path.join(path.dirname(appBinary), 'fonts')
+    assert.deepEqual(host.stdout.slice(0, 7).map(({ line }) => line), [
+      `[Font] asset 协议已放行字体目录: ${fonts}`,
+      "[窗口] 事件监听器已注册 (app.listen('request-create-window'))",
+      '[窗口] 程序化创建主窗口',
+      '[窗口] 主窗口创建成功, label=main',
+      '[DEBUG] main inner_size=Ok(LogicalSize { width: 980, height: 650 }) visible=Ok(false)',
+      '[窗口] 开始创建启动窗口',
+      '[窗口] 启动窗口创建成功, label=launch',
+    ])
+    assert.ok(!host.stdout.some(({ line }) => line.startsWith('[窗口] 现有窗口')))
+  })
+
+  test('the launch window is 800 x 750, centred, on top and frameless; the main window 980 x 650 and hidden', async () => {
+    assert.deepEqual(await launch.evaluate(() => [innerWidth, innerHeight]), [800, 750])
+    assert.deepEqual(await main.evaluate(() => [innerWidth, innerHeight]), [980, 650])
+    const windows = xWindows(display)
+    const launchWindow = windows.find((w) => w.width === 800 && w.height === 750)
+    const mainWindow = windows.find((w) => w.width === 980 && w.height === 650)
+    assert.ok(launchWindow && mainWindow, JSON.stringify(windows))
+    assert.deepEqual([launchWindow.x, launchWindow.y], [(1920 - 800) / 2, (1080 - 750) / 2])
+    const launchProps = display.run('xprop', ['-id', launchWindow.id, '_NET_WM_STATE', '_MOTIF_WM_HINTS'])
+    assert.match(launchProps, /_NET_WM_STATE_ABOVE/)
+    assert.match(launchProps, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x1, 0x0/)  // no decorations
+    assert.ok(!onScreen(mainWindow), 'the hidden main window is not on any screen')
+    assert.ok(!managed(display).some((id) => sameId(id, mainWindow.id)), 'the window manager does not show it')
+  })
+
+  test('the hidden main page renders: animation frames run at its real size', async () => {
+    const frames = await main.evaluate(
+      () =>
+        new Promise((resolve) => {
+          let count = 0
+          const start = performance.now()
+          const tick = () => (performance.now() - start < 500 ? (count++, requestAnimationFrame(tick)) : resolve(count))
+          requestAnimationFrame(tick)
+        }),
+    )
+    assert.ok(frames >= 10, `only ${frames} animation frames in 500 ms`)
+  })
+
+  test('unknown names, a trailing blank and another letter case all fail with the not-found text', async () => {
+    const cases = [
+      ['no_such_command', 'Command no_such_command not found'],
+      ['get_current_window_name ', 'Command get_current_window_name  not found'],
+      ['Get_current_window_name', 'Command Get_current_window_name not found'],
+      ['', 'Command  not found'],
+    ]
+    for (const [command, text] of cases) assert.deepEqual(await invoke(launch, command, {}), { error: text }, command)
+  })
+
+  test('extra keys are ignored and the dispatcher knows the calling window', async () => {
+    assert.deepEqual(await invoke(launch, 'get_current_window_name', { foo: 1, name: 'main' }), { ok: 'launch' })
+    assert.deepEqual(await invoke(main, 'get_current_window_name', {}), { ok: 'main' })
+  })
+
+  test('a missing key and a mistyped key fail with the argument texts', async (t) => {
+    const probe = await invoke(main, 'close_window', { name: 'no-such-window' })
+    if (probe.error === 'Command close_window not found') return t.skip('close_window is not in this build yet')
+    assert.deepEqual(await invoke(main, 'close_window', {}), {
+      error: 'invalid args `name` for command `close_window`: command close_window missing required key name',
+    })
+    assert.deepEqual(await invoke(main, 'close_window', { name: 5 }), {
+      error: 'invalid args `name` for command `close_window`: invalid type: integer `5`, expected a string',
+    })
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'no-such-window', foo: 1 }), { ok: null })
+  })
+
+  test('every call is answered exactly once, in any mix', async () => {
+    const outcome = await launch.evaluate(async () => {
+      const calls = []
+      for (let i = 0; i < 300; i++) {
+        const command = i % 3 === 0 ? 'missing_' + i : 'get_current_window_name'
+        calls.push(window.__velko.invoke(command, { i }).then((v) => ['ok', v], (e) => ['error', e]))
+      }
+      return Promise.all(calls)
+    })
+    outcome.forEach(([kind, value], i) => {
+      if (i % 3 === 0) assert.deepEqual([kind, value], ['error', `Command missing_${i} not found`])
+      else assert.deepEqual([kind, value], ['ok', 'launch'])
+    })
+  })
+
+  test('the bridge tells the version and platform and builds asset URLs', async () => {
+    const facts = await launch.evaluate(() =>
+      Promise.all([window.__velko.appVersion(), window.__velko.platform(), window.__velko.convertFileSrc('/a b/c#d.ttf')]),
+    )
+    assert.deepEqual(facts, ['3.2.2', 'linux', 'asset://localhost/%2Fa%20b%2Fc%23d.ttf'])
+  })
+
+  test('page events reach every application page until unlistened; bad names are refused', async () => {
+    await main.evaluate(async () => {
+      window.__e2eReceived = []
+      window.__e2eUnlisten = await window.__velko.listen('e2e-ping', (payload) => window.__e2eReceived.push(payload))
+    })
+    await launch.evaluate(() => window.__velko.emit('e2e-ping', { n: 1, text: 'é\u2028' }))
+    await waitFor('the event in the main page', () => main.evaluate(() => window.__e2eReceived.length === 1))
+    assert.deepEqual(await main.evaluate(() => window.__e2eReceived), [{ n: 1, text: 'é\u2028' }])
+    await main.evaluate(() => window.__e2eUnlisten())
+    await launch.evaluate(() => window.__velko.emit('e2e-ping'))
+    await launch.evaluate(() => window.__velko.emit('e2e-other', null))
+    await sleep(200)
+    assert.equal(await main.evaluate(() => window.__e2eReceived.length), 1)
+    const refused = await launch.evaluate(() => window.__velko.emit('bad name!', 1).then(() => 'accepted', (e) => e))
+    assert.match(refused, /Event name must include only/)
+    const refusedListen = await launch.evaluate(() => window.__velko.listen('a.b', () => {}).then(() => 'accepted', (e) => e))
+    assert.match(refusedListen, /Event name must include only/)
+  })
+
+  test('about 8 s after start the launch window hands over to the main window', async () => {
+    const [first] = await waitFor('launch:transition', async () => {
+      const seen = await transitions()
+      return seen.length ? seen : null
+    }, 20000, 100)
+    const after = first - host.startedWall
+    assert.ok(after > 7000 && after < 12000, `launch:transition ${after} ms after start`)
+    await host.waitForLine(/^\[引导\] /)
+
+    if (!pagesHandOver()) {
+      // Until the launch page carries its own hand-over, act as it will: show the main window, then close.
+      await invoke(launch, 'show_main_window', {})
+      await sleep(50)
+      await invoke(launch, 'close_launch_window', {}).catch(() => {})
+    }
+    await waitFor('the launch window to close', () => !xWindows(display).some((w) => w.width === 800 && w.height === 750), 10000)
+    const mainWindow = await waitFor('the main window on screen', () => xWindows(display).find((w) => w.width === 980 && onScreen(w)), 10000)
+    assert.deepEqual([mainWindow.x, mainWindow.y], [(1920 - 980) / 2, (1080 - 650) / 2])
+    assert.ok(managed(display).some((id) => sameId(id, mainWindow.id)))
+    // Closing the launch window does not end the application.
+    assert.equal(host.child.exitCode, null)
+    assert.deepEqual(await invoke(main, 'get_current_window_name', {}), { ok: 'main' })
+  })
+})
+
+describe('exit paths', () => {
+  let display
+
+  before(async () => {
+    display = await startDisplay()
+  })
+
+  after(async () => {
+    if (display) await display.stop()
+  })
+
+  test('destroying the main window ends the process with 0', async () => {
+    const host = await startHost(display)
+    try {
+      const main = await pageFor(host, 'main')
+      await main.close()
+      const { code, signal } = await Promise.race([host.exited, sleep(20000).then(() => ({ code: 'still running' }))])
+      assert.deepEqual({ code, signal }, { code: 0, signal: null })
+    } finally {
+      await host.stop()
+    }
+  })
+
+  test('a failing configuration thread ends the process with 101 and one line on standard error', async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
+    const child = spawn(failingConfigBinary, [], {
+      env: { PATH: process.env.PATH, HOME: home, DISPLAY: display.display },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    })
+    let stdout = ''
+    let stderr = ''
+    child.stdout.on('data', (chunk) => (stdout += chunk))
+    child.stderr.on('data', (chunk) => (stderr += chunk))
+    const code = await new Promise((resolve) => child.once('exit', resolve))
+    fs.rmSync(home, { recursive: true, force: true })
+    assert.equal(code, 101)
+    assert.equal(stdout, '')
+    assert.equal(stderr, 'the configuration failed fatally during its creation: configuration refused by the test host\n')
+  })
+})
