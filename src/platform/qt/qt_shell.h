@@ -21,6 +21,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include "platform/app.h"
+#include "platform/asset_scope.h"
 #include "platform/shell.h"
 
 class QWebEngineProfile;
@@ -148,8 +149,7 @@ public:
     void handle_page_call(const std::string& label, QWebEnginePage* page, const std::string& kind,
                           const std::string& name, const std::string& args_json,
                           std::function<void(Result<JsonValue>)> resolve);
-    // Any thread: whether a canonical path lies inside the asset scope.
-    bool asset_path_allowed(const std::filesystem::path& canonical);
+    const AssetScope& asset_scope() const { return m_asset_scope; }
     const AppConfig& config() const { return m_config; }
     void focus_window_changed(QWindow* now_focused);
     void call_host_listeners(const std::string& event, const std::string& payload_json);
@@ -183,8 +183,7 @@ private:
     std::map<ListenerId, std::pair<std::string, EventListener>> m_listeners;
     ListenerId m_next_listener = 1;
 
-    std::mutex m_scope_mutex;
-    std::vector<std::filesystem::path> m_asset_scope;  // canonical folders
+    AssetScope m_asset_scope;
 
     std::atomic<bool> m_loop_running{false};
     std::atomic<bool> m_exiting{false};

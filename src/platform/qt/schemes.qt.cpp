@@ -1,5 +1,3 @@
-#include <system_error>
-
 #include <QBuffer>
 #include <QFile>
 #include <QMimeDatabase>
@@ -58,24 +56,15 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 AssetSchemeHandler::AssetSchemeHandler(QtShell* shell, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), m_shell(shell) {}
 
-// "asset://localhost/<url-encoded absolute path>": only files inside the asset scope, after every link and
-// ".." has been resolved, so a path cannot step out of a granted folder.
+// Only files inside the asset scope, after every link and ".." has been resolved, so a path cannot step out
+// of a granted folder.
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    QString encoded = job->requestUrl().path(QUrl::FullyEncoded);
-    if (encoded.startsWith(QLatin1Char('/'))) encoded.remove(0, 1);
-    const QString decoded = QUrl::fromPercentEncoding(encoded.toUtf8());
-    std::filesystem::path requested(decoded.toStdString());
-    if (!requested.is_absolute()) {
-        job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+    auto file_path = resolve_asset_request(job->requestUrl().path(QUrl::FullyEncoded).toStdString(), m_shell->asset_scope());
+    if (!file_path) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    std::error_code error;
-    auto canonical = std::filesystem::canonical(requested, error);
-    if (error || !std::filesystem::is_regular_file(canonical, error) || !m_shell->asset_path_allowed(canonical)) {
-        job->fail(error ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    }
-    QFile file(QString::fromStdString(canonical.string()));
+    QFile file(QString::fromStdString(file_path->string()));
     if (!file.open(QIODevice::ReadOnly)) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;

@@ -123,25 +123,7 @@ Result<std::filesystem::path> QtShell::app_data_dir() {
     return folder;
 }
 
-Result<void> QtShell::allow_asset_dir(const std::filesystem::path& dir) {
-    if (!dir.is_absolute()) return fail(format("not an absolute path: {}", dir.string()));
-    std::error_code error;
-    // A folder that does not exist yet is kept as written, so files appearing in it later are served.
-    std::filesystem::path scoped = std::filesystem::weakly_canonical(dir, error);
-    if (error) return fail(format("{}: {}", dir.string(), error.message()));
-    std::lock_guard lock(m_scope_mutex);
-    m_asset_scope.push_back(scoped.lexically_normal());
-    return ok();
-}
-
-bool QtShell::asset_path_allowed(const std::filesystem::path& canonical) {
-    std::lock_guard lock(m_scope_mutex);
-    for (const auto& folder : m_asset_scope) {
-        auto relative = canonical.lexically_relative(folder);
-        if (!relative.empty() && *relative.begin() != ".." && relative.is_relative()) return true;
-    }
-    return false;
-}
+Result<void> QtShell::allow_asset_dir(const std::filesystem::path& dir) { return m_asset_scope.allow(dir); }
 
 std::optional<MonitorArea> QtShell::primary_monitor() {
     std::optional<MonitorArea> area;

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "lib/dispatcher.h"
+#include "support/fake_shell.h"
+#include "windows/plugin_windows.h"
+#include "windows/setup.h"
+
+namespace velko {
+namespace {
+
+using platform::WindowEventKind;
+
+struct Setup : ::testing::Test {
+    std::shared_ptr<testing::FakeShell> shell = std::make_shared<testing::FakeShell>();
+    Setup() { shell->resource_folder = "/opt/velko"; }
+
+    std::pair<std::string, std::string> run_setup() {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(setup_app(shell));
+        std::string err = ::testing::internal::GetCapturedStderr();
+        return {::testing::internal::GetCapturedStdout(), err};
+    }
+};
+
+TEST_F(Setup, BuildsBothStartWindowsAndLogsEveryStepInOrder) {
+    auto [out, err] = run_setup();
+    EXPECT_EQ(out,
+              "[Font] asset 协议已放行字体目录: /opt/velko/fonts\n"
+              "[窗口] 事件监听器已注册 (app.listen('request-create-window'))\n"
+              "[窗口] 程序化创建主窗口\n"
+              "[窗口] 主窗口创建成功, label=main\n"
+              "[DEBUG] main inner_size=Ok(LogicalSize { width: 980, height: 650 }) visible=Ok(false)\n"
+              "[窗口] 开始创建启动窗口\n"
+              "[窗口] 启动窗口创建成功, label=launch\n");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(shell->list_windows(), (std::vector<std::string>{"main", "launch"}));
+    EXPECT_EQ(shell->allowed_asset_dirs, (std::vector<std::filesystem::path>{"/opt/velko/fonts"}));
+    EXPECT_TRUE(shell->state<PluginWindows>());
+}
+
+TEST_F(Setup, StartWindowsCarryTheirSettings) {
+    run_setup();
+    auto main = shell->window("main").options;
+    EXPECT_EQ(main.route, "/");
+    EXPECT_EQ(main.title, "Velko Sports");
+    EXPECT_EQ(std::make_pair(main.width, main.height), std::make_pair(980.0, 650.0));
+    EXPECT_FALSE(main.visible);
+    EXPECT_FALSE(main.decorations);
+    EXPECT_TRUE(main.centered && main.resizable && main.maximizable && main.minimizable && main.shadow);
+    EXPECT_FALSE(main.transparent || main.always_on_top);
+    EXPECT_EQ(main.background, (platform::Rgba{0x20, 0x21, 0x23, 255}));
+
+    auto launch = shell->window("launch").options;
+    EXPECT_EQ(launch.route, "/launch");
+    EXPECT_EQ(launch.title, "Velko Sports");
+    EXPECT_EQ(std::make_pair(launch.width, launch.height), std::make_pair(800.0, 750.0));
+    EXPECT_TRUE(launch.visible && launch.centered && launch.minimizable && launch.transparent && launch.always_on_top);
+    EXPECT_FALSE(launch.decorations || launch.resizable || launch.maximizable || launch.shadow);
+    EXPECT_FALSE(launch.background.has_value());
+    EXPECT_FALSE(launch.external_url || main.external_url);
+}
+
+TEST_F(Setup, ExistingStartWindowsAreKeptAndTheMainHandlerStillAttached) {
+    auto existing = main_window_options();
+    existing.title = "kept";
+    ASSERT_TRUE(shell->build_window(existing));
+    ASSERT_TRUE(shell->build_window(launch_window_options()));
+    auto [out, err] = run_setup();
+    EXPECT_NE(out.find("[窗口] 现有窗口: main\n[窗口] 现有窗口: launch\n"), std::string::npos);
+    EXPECT_NE(out.find("[窗口] main 窗口已存在，跳过创建\n"), std::string::npos);
+    EXPECT_NE(out.find("[窗口] launch 窗口已存在，跳过创建\n"), std::string::npos);
+    EXPECT_EQ(out.find("程序化创建主窗口"), std::string::npos);
+    EXPECT_EQ(shell->window("main").options.title, "kept");
+    shell->raise_window_event("main", WindowEventKind::destroyed);
+    EXPECT_EQ(shell->exit_code, 0);
+}
+
+TEST_F(Setup, AWindowThatCannotBeBuiltIsLoggedAndSetupGoesOn) {
+    shell->failing_operations.insert("build");
+    auto [out, err] = run_setup();
+    EXPECT_EQ(err,
+              "[窗口] 创建主窗口失败: build failed\n"
+              "[窗口] 创建启动窗口失败: build failed\n");
+    EXPECT_TRUE(shell->list_windows().empty());
+    // The coordinator still listens: both signals raise the transition.
+    ASSERT_TRUE(shell->emit("system-ready", nullptr));
+    ASSERT_TRUE(shell->emit("main:rendered", nullptr));
+    EXPECT_EQ(shell->events_named("launch:transition").size(), 1u);
+}
+
+TEST_F(Setup, AFontsFolderThatCannotBeAllowedIsLoggedToStandardError) {
+    shell->resource_folder.clear();  // fonts_dir falls back to the relative "fonts"
+    shell->failing_operations.insert("allow_asset_dir");
+    auto [out, err] = run_setup();
+    EXPECT_EQ(err.rfind("[Font] asset 协议放行字体目录失败 fonts: ", 0), 0u) << err;
+    EXPECT_NE(out.find("[窗口] 启动窗口创建成功, label=launch"), std::string::npos);
+}
+
+TEST_F(Setup, TheMainWindowHandlerRaisesFocusAndEndsTheApplicationWhenDestroyed) {
+    run_setup();
+    shell->raise_window_event("main", WindowEventKind::focused);
+    shell->raise_window_event("main", WindowEventKind::unfocused);
+    shell->raise_window_event("main", WindowEventKind::focused);
+    EXPECT_EQ(shell->events_named("main-window-focus").size(), 2u);
+    EXPECT_FALSE(shell->exit_code);
+    // Closing the launch window does not end the application.
+    shell->raise_window_event("launch", WindowEventKind::destroyed);
+    EXPECT_FALSE(shell->exit_code);
+    shell->raise_window_event("main", WindowEventKind::destroyed);
+    EXPECT_EQ(shell->exit_code, 0);
+}
+
+}  // namespace
+}  // namespace velko
