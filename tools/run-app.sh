@@ -1,6 +1,32 @@
 #!/usr/bin/env bash
-# Sets up and builds everything, then starts the application.
+# Sets up and builds everything, then starts the application. Without a display it starts its own Xvfb
+# with openbox, takes a screenshot a few seconds after start and says where it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
 bash tools/setup.sh
 bash tools/build.sh
+
+app="$BUILD_DIR/app/velko-live"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  number=99
+  while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do number=$((number + 1)); done
+  Xvfb ":${number}" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${number}" ] && break; sleep 0.1; done
+  export DISPLAY=":${number}"
+  openbox >/dev/null 2>&1 &
+  pids+=($!)
+  echo "[run-app] no display given: started Xvfb on ${DISPLAY} with openbox"
+  shot="$PWD/$BUILD_DIR/run-app-screenshot.png"
+  (sleep 5 && import -window root "$shot" && echo "[run-app] screenshot after 5 s: $shot") &
+  pids+=($!)
+fi
+
+"$app"

@@ -1,0 +1,47 @@
+// The baseline for the shell's figures: a bare Qt WebEngine window started the same way as the host (same
+// engine switches), with one QWebChannel object whose echo method a page can time.
+#include <QApplication>
+#include <QObject>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <unistd.h>
+
+class Echo : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QString echo(const QString& text) { return text; }
+};
+
+static const char* page_html = R"HTML(<!doctype html>
+<html><head><title>bare</title><script src="qrc:///qtwebchannel/qwebchannel.js"></script></head>
+<body style="background:#202123;color:#fff"><p>bare web view</p><script>
+window.bareReady = new Promise((resolve) => {
+  new QWebChannel(qt.webChannelTransport, (channel) => resolve(channel.objects.bare))
+})
+window.bareCall = (text) => window.bareReady.then((bare) => new Promise((resolve) => bare.echo(text, resolve)))
+</script></body></html>)HTML";
+
+int main() {
+    QByteArray switches = "--disable-background-timer-throttling --disable-renderer-backgrounding "
+                          "--disable-backgrounding-occluded-windows";
+    if (geteuid() == 0) switches += " --no-sandbox";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", switches);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int argc = 1;
+    static char program[] = "bare-webengine";
+    static char* argv[] = {program, nullptr};
+    QApplication app(argc, argv);
+
+    QWebEngineView view;
+    auto* channel = new QWebChannel(view.page());
+    channel->registerObject(QStringLiteral("bare"), new Echo(channel));
+    view.page()->setWebChannel(channel);
+    view.resize(980, 650);
+    view.setHtml(QString::fromUtf8(page_html), QUrl(QStringLiteral("qrc:///bare/")));
+    view.show();
+    return app.exec();
+}
+
+#include "bare_webengine.moc"

@@ -1,0 +1,123 @@
+// Shell figures beside a bare Qt WebEngine window started the same way, in one run under a private Xvfb:
+// the page-to-host call round trip, the time from process start to the main window's first paint, and the
+// resident memory of the whole process tree with the two start windows open.
+// Run: node bench/start_and_bridge.js   (after tools/build.sh and npm ci in tests/e2e)
+'use strict'
+
+const fs = require('node:fs')
+const path = require('node:path')
+const { startDisplay, startHost, pageFor, sleep, waitFor, appBinary } = require('../tests/e2e/support/host')
+
+const bareBinary = path.join(path.dirname(path.dirname(appBinary)), 'bench', 'bench_bare_webengine')
+const starts = Number(process.env.BENCH_STARTS || 5)
+const calls = Number(process.env.BENCH_CALLS || 10000)
+
+const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))]
+const ms = (value) => `${value.toFixed(3)} ms`
+
+function treeMemory(rootPid) {
+  const children = new Map()
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8')
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+      if (!children.has(ppid)) children.set(ppid, [])
+      children.get(ppid).push(Number(entry))
+    } catch {}
+  }
+  let rss = 0
+  let pss = 0
+  let count = 0
+  const visit = (pid) => {
+    try {
+      rss += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1])
+      pss += Number(/Pss:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1])
+      count++
+    } catch {}
+    for (const child of children.get(pid) || []) visit(child)
+  }
+  visit(rootPid)
+  return { rssMiB: rss / 1024, pssMiB: pss / 1024, processes: count }
+}
+
+async function firstPaint(page) {
+  return waitFor('first paint', () =>
+    page.evaluate(() => {
+      const entry = performance.getEntriesByType('paint').find((e) => e.name === 'first-paint')
+      return entry ? performance.timeOrigin + entry.startTime : null
+    }),
+  30000, 20)
+}
+
+async function timeCalls(page, callExpression) {
+  return page.evaluate(async (count, expression) => {
+    const call = new Function(`return ${expression}`)
+    for (let i = 0; i < 200; i++) await call()  // warm-up
+    const times = new Float64Array(count)
+    for (let i = 0; i < count; i++) {
+      const start = performance.now()
+      await call()
+      times[i] = performance.now() - start
+    }
+    return Array.from(times)
+  }, calls, callExpression)
+}
+
+async function main() {
+  const display = await startDisplay()
+  const figures = { shell: { paint: [], memory: null, calls: null }, bare: { paint: [], memory: null, calls: null } }
+  try {
+    for (let round = 0; round < starts; round++) {
+      const host = await startHost(display)
+      try {
+        const mainPage = await pageFor(host, 'main')
+        figures.shell.paint.push((await firstPaint(mainPage)) - host.started)
+        if (round === starts - 1) {
+          await pageFor(host, 'launch')
+          await sleep(2000)
+          figures.shell.memory = treeMemory(host.child.pid)
+          figures.shell.calls = await timeCalls(mainPage, "window.__velko.invoke('get_current_window_name')")
+        }
+      } finally {
+        await host.stop()
+      }
+
+      const bare = await startHost(display, { binary: bareBinary })
+      try {
+        const page = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
+        figures.bare.paint.push((await firstPaint(page)) - bare.started)
+        if (round === starts - 1) {
+          await sleep(2000)
+          figures.bare.memory = treeMemory(bare.child.pid)
+          figures.bare.calls = await timeCalls(page, "window.bareCall('main')")
+        }
+      } finally {
+        await bare.stop()
+      }
+    }
+  } finally {
+    await display.stop()
+  }
+
+  console.log(`page-to-host call round trip, ${calls} sequential calls`)
+  for (const [name, label] of [['shell', 'shell bridge invoke (dispatcher)'], ['bare', 'bare QWebChannel call']]) {
+    const sorted = figures[name].calls.slice().sort((a, b) => a - b)
+    console.log(`  ${label.padEnd(34)} median ${ms(percentile(sorted, 50))}  p99 ${ms(percentile(sorted, 99))}`)
+  }
+  console.log(`process start to the main window's first paint, ${starts} starts`)
+  for (const [name, label] of [['shell', 'shell (hidden main window)'], ['bare', 'bare Qt WebEngine window']]) {
+    const sorted = figures[name].paint.slice().sort((a, b) => a - b)
+    console.log(`  ${label.padEnd(34)} median ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms  min ${sorted[0].toFixed(0)} ms  max ${sorted[sorted.length - 1].toFixed(0)} ms`)
+  }
+  console.log('resident memory of the process tree')
+  for (const [name, label] of [['shell', 'shell, launch + main windows'], ['bare', 'bare, one window']]) {
+    const m = figures[name].memory
+    console.log(`  ${label.padEnd(34)} RSS ${m.rssMiB.toFixed(0)} MiB  PSS ${m.pssMiB.toFixed(0)} MiB  (${m.processes} processes)`)
+  }
+}
+
+main().catch((error) => {
+  console.error(error)
+  process.exit(1)
+})
