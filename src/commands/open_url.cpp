@@ -50,7 +50,7 @@ Result<void> open_url_or_folder(const std::string& url, const Opener& opener) {
             return fail(format("打开 URL 失败: {}", explored.error()));
         return ok();
     }
-    if (!in_opener_scope(url)) return fail(format("打开 URL 失败: {}", format("not allowed by the opener scope: {}", url)));
+    if (!in_opener_scope(url)) return fail(format("打开 URL 失败: not allowed by the opener scope: {}", url));
     if (auto opened = opener.open_url(url); !opened) return fail(format("打开 URL 失败: {}", opened.error()));
     return ok();
 }

@@ -40,7 +40,8 @@ Result<void> check_external_url(std::string_view url) {
     auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0 || !is_alpha(url[0])) return fail("relative URL without a base");
     for (char c : url.substr(0, colon))
-        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return fail("relative URL without a base");
+        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.')
+            return fail("relative URL without a base");
     std::string scheme = lower(url.substr(0, colon));
     if (scheme != "http" && scheme != "https")
         return fail(format("scheme `{}` is not allowed: only http and https pages may be shown", scheme));

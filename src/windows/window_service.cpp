@@ -25,7 +25,8 @@ bool is_plugin_route(const std::optional<std::string>& route) {
 void register_plugin_window(const ShellHandle& shell, const WindowArgs& args) {
     if (!is_plugin_route(args.route)) return;
     auto plugins = shell->state<PluginWindows>();
-    if (plugins && plugins->add(args.name)) log_stdout(format("[窗口] 登记插件窗口: {} → {}", args.name, *args.route));
+    if (plugins && plugins->add(args.name))
+        log_stdout(format("[窗口] 登记插件窗口: {} → {}", args.name, *args.route));
 }
 
 void answer_success(const ShellHandle& shell, const std::string& label) {

@@ -192,7 +192,8 @@ TEST_F(WindowService, PluginLabelStaysWhenTheBuildFails) {
     auto logs = request(R"({"name":"games","route":"/plugin/games"})");
     EXPECT_EQ(plugins->snapshot(), std::vector<std::string>{"games"});
     EXPECT_EQ(logs.err, "[窗口] 创建失败: 创建窗口 games 失败: build failed\n");
-    EXPECT_EQ(results(), std::vector<std::string>{R"({"error":"创建窗口 games 失败: build failed","name":"games","ok":false})"});
+    EXPECT_EQ(results(), std::vector<std::string>{
+                             R"({"error":"创建窗口 games 失败: build failed","name":"games","ok":false})"});
 }
 
 TEST_F(WindowService, InvalidExternalUrlsFailTheRequest) {

@@ -115,9 +115,10 @@ Result<void> open_url(const std::string& url) { return launch_uri(url); }
 
 Result<void> reveal_folder(const std::filesystem::path& folder) {
     // The freedesktop file-manager interface; --print-reply makes dbus-send fail when nobody answers.
+    std::string items = "array:string:" + file_uri(std::filesystem::absolute(folder));
     return run_launcher({"dbus-send", "--session", "--print-reply", "--reply-timeout=2000",
                          "--dest=org.freedesktop.FileManager1", "--type=method_call", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1.ShowItems", "array:string:" + file_uri(std::filesystem::absolute(folder)), "string:"})
+                         "org.freedesktop.FileManager1.ShowItems", items, "string:"})
         .outcome;
 }
 
