@@ -4,6 +4,7 @@
 #include "lib/dispatcher.h"
 #include "platform/system.h"
 #include "support/fake_shell.h"
+#include "support/page_call.h"
 #include "windows/window_service.h"
 
 namespace velko {
@@ -20,15 +21,7 @@ protected:
     }
 
     Result<JsonValue> call(const std::string& command, const std::string& args = "{}") {
-        std::optional<Result<JsonValue>> answer;
-        int answers = 0;
-        bool handled = dispatch_command(shell, Invocation{command, args, "main", [&](Result<JsonValue> result) {
-                                            ++answers;
-                                            answer = std::move(result);
-                                        }});
-        EXPECT_TRUE(handled) << command;
-        EXPECT_EQ(answers, 1) << command;
-        return answer.value_or(fail("no answer"));
+        return testing::page_call(shell, command, args);
     }
 
     std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();

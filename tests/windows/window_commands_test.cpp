@@ -2,6 +2,7 @@
 
 #include "lib/dispatcher.h"
 #include "support/fake_shell.h"
+#include "support/page_call.h"
 
 namespace velko {
 namespace {
@@ -19,17 +20,10 @@ protected:
     }
 
     // One page call through the dispatcher, as the calling window's page makes it.
+    // One call from the calling window's page.
     Result<JsonValue> call(const std::string& command, const std::string& args = "{}",
                            const std::string& window = "tool") {
-        std::optional<Result<JsonValue>> answer;
-        int answers = 0;
-        bool handled = dispatch_command(shell, Invocation{command, args, window, [&](Result<JsonValue> result) {
-                                            ++answers;
-                                            answer = std::move(result);
-                                        }});
-        EXPECT_TRUE(handled) << command;
-        EXPECT_EQ(answers, 1) << command;
-        return answer.value_or(fail("no answer"));
+        return testing::page_call(shell, command, args, window);
     }
 
     std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
