@@ -22,7 +22,7 @@ namespace {
 
 // xdg-open hands the URL to the handler and returns; a launcher that runs the handler in the foreground
 // is still counted as a success once it has been running this long.
-constexpr auto launcher_wait = std::chrono::seconds(3);
+constexpr auto launcher_wait = std::chrono::seconds(2);
 
 struct Launch {
     bool not_found = false;
@@ -49,7 +49,11 @@ Launch run_launcher(const std::vector<std::string>& args) {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // Threads of the host may block signals; the launcher and its handler start with none blocked.
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    posix_spawnattr_setsigmask(&attributes, &unblocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = 0;
     int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
@@ -114,9 +118,10 @@ std::string file_uri(const std::filesystem::path& path) {
 Result<void> open_url(const std::string& url) { return launch_uri(url); }
 
 Result<void> reveal_folder(const std::filesystem::path& folder) {
-    // The freedesktop file-manager interface; --print-reply makes dbus-send fail when nobody answers.
+    // The freedesktop file-manager interface; --print-reply makes dbus-send fail when nobody answers,
+    // within the launcher's wait.
     std::string items = "array:string:" + file_uri(std::filesystem::absolute(folder));
-    return run_launcher({"dbus-send", "--session", "--print-reply", "--reply-timeout=2000",
+    return run_launcher({"dbus-send", "--session", "--print-reply", "--reply-timeout=1500",
                          "--dest=org.freedesktop.FileManager1", "--type=method_call", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1.ShowItems", items, "string:"})
         .outcome;
