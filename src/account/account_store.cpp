@@ -88,6 +88,9 @@ std::shared_ptr<AccountManager> load_account_store(const ShellHandle& shell) {
 
     auto manager = std::make_shared<AccountManager>();
     manager->store_path = folder / k_store_file;
+    // Files left by an older build may carry wider rights; the backup may hold a token too.
+    for (const auto& file : {manager->store_path, store_temp_path(manager->store_path), store_backup_path(manager->store_path)})
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) (void)platform::restrict_to_owner(file);
     StoreRead read = read_store(manager->store_path);
     manager->account = std::move(read.account);
 

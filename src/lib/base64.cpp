@@ -21,29 +21,25 @@ constexpr auto k_decode = decode_table();
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    auto at = [&](std::size_t index) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index])); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t group = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-        out += k_alphabet[group >> 18 & 63];
-        out += k_alphabet[group >> 12 & 63];
-        out += k_alphabet[group >> 6 & 63];
-        out += k_alphabet[group & 63];
+    // Written through a pointer into a pre-sized string: thumbnails of a whole store go through here.
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    char* write = out.data();
+    const auto* read = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t whole = bytes.size() / 3 * 3;
+    for (std::size_t i = 0; i < whole; i += 3) {
+        std::uint32_t group = std::uint32_t{read[i]} << 16 | std::uint32_t{read[i + 1]} << 8 | read[i + 2];
+        write[0] = k_alphabet[group >> 18 & 63];
+        write[1] = k_alphabet[group >> 12 & 63];
+        write[2] = k_alphabet[group >> 6 & 63];
+        write[3] = k_alphabet[group & 63];
+        write += 4;
     }
-    std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        std::uint32_t group = at(i) << 16;
-        out += k_alphabet[group >> 18 & 63];
-        out += k_alphabet[group >> 12 & 63];
-        out += "==";
-    } else if (rest == 2) {
-        std::uint32_t group = at(i) << 16 | at(i + 1) << 8;
-        out += k_alphabet[group >> 18 & 63];
-        out += k_alphabet[group >> 12 & 63];
-        out += k_alphabet[group >> 6 & 63];
-        out += '=';
+    std::size_t rest = bytes.size() - whole;
+    if (rest > 0) {
+        std::uint32_t group = std::uint32_t{read[whole]} << 16 | (rest == 2 ? std::uint32_t{read[whole + 1]} << 8 : 0);
+        write[0] = k_alphabet[group >> 18 & 63];
+        write[1] = k_alphabet[group >> 12 & 63];
+        if (rest == 2) write[2] = k_alphabet[group >> 6 & 63];
     }
     return out;
 }

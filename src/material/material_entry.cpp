@@ -64,14 +64,14 @@ std::optional<MaterialEntry> read_entry(const JsonValue& value) {
 
 // Members in field order; a sorted JSON type reorders them, an ordered one keeps them.
 template <class Json>
-Json entry_to(const MaterialEntry& entry) {
+Json entry_to(MaterialEntry entry) {
     Json json = Json::object();
-    json["id"] = entry.id;
-    json["name"] = entry.name;
-    json["created_at"] = entry.created_at;
-    json["mtr_type"] = entry.mtr_type;
+    json["id"] = std::move(entry.id);
+    json["name"] = std::move(entry.name);
+    json["created_at"] = std::move(entry.created_at);
+    json["mtr_type"] = std::move(entry.mtr_type);
     json["updated_at"] = entry.updated_at;
-    if (entry.thumbnail) json["thumbnail"] = *entry.thumbnail;
+    if (entry.thumbnail) json["thumbnail"] = std::move(*entry.thumbnail);
     if (entry.source_market_id) json["source_market_id"] = *entry.source_market_id;
     if (entry.is_market_published) json["is_market_published"] = true;
     return json;
@@ -81,7 +81,7 @@ Json entry_to(const MaterialEntry& entry) {
 
 std::string default_mtr_type() { return "score_bar"; }
 
-JsonValue material_entry_json(const MaterialEntry& entry) { return entry_to<JsonValue>(entry); }
+JsonValue material_entry_json(MaterialEntry entry) { return entry_to<JsonValue>(std::move(entry)); }
 
 Result<std::string> index_text(const std::vector<MaterialEntry>& entries) {
     nlohmann::ordered_json index = nlohmann::ordered_json::array();

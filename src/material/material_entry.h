@@ -26,7 +26,7 @@ struct MaterialEntry {
 std::string default_mtr_type();
 
 // The entry as answered to the pages (keys in byte order, like every host answer).
-JsonValue material_entry_json(const MaterialEntry& entry);
+JsonValue material_entry_json(MaterialEntry entry);
 
 // The text of "index.json": pretty JSON with two spaces, each entry's keys in field order.
 Result<std::string> index_text(const std::vector<MaterialEntry>& entries);

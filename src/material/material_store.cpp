@@ -139,18 +139,22 @@ Result<JsonValue> save_material(const ShellHandle& shell, const SaveMaterialArgs
 Result<JsonValue> list_materials(const ShellHandle& shell) {
     auto store_dir = materials_dir(shell);
     if (!store_dir) return store_dir.failure();
-    auto entries = read_index(*store_dir);
+    return list_materials_in(*store_dir);
+}
+
+JsonValue list_materials_in(const std::filesystem::path& store_dir) {
+    auto entries = read_index(store_dir);
     for (auto& entry : entries) {
         entry.thumbnail.reset();
         // An id edited into the index by hand must not become a path outside the store.
         if (!is_valid_material_id(entry.id)) continue;
-        if (auto bytes = platform::read_file_bytes(*store_dir / entry.id / "thumb.png"))
+        if (auto bytes = platform::read_file_bytes(store_dir / entry.id / "thumb.png"))
             entry.thumbnail = k_thumbnail_prefix + base64_encode(*bytes);
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.updated_at > b.updated_at; });
     JsonValue answer = JsonValue::array();
-    for (const auto& entry : entries) answer.push_back(material_entry_json(entry));
+    for (auto& entry : entries) answer.push_back(material_entry_json(std::move(entry)));
     return answer;
 }
 

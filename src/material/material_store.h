@@ -36,6 +36,8 @@ struct SaveMaterialArgs {
 
 Result<JsonValue> save_material(const ShellHandle& shell, const SaveMaterialArgs& args);
 Result<JsonValue> list_materials(const ShellHandle& shell);
+// The listing of a given store folder, newest first, thumbnails as data URLs.
+JsonValue list_materials_in(const std::filesystem::path& store_dir);
 Result<JsonValue> load_material(const ShellHandle& shell, const std::string& id);
 Result<JsonValue> delete_material(const ShellHandle& shell, const std::string& id);
 

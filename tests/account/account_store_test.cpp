@@ -144,6 +144,18 @@ TEST_F(AccountTest, StoreThatIsNotJsonMovesToTheBackupAndStartsSignedOut) {
     EXPECT_EQ(owner_bits_only(backup), fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST_F(AccountTest, LoadingRestrictsTheStoreFilesToTheOwner) {
+    fs::create_directories(shell->app_data_folder);
+    for (const char* name : {"secure-store.json", "secure-store.json.tmp", "secure-store.json.bak"}) {
+        write_file(shell->app_data_folder / name, *platform::protect_for_user("{}"));
+        fs::permissions(shell->app_data_folder / name, fs::perms::all);
+    }
+    capture_logs([&] { load(); });
+    for (const char* name : {"secure-store.json", "secure-store.json.tmp", "secure-store.json.bak"})
+        EXPECT_EQ(owner_bits_only(shell->app_data_folder / name), fs::perms::owner_read | fs::perms::owner_write)
+            << name;
+}
+
 TEST_F(AccountTest, UnreadableOrNonTextStoresStartSignedOutQuietly) {
     struct Case {
         const char* name;
