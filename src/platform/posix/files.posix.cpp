@@ -1,53 +1,19 @@
 #include "platform/files.h"
 
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "lib/text.h"
+#include "platform/posix/file_descriptor.h"
 
 namespace velko::platform {
 
+using posix::FileDescriptor;
+using posix::open_retrying;
+using posix::system_message;
+using posix::write_all;
+
 namespace {
-
-std::string system_message(int error) { return std::system_category().message(error); }
-
-// Closes the descriptor on every path out of a function.
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int value) : fd(value) {}
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-};
-
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Makes the rename itself durable; a folder that cannot be synced does not undo the replacement.
 void sync_folder_of(const std::filesystem::path& path) {

@@ -3,17 +3,18 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
-
-#include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "lib/text.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/system.h"
 
 namespace velko::platform {
+
+using posix::FileDescriptor;
+using posix::system_message;
+using posix::write_all;
 
 namespace {
 
@@ -33,22 +34,10 @@ struct KeyHolder {
     ~KeyHolder() { sodium_memzero(bytes.data(), bytes.size()); }
 };
 
-std::string system_message(int error) { return std::system_category().message(error); }
-
 bool sodium_ready() {
     static const bool ready = sodium_init() >= 0;
     return ready;
 }
-
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int value) : fd(value) {}
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-};
 
 Result<std::filesystem::path> key_folder() {
     auto root = user_config_root();
@@ -61,7 +50,7 @@ Result<std::filesystem::path> key_folder() {
     return folder;
 }
 
-// ENOENT when there is no key yet; other failures are reported as text.
+// False when there is no key yet; other failures are reported as text.
 Result<bool> read_key(const std::filesystem::path& path, Key& key) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file.fd < 0) {
@@ -96,18 +85,7 @@ Result<void> create_key(const std::filesystem::path& folder, const std::filesyst
     {
         FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.fd < 0) return fail(format("cannot create {}: {}", temp.string(), system_message(errno)));
-        std::size_t done = 0;
-        while (done < fresh.bytes.size()) {
-            ssize_t written = ::write(file.fd, fresh.bytes.data() + done, fresh.bytes.size() - done);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                int error = errno;
-                ::unlink(temp.c_str());
-                return fail(format("cannot write {}: {}", temp.string(), system_message(error)));
-            }
-            done += static_cast<std::size_t>(written);
-        }
-        if (::fsync(file.fd) != 0) {
+        if (!write_all(file.fd, fresh.bytes) || ::fsync(file.fd) != 0) {
             int error = errno;
             ::unlink(temp.c_str());
             return fail(format("cannot write {}: {}", temp.string(), system_message(error)));
