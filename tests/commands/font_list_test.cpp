@@ -68,23 +68,20 @@ TEST_F(FontListTest, FixtureFolderAnswersExactly) {
 
     auto answer = list_fonts_command();
     ASSERT_TRUE(answer) << answer.error();
-    JsonValue expected{{"dir", fonts().string()},
-                       {"fonts",
-                        {
-                            {{"file", "B.otf"}, {"families", {"Cff Family"}}},
-                            {{"file", "TYPO.TTF"}, {"families", {"Typo Family"}}},
-                            {{"file", "apple.ttf"}, {"families", {"Typo Family"}}},
-                            {{"file", "collection.ttc"}, {"families", {"Shared", "Other"}}},
-                            {{"file", "empty.ttc"}, {"families", JsonValue::array()}},
-                            {{"file", "languages.ttf"}, {"families", {"English Family", "中文家族"}}},
-                            {{"file", "mac_fallback.ttf"}, {"families", {"Mac One", "中文"}}},
-                            {{"file", "mac_only.ttf"}, {"families", {"Café Mac"}}},
-                            {{"file", "no_postscript.ttf"}, {"families", JsonValue::array()}},
-                            {{"file", "x.ttf"}, {"families", JsonValue::array()}},
-                            {{"file", "zero.otf"}, {"families", JsonValue::array()}},
-                        }}};
-    EXPECT_EQ(*answer, expected) << answer->dump(2);
-    EXPECT_EQ(dump_compact(*answer).substr(0, 40), R"({"dir":")" + fonts().string().substr(0, 32));
+    // The exact text the page receives: compact, keys of every object in byte order.
+    EXPECT_EQ(dump_compact(*answer),
+              R"({"dir":")" + fonts().string() + R"(","fonts":[)"
+              R"({"families":["Cff Family"],"file":"B.otf"},)"
+              R"({"families":["Typo Family"],"file":"TYPO.TTF"},)"
+              R"({"families":["Typo Family"],"file":"apple.ttf"},)"
+              R"({"families":["Shared","Other"],"file":"collection.ttc"},)"
+              R"({"families":[],"file":"empty.ttc"},)"
+              R"({"families":["English Family","中文家族"],"file":"languages.ttf"},)"
+              R"({"families":["Mac One","中文"],"file":"mac_fallback.ttf"},)"
+              R"({"families":["Café Mac"],"file":"mac_only.ttf"},)"
+              R"({"families":[],"file":"no_postscript.ttf"},)"
+              R"({"families":[],"file":"x.ttf"},)"
+              R"({"families":[],"file":"zero.otf"}]})");
 }
 
 TEST_F(FontListTest, EmptyFolderAnswersNoFonts) {
