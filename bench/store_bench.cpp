@@ -97,7 +97,8 @@ int main() {
 
     // 20 system fonts, the large CJK collections first, as an installation's display fonts would be.
     std::vector<fs::path> system_fonts;
-    for (auto& entry : fs::recursive_directory_iterator("/usr/share/fonts", fs::directory_options::skip_permission_denied)) {
+    for (auto& entry :
+         fs::recursive_directory_iterator("/usr/share/fonts", fs::directory_options::skip_permission_denied)) {
         auto extension = entry.path().extension().string();
         if (entry.is_regular_file() && (extension == ".ttf" || extension == ".otf" || extension == ".ttc"))
             system_fonts.push_back(entry.path());
@@ -110,7 +111,8 @@ int main() {
         std::uintmax_t total = 0;
         for (int i = 0; i < 20; ++i) {
             place_font(system_fonts[static_cast<std::size_t>(i)],
-                       system / (std::to_string(100 + i) + "-" + system_fonts[static_cast<std::size_t>(i)].filename().string()));
+                       system / (std::to_string(100 + i) + "-" +
+                                 system_fonts[static_cast<std::size_t>(i)].filename().string()));
             total += fs::file_size(system_fonts[static_cast<std::size_t>(i)]);
         }
         std::string label = "largest system fonts (" + std::to_string(total / (1024 * 1024)) + " MiB)";

@@ -83,8 +83,7 @@ void user_logout(AccountManager& manager) {
     auto status = std::filesystem::symlink_status(manager.store_path, error);
     if (error || !std::filesystem::exists(status)) return;
     std::filesystem::remove(manager.store_path, error);
-    if (error)
-        log_stderr(format("[账号] 删除 {} 失败: {}", manager.store_path.string(), error.message()));
+    if (error) log_stderr(format("[账号] 删除 {} 失败: {}", manager.store_path.string(), error.message()));
 }
 
 }  // namespace velko

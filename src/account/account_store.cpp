@@ -65,13 +65,16 @@ std::filesystem::path store_backup_path(const std::filesystem::path& store_path)
 
 void write_account_store(const std::filesystem::path& store_path, const JsonValue& account) {
     auto sealed = platform::protect_for_user(dump_compact(account));
-    Result<void> written = sealed ? platform::write_file_atomic(store_path, store_temp_path(store_path), as_bytes(*sealed))
-                                  : Result<void>(sealed.failure());
+    Result<void> written = ok();
+    if (sealed)
+        written = platform::write_file_atomic(store_path, store_temp_path(store_path), as_bytes(*sealed));
+    else
+        written = sealed.failure();
     if (!written) {
         log_stderr(format("[账号] 写入磁盘失败: {}（内存中的账号信息仍然有效，下次写入时重试）", written.error()));
         return;
     }
-    // A store written before the folder was restricted may carry wider rights; the rename keeps the temp's.
+    // The store takes the temp file's rights, which the umask (or an older leftover temp) decided.
     (void)platform::restrict_to_owner(store_path);
 }
 
@@ -89,8 +92,10 @@ std::shared_ptr<AccountManager> load_account_store(const ShellHandle& shell) {
     auto manager = std::make_shared<AccountManager>();
     manager->store_path = folder / k_store_file;
     // Files left by an older build may carry wider rights; the backup may hold a token too.
-    for (const auto& file : {manager->store_path, store_temp_path(manager->store_path), store_backup_path(manager->store_path)})
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) (void)platform::restrict_to_owner(file);
+    for (const auto& file :
+         {manager->store_path, store_temp_path(manager->store_path), store_backup_path(manager->store_path)})
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)))
+            (void)platform::restrict_to_owner(file);
     StoreRead read = read_store(manager->store_path);
     manager->account = std::move(read.account);
 

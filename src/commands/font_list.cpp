@@ -90,14 +90,16 @@ std::vector<std::string> font_file_families(std::span<const std::uint8_t> bytes)
         FT_Done_Face(face);
         if (!names) continue;
         for (auto& name : *names)
-            if (std::find(families.begin(), families.end(), name) == families.end()) families.push_back(std::move(name));
+            if (std::find(families.begin(), families.end(), name) == families.end())
+                families.push_back(std::move(name));
     }
     return families;
 }
 
 Result<JsonValue> list_fonts_in(const std::filesystem::path& dir) {
     std::error_code error;
-    if (!std::filesystem::is_directory(dir, error)) return fail(format("字体目录不存在: {}", to_valid_utf8(dir.string())));
+    if (!std::filesystem::is_directory(dir, error))
+        return fail(format("字体目录不存在: {}", to_valid_utf8(dir.string())));
     std::filesystem::directory_iterator entries(dir, error);
     if (error) return fail(format("读取字体目录失败: {}", error.message()));
 
@@ -107,9 +109,8 @@ Result<JsonValue> list_fonts_in(const std::filesystem::path& dir) {
         if (is_font_file(*entries)) files.push_back(entries->path());
     }
     // Byte order of the names: capitals before small letters, a shorter name before its extensions.
-    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return a.filename().string() < b.filename().string();
-    });
+    std::stable_sort(files.begin(), files.end(),
+                     [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
 
     JsonValue fonts = JsonValue::array();
     for (const auto& file : files) {

@@ -96,7 +96,8 @@ std::optional<std::vector<std::string>> face_family_names(const std::vector<Font
     if (us_english != families.end() && us_english != families.begin()) std::swap(*families.begin(), *us_english);
     bool has_postscript = false;
     for (const auto& record : records)
-        has_postscript = has_postscript || (record.name_id == k_name_postscript && (is_unicode(record) || is_mac_roman(record)));
+        has_postscript =
+            has_postscript || (record.name_id == k_name_postscript && (is_unicode(record) || is_mac_roman(record)));
     if (!has_postscript) return std::nullopt;
 
     std::vector<std::string> names;

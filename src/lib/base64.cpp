@@ -12,7 +12,8 @@ constexpr std::string_view k_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm
 constexpr std::array<std::int8_t, 256> decode_table() {
     std::array<std::int8_t, 256> table{};
     for (auto& entry : table) entry = -1;
-    for (std::size_t i = 0; i < k_alphabet.size(); ++i) table[static_cast<unsigned char>(k_alphabet[i])] = static_cast<std::int8_t>(i);
+    for (std::size_t i = 0; i < k_alphabet.size(); ++i)
+        table[static_cast<unsigned char>(k_alphabet[i])] = static_cast<std::int8_t>(i);
     return table;
 }
 

@@ -9,8 +9,8 @@ namespace velko {
 
 namespace {
 
-const std::set<std::string, std::less<>> k_entry_keys = {"id",        "name",      "created_at",       "mtr_type",
-                                                         "updated_at", "thumbnail", "source_market_id", "is_market_published"};
+const std::set<std::string, std::less<>> k_entry_keys = {
+    "id", "name", "created_at", "mtr_type", "updated_at", "thumbnail", "source_market_id", "is_market_published"};
 
 std::optional<std::int64_t> as_int64(const JsonValue& value) {
     if (value.is_number_unsigned()) {
@@ -99,8 +99,8 @@ std::optional<std::vector<MaterialEntry>> parse_index(std::string_view text) {
     if (!parsed || !parsed->value.is_array()) return std::nullopt;
     // A field given twice in one entry makes the entry ambiguous; unknown keys may repeat harmlessly.
     for (const auto& duplicate : parsed->duplicates) {
-        bool entry_level = duplicate.object_pointer.size() > 1 &&
-                           duplicate.object_pointer.find('/', 1) == std::string::npos;
+        bool entry_level =
+            duplicate.object_pointer.size() > 1 && duplicate.object_pointer.find('/', 1) == std::string::npos;
         if (entry_level && k_entry_keys.count(duplicate.key)) return std::nullopt;
     }
     std::vector<MaterialEntry> entries;

@@ -99,7 +99,9 @@ TEST_F(AccountTest, NicknameFallsBackToUnknownInTheLogLine) {
     AccountManager manager;
     manager.store_path = store_path();
     fs::create_directories(shell->app_data_folder);
-    auto logs = capture_logs([&] { set_account_info(manager, JsonValue{{"token", "t"}, {"user", {{"nickname", 3}}}}); });
+    auto logs = capture_logs([&] {
+        set_account_info(manager, JsonValue{{"token", "t"}, {"user", {{"nickname", 3}}}});
+    });
     EXPECT_EQ(logs.out, "[账号] 设置账号信息: 未知, 版本: 0\n");
 }
 
@@ -185,7 +187,9 @@ TEST_F(AccountTest, FailedWriteKeepsTheAccountInMemoryAndTheNextChangeWritesAgai
     // A folder in the temp file's place fails the write even for root.
     fs::create_directory(shell->app_data_folder / "secure-store.json.tmp");
     auto second = account("second", 2);
-    auto logs = capture_logs([&] { EXPECT_TRUE(call("set_account_info", dump_compact({{"info", second}}))->is_null()); });
+    auto logs = capture_logs([&] {
+        EXPECT_TRUE(call("set_account_info", dump_compact({{"info", second}}))->is_null());
+    });
     EXPECT_TRUE(logs.err.starts_with("[账号] 写入磁盘失败: 创建临时文件失败: ")) << logs.err;
     EXPECT_TRUE(logs.err.ends_with("（内存中的账号信息仍然有效，下次写入时重试）\n")) << logs.err;
     EXPECT_EQ(get_account_info(*manager), second);

@@ -35,7 +35,8 @@ protected:
     // Runs a page command and answers its one result.
     Result<JsonValue> call(const std::string& command, const std::string& args = "{}") {
         std::optional<Result<JsonValue>> answer;
-        bool handled = dispatch_command(shell, Invocation{command, args, "main", [&](Result<JsonValue> r) { answer = r; }});
+        bool handled =
+            dispatch_command(shell, Invocation{command, args, "main", [&](Result<JsonValue> r) { answer = r; }});
         EXPECT_TRUE(handled) << command;
         if (!answer) return fail("no answer");
         return *answer;

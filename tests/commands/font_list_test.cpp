@@ -45,9 +45,12 @@ protected:
 
 TEST_F(FontListTest, FixtureFolderAnswersExactly) {
     fs::create_directories(fonts());
-    for (auto [from, to] : {std::pair{"cff.otf", "B.otf"}, {"typographic.ttf", "TYPO.TTF"},
-                            {"collection.ttc", "collection.ttc"}, {"languages.ttf", "languages.ttf"},
-                            {"mac_fallback.ttf", "mac_fallback.ttf"}, {"mac_only.ttf", "mac_only.ttf"},
+    for (auto [from, to] : {std::pair{"cff.otf", "B.otf"},
+                            {"typographic.ttf", "TYPO.TTF"},
+                            {"collection.ttc", "collection.ttc"},
+                            {"languages.ttf", "languages.ttf"},
+                            {"mac_fallback.ttf", "mac_fallback.ttf"},
+                            {"mac_only.ttf", "mac_only.ttf"},
                             {"no_postscript.ttf", "no_postscript.ttf"}})
         fs::copy_file(fixture(from), fonts() / to);
     // An Apple "true" font: the same tables under the other single-font signature.
@@ -69,19 +72,19 @@ TEST_F(FontListTest, FixtureFolderAnswersExactly) {
     auto answer = list_fonts_command();
     ASSERT_TRUE(answer) << answer.error();
     // The exact text the page receives: compact, keys of every object in byte order.
-    EXPECT_EQ(dump_compact(*answer),
-              R"({"dir":")" + fonts().string() + R"(","fonts":[)"
-              R"({"families":["Cff Family"],"file":"B.otf"},)"
-              R"({"families":["Typo Family"],"file":"TYPO.TTF"},)"
-              R"({"families":["Typo Family"],"file":"apple.ttf"},)"
-              R"({"families":["Shared","Other"],"file":"collection.ttc"},)"
-              R"({"families":[],"file":"empty.ttc"},)"
-              R"({"families":["English Family","中文家族"],"file":"languages.ttf"},)"
-              R"({"families":["Mac One","中文"],"file":"mac_fallback.ttf"},)"
-              R"({"families":["Café Mac"],"file":"mac_only.ttf"},)"
-              R"({"families":[],"file":"no_postscript.ttf"},)"
-              R"({"families":[],"file":"x.ttf"},)"
-              R"({"families":[],"file":"zero.otf"}]})");
+    EXPECT_EQ(dump_compact(*answer), R"({"dir":")" + fonts().string() +
+                                         R"(","fonts":[)"
+                                         R"({"families":["Cff Family"],"file":"B.otf"},)"
+                                         R"({"families":["Typo Family"],"file":"TYPO.TTF"},)"
+                                         R"({"families":["Typo Family"],"file":"apple.ttf"},)"
+                                         R"({"families":["Shared","Other"],"file":"collection.ttc"},)"
+                                         R"({"families":[],"file":"empty.ttc"},)"
+                                         R"({"families":["English Family","中文家族"],"file":"languages.ttf"},)"
+                                         R"({"families":["Mac One","中文"],"file":"mac_fallback.ttf"},)"
+                                         R"({"families":["Café Mac"],"file":"mac_only.ttf"},)"
+                                         R"({"families":[],"file":"no_postscript.ttf"},)"
+                                         R"({"families":[],"file":"x.ttf"},)"
+                                         R"({"families":[],"file":"zero.otf"}]})");
 }
 
 TEST_F(FontListTest, EmptyFolderAnswersNoFonts) {
@@ -111,7 +114,9 @@ TEST_F(FontListTest, MissingFolderOrAFileInItsPlaceIsRefused) {
 
 TEST(FontFamilyNames, Rules) {
     auto win = [](std::uint16_t id, const std::string& bytes, std::uint16_t language = 0x0409,
-                  std::uint16_t encoding = 1) { return FontNameRecord{3, encoding, language, id, bytes}; };
+                  std::uint16_t encoding = 1) {
+        return FontNameRecord{3, encoding, language, id, bytes};
+    };
     auto mac = [](std::uint16_t id, const std::string& bytes, std::uint16_t language = 0) {
         return FontNameRecord{1, 0, language, id, bytes};
     };
@@ -129,7 +134,8 @@ TEST(FontFamilyNames, Rules) {
         {"ID 16 only in an unsupported encoding falls back to ID 1",
          {win(16, typo, 0x0409, 10), win(1, legacy), win(6, ps)},
          {{"Legacy"}}},
-        {"US English swaps places with the first name", {win(1, zh, 0x0804), win(1, uni, 0x0411), win(1, en), win(6, ps)},
+        {"US English swaps places with the first name",
+         {win(1, zh, 0x0804), win(1, uni, 0x0411), win(1, en), win(6, ps)},
          {{"English", "Uni", "中文"}}},
         {"Windows symbol encoding and the Unicode platform count",
          {win(1, zh, 0x0804, 0), FontNameRecord{0, 3, 0, 1, uni}, win(6, ps)},
@@ -143,7 +149,8 @@ TEST(FontFamilyNames, Rules) {
         {"no PostScript name", {win(1, en)}, std::nullopt},
         {"PostScript name only in an unsupported encoding", {win(1, en), win(6, ps, 0x0409, 10)}, std::nullopt},
         {"no family name", {win(2, en), win(6, ps)}, std::nullopt},
-        {"lone surrogate becomes a replacement character", {win(1, std::string("\xd8\x00", 2)), win(6, ps)},
+        {"lone surrogate becomes a replacement character",
+         {win(1, std::string("\xd8\x00", 2)), win(6, ps)},
          {{"\uFFFD"}}},
     };
     for (const auto& c : cases) {

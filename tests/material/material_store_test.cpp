@@ -22,7 +22,8 @@ protected:
 
     Result<JsonValue> call(const std::string& command, const JsonValue& args = JsonValue::object()) {
         std::optional<Result<JsonValue>> answer;
-        dispatch_command(shell, Invocation{command, dump_compact(args), "main", [&](Result<JsonValue> r) { answer = r; }});
+        dispatch_command(shell,
+                         Invocation{command, dump_compact(args), "main", [&](Result<JsonValue> r) { answer = r; }});
         if (!answer) return fail("no answer");
         return *answer;
     }
@@ -72,7 +73,8 @@ TEST_F(MaterialStoreTest, InvalidIdIsRefusedBeforeAnyFileIsTouched) {
 }
 
 TEST_F(MaterialStoreTest, FilesAreWrittenByteForByte) {
-    JsonValue doc = JsonValue::parse(R"({"zeta":1,"alpha":{"b":[1,2],"a":"x"},"empty":[],"obj":{},"sourceMarketId":12})");
+    JsonValue doc =
+        JsonValue::parse(R"({"zeta":1,"alpha":{"b":[1,2],"a":"x"},"empty":[],"obj":{},"sourceMarketId":12})");
     auto saved = save("m1", doc, std::nullopt, "Score bar");
     ASSERT_TRUE(saved) << saved.error();
 
@@ -81,9 +83,10 @@ TEST_F(MaterialStoreTest, FilesAreWrittenByteForByte) {
               "  \"empty\": [],\n  \"obj\": {},\n  \"sourceMarketId\": 12,\n  \"zeta\": 1\n}");
     std::string created_at = (*saved)["created_at"];
     std::uint64_t updated_at = (*saved)["updated_at"];
-    EXPECT_EQ(read_file(index_path()), "[\n  {\n    \"id\": \"m1\",\n    \"name\": \"Score bar\",\n    \"created_at\": \"" +
-                                           created_at + "\",\n    \"mtr_type\": \"other\",\n    \"updated_at\": " +
-                                           std::to_string(updated_at) + ",\n    \"source_market_id\": 12\n  }\n]");
+    EXPECT_EQ(read_file(index_path()),
+              "[\n  {\n    \"id\": \"m1\",\n    \"name\": \"Score bar\",\n    \"created_at\": \"" + created_at +
+                  "\",\n    \"mtr_type\": \"other\",\n    \"updated_at\": " + std::to_string(updated_at) +
+                  ",\n    \"source_market_id\": 12\n  }\n]");
     // The answer is the entry without a thumbnail.
     EXPECT_EQ(*saved, (JsonValue{{"id", "m1"},
                                  {"name", "Score bar"},
@@ -149,8 +152,12 @@ TEST_F(MaterialStoreTest, EntryThumbnailFromTheIndexSurvivesARewrite) {
     write_file(index_path(), R"([{"id":"b","name":"2","thumbnail":"t","source_market_id":null,"extra":[1]}])");
     ASSERT_TRUE(save("a"));
     auto index = JsonValue::parse(read_file(index_path()));
-    EXPECT_EQ(index[0], (JsonValue{{"id", "b"}, {"name", "2"}, {"created_at", ""}, {"mtr_type", "score_bar"},
-                                   {"updated_at", 0}, {"thumbnail", "t"}}));
+    EXPECT_EQ(index[0], (JsonValue{{"id", "b"},
+                                   {"name", "2"},
+                                   {"created_at", ""},
+                                   {"mtr_type", "score_bar"},
+                                   {"updated_at", 0},
+                                   {"thumbnail", "t"}}));
 }
 
 TEST_F(MaterialStoreTest, Thumbnails) {
@@ -165,9 +172,9 @@ TEST_F(MaterialStoreTest, Thumbnails) {
     const Case cases[] = {
         {"nothing after the comma writes an empty file", std::nullopt, "data:image/png;base64,", ""},
         {"no comma writes nothing", std::nullopt, "https://example.com/a.png", std::nullopt},
-        {"a JPEG is stored unchanged", std::nullopt, "data:image/jpeg;base64,/9j/4EpGSUY=", jpeg_bytes,
-         "/9j/4EpGSUY="},
-        {"invalid base64 keeps the old file", "data:image/png;base64,QUJD", "data:image/png;base64,QUJD!", "ABC", "QUJD"},
+        {"a JPEG is stored unchanged", std::nullopt, "data:image/jpeg;base64,/9j/4EpGSUY=", jpeg_bytes, "/9j/4EpGSUY="},
+        {"invalid base64 keeps the old file", "data:image/png;base64,QUJD", "data:image/png;base64,QUJD!", "ABC",
+         "QUJD"},
         {"missing padding keeps the old file", "data:image/png;base64,QUJD", "data:,QUI", "ABC", "QUJD"},
         {"white space keeps the old file", "data:image/png;base64,QUJD", "data:,QU JD", "ABC", "QUJD"},
         {"a missing thumbnail keeps the old file", "data:image/png;base64,QUJD", std::nullopt, "ABC", "QUJD"},
@@ -201,13 +208,13 @@ TEST_F(MaterialStoreTest, MarketFieldsFromTheDocument) {
         std::optional<std::int64_t> source_market_id;
         bool published;
     };
-    for (const auto& c : {Case{R"({"sourceMarketId":12,"isMarketPublished":true})", 12, true},
-                          Case{R"({"sourceMarketId":-5})", -5, false}, Case{R"({"sourceMarketId":12.5})", {}, false},
-                          Case{R"({"sourceMarketId":"12"})", {}, false},
-                          Case{R"({"sourceMarketId":9223372036854775808})", {}, false},
-                          Case{R"({"sourceMarketId":9223372036854775807})", 9223372036854775807, false},
-                          Case{R"({"isMarketPublished":"true"})", {}, false},
-                          Case{R"({"isMarketPublished":false})", {}, false}, Case{"[1]", {}, false}}) {
+    for (const auto& c :
+         {Case{R"({"sourceMarketId":12,"isMarketPublished":true})", 12, true},
+          Case{R"({"sourceMarketId":-5})", -5, false}, Case{R"({"sourceMarketId":12.5})", {}, false},
+          Case{R"({"sourceMarketId":"12"})", {}, false}, Case{R"({"sourceMarketId":9223372036854775808})", {}, false},
+          Case{R"({"sourceMarketId":9223372036854775807})", 9223372036854775807, false},
+          Case{R"({"isMarketPublished":"true"})", {}, false}, Case{R"({"isMarketPublished":false})", {}, false},
+          Case{"[1]", {}, false}}) {
         SCOPED_TRACE(c.doc);
         auto saved = save("m", JsonValue::parse(c.doc));
         ASSERT_TRUE(saved);
@@ -231,7 +238,10 @@ TEST_F(MaterialStoreTest, ListIsNewestFirstAndStableForEqualTimes) {
                                  {"id":"tie2","name":"","updated_at":9}])");
     EXPECT_EQ(listed_ids(), (std::vector<std::string>{"new", "tie1", "tie2", "old"}));
     auto listed = list();
-    EXPECT_EQ(listed[0], (JsonValue{{"id", "new"}, {"name", ""}, {"created_at", ""}, {"mtr_type", "score_bar"},
+    EXPECT_EQ(listed[0], (JsonValue{{"id", "new"},
+                                    {"name", ""},
+                                    {"created_at", ""},
+                                    {"mtr_type", "score_bar"},
                                     {"updated_at", 18446744073709551615ull}}));
 }
 
@@ -365,8 +375,8 @@ TEST_F(MaterialStoreTest, SaveReadsItsArgumentsInOrder) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(),
               "invalid args `mtrType` for command `save_material`: command save_material missing required key mtrType");
-    EXPECT_TRUE(call("save_material", {{"id", "a"}, {"name", "n"}, {"mtrType", "t"}, {"doc", nullptr},
-                                       {"thumbnail", nullptr}}));
+    EXPECT_TRUE(call("save_material",
+                     {{"id", "a"}, {"name", "n"}, {"mtrType", "t"}, {"doc", nullptr}, {"thumbnail", nullptr}}));
     EXPECT_EQ(read_file(store() / "a" / "material.json"), "null");
 }
 
