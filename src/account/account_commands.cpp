@@ -1,7 +1,40 @@
+#include "account/account_manager.h"
 #include "lib/command_lists.h"
 
 namespace velko {
 
-std::span<const CommandEntry> account_commands() { return {}; }
+namespace {
+
+void get_account_info_command(CommandCall& call) {
+    auto manager = call.state<AccountManager>("manager");
+    if (!manager) return;
+    call.answer(get_account_info(*manager));
+}
+
+void set_account_info_command(CommandCall& call) {
+    auto info = call.json("info");
+    if (!info) return;
+    auto manager = call.state<AccountManager>("manager");
+    if (!manager) return;
+    set_account_info(*manager, *info);
+    call.answer(nullptr);
+}
+
+void user_logout_command(CommandCall& call) {
+    auto manager = call.state<AccountManager>("manager");
+    if (!manager) return;
+    user_logout(*manager);
+    call.answer(nullptr);
+}
+
+constexpr CommandEntry k_commands[] = {
+    {"get_account_info", get_account_info_command},
+    {"set_account_info", set_account_info_command},
+    {"user_logout", user_logout_command},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> account_commands() { return k_commands; }
 
 }  // namespace velko

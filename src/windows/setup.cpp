@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "account/account_manager.h"
 #include "commands/fonts_dir.h"
 #include "config/build_config.h"
 #include "lib/boot_coordinator.h"
 #include "lib/log.h"
 #include "lib/text.h"
 #include "windows/plugin_windows.h"
+#include "windows/window_service.h"
 
 namespace velko {
 
@@ -29,8 +31,7 @@ void allow_fonts_dir(const ShellHandle& shell) {
 // TODO(merge): shell->manage_state(std::make_shared<PendingUpdate>()) once the update state is on this branch.
 void register_update_state(const ShellHandle&) {}
 
-// TODO(merge): load the account store and register AccountManager once it is on this branch.
-void register_account_state(const ShellHandle&) {}
+void register_account_state(const ShellHandle& shell) { shell->manage_state(load_account_store(shell)); }
 
 // TODO(merge): shell->manage_state(std::make_shared<WsHub>(shell)) once the hub is on this branch.
 void register_hub_state(const ShellHandle&) {}
@@ -40,11 +41,24 @@ void register_capture_state(const ShellHandle&) {}
 
 void register_plugin_windows(const ShellHandle& shell) { shell->manage_state(std::make_shared<PluginWindows>()); }
 
-// TODO(merge): listen for "request-create-window" with on_request_create_window once the window service is here.
-Result<void> listen_for_window_requests(const ShellHandle&) { return ok(); }
+// Listeners hold the shell weakly: the shell owns them, and a strong hold would keep it alive for ever.
+Result<void> listen_with_shell(const ShellHandle& shell, const std::string& event,
+                               void (*handler)(const ShellHandle&, const std::string&)) {
+    std::weak_ptr<platform::Shell> weak = shell;
+    auto listening = shell->listen(event, [weak, handler](const std::string& payload) {
+        if (auto strong = weak.lock()) handler(strong, payload);
+    });
+    if (!listening) return listening.failure();
+    return ok();
+}
 
-// TODO(merge): listen for "window-ready" with on_window_ready once the window service is here.
-Result<void> listen_for_window_ready(const ShellHandle&) { return ok(); }
+Result<void> listen_for_window_requests(const ShellHandle& shell) {
+    return listen_with_shell(shell, "request-create-window", on_request_create_window);
+}
+
+Result<void> listen_for_window_ready(const ShellHandle& shell) {
+    return listen_with_shell(shell, "window-ready", on_window_ready);
+}
 
 // TODO(merge): start_ws_server with the registered WsHub once the hub is on this branch.
 void start_hub(const ShellHandle&) {}

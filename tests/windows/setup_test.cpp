@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "lib/dispatcher.h"
+#include "account/account_manager.h"
 #include "support/fake_shell.h"
+#include "support/temp_folder.h"
 #include "windows/plugin_windows.h"
 #include "windows/setup.h"
 
@@ -12,7 +14,11 @@ using platform::WindowEventKind;
 
 struct Setup : ::testing::Test {
     std::shared_ptr<testing::FakeShell> shell = std::make_shared<testing::FakeShell>();
-    Setup() { shell->resource_folder = "/opt/velko"; }
+    testing::TempFolder data;
+    Setup() {
+        shell->resource_folder = "/opt/velko";
+        shell->app_data_folder = data.path();
+    }
 
     std::pair<std::string, std::string> run_setup() {
         ::testing::internal::CaptureStdout();
@@ -27,6 +33,7 @@ TEST_F(Setup, BuildsBothStartWindowsAndLogsEveryStepInOrder) {
     auto [out, err] = run_setup();
     EXPECT_EQ(out,
               "[Font] asset 协议已放行字体目录: /opt/velko/fonts\n"
+              "[账号] 未找到用户数据或用户未登录\n"
               "[窗口] 事件监听器已注册 (app.listen('request-create-window'))\n"
               "[窗口] 程序化创建主窗口\n"
               "[窗口] 主窗口创建成功, label=main\n"
@@ -37,6 +44,17 @@ TEST_F(Setup, BuildsBothStartWindowsAndLogsEveryStepInOrder) {
     EXPECT_EQ(shell->list_windows(), (std::vector<std::string>{"main", "launch"}));
     EXPECT_EQ(shell->allowed_asset_dirs, (std::vector<std::filesystem::path>{"/opt/velko/fonts"}));
     EXPECT_TRUE(shell->state<PluginWindows>());
+    ASSERT_TRUE(shell->state<AccountManager>());
+    EXPECT_EQ(shell->state<AccountManager>()->store_path, data / "secure-store.json");
+}
+
+TEST_F(Setup, WindowRequestsReachTheWindowServiceOnlyAfterSetup) {
+    run_setup();
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(shell->emit("request-create-window", JsonValue{{"name", "tool"}, {"route", "/tool"}}));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(shell->window_exists("tool"));
+    EXPECT_EQ(shell->events_named("create-window-result").size(), 1u);
 }
 
 TEST_F(Setup, StartWindowsCarryTheirSettings) {

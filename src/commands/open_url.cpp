@@ -1,0 +1,58 @@
+#include "commands/open_url.h"
+
+#include <array>
+#include <string_view>
+#include <system_error>
+
+#include "lib/text.h"
+#include "platform/opener.h"
+
+namespace velko {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> scope_prefixes = {"mailto:", "tel:", "http://", "https://"};
+
+// Schemes compare without regard to case, as URLs define them.
+bool in_opener_scope(const std::string& url) {
+    for (auto prefix : scope_prefixes) {
+        if (url.size() <= prefix.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < prefix.size() && same; ++i) {
+            char c = url[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            same = c == prefix[i];
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+// A folder, not a link to one.
+bool is_real_folder(const std::string& text) {
+    if (text.empty()) return false;
+    std::error_code error;
+    return std::filesystem::symlink_status(text, error).type() == std::filesystem::file_type::directory;
+}
+
+}  // namespace
+
+Opener system_opener() { return {platform::open_url, platform::reveal_folder, platform::explore_folder}; }
+
+Result<void> open_url_or_folder(const std::string& url, const Opener& opener) {
+    if (is_real_folder(url)) {
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::absolute(url, error);
+        if (error) folder = url;
+        // A failed reveal is not reported: the folder is opened instead.
+        if (opener.reveal_folder(folder)) return ok();
+        if (auto explored = opener.explore_folder(folder); !explored)
+            return fail(format("打开 URL 失败: {}", explored.error()));
+        return ok();
+    }
+    if (!in_opener_scope(url)) return fail(format("打开 URL 失败: not allowed by the opener scope: {}", url));
+    if (auto opened = opener.open_url(url); !opened) return fail(format("打开 URL 失败: {}", opened.error()));
+    return ok();
+}
+
+}  // namespace velko

@@ -1,0 +1,16 @@
+// Standard base64 (RFC 4648 alphabet with "=" padding), for data URLs and binary payloads in JSON.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velko {
+
+std::string base64_encode(std::string_view bytes);
+
+// Strict: the standard alphabet only, "=" padding where the length needs it, no white space and no
+// stray bits in the last character; none for anything else.
+std::optional<std::string> base64_decode(std::string_view text);
+
+}  // namespace velko

@@ -1,0 +1,37 @@
+// One material of the store's index, and the index's file format.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/json.h"
+
+namespace velko {
+
+struct MaterialEntry {
+    std::string id;
+    std::string name;
+    std::string created_at;  // UTC "YYYY-MM-DD HH:MM" of the first save
+    std::string mtr_type;
+    std::uint64_t updated_at = 0;  // milliseconds since 1970 at the last save
+    std::optional<std::string> thumbnail;
+    std::optional<std::int64_t> source_market_id;
+    bool is_market_published = false;
+};
+
+// "score_bar", the type of an index entry that names none.
+std::string default_mtr_type();
+
+// The entry as answered to the pages (keys in byte order, like every host answer).
+JsonValue material_entry_json(MaterialEntry entry);
+
+// The text of "index.json": pretty JSON with two spaces, each entry's keys in field order.
+Result<std::string> index_text(const std::vector<MaterialEntry>& entries);
+
+// Reads the text of "index.json"; none when it is not an array of well-formed entries.
+std::optional<std::vector<MaterialEntry>> parse_index(std::string_view text);
+
+}  // namespace velko

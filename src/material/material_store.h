@@ -1,0 +1,44 @@
+// The local store of materials: "materials/index.json" in the application-data folder, and per material
+// a folder named after its id with "material.json" and "thumb.png". Nothing is kept in memory between
+// calls; every operation reads the index from disk and writes it back whole.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/json.h"
+#include "lib/result.h"
+#include "material/material_entry.h"
+#include "platform/shell.h"
+
+namespace velko {
+
+// 1 to 64 characters of "A"-"Z", "a"-"z", "0"-"9", "-" and "_": safe as a folder name.
+bool is_valid_material_id(std::string_view id);
+
+// The store's folder, created with its parents.
+Result<std::filesystem::path> materials_dir(const ShellHandle& shell);
+
+// Never fails: a missing, unreadable or malformed index reads as empty.
+std::vector<MaterialEntry> read_index(const std::filesystem::path& store_dir);
+Result<void> write_index(const std::filesystem::path& store_dir, const std::vector<MaterialEntry>& entries);
+
+struct SaveMaterialArgs {
+    std::string id;
+    std::string name;
+    std::string mtr_type;
+    JsonValue doc;
+    std::optional<std::string> thumbnail;  // a data URL
+};
+
+Result<JsonValue> save_material(const ShellHandle& shell, const SaveMaterialArgs& args);
+Result<JsonValue> list_materials(const ShellHandle& shell);
+// The listing of a given store folder, newest first, thumbnails as data URLs.
+JsonValue list_materials_in(const std::filesystem::path& store_dir);
+Result<JsonValue> load_material(const ShellHandle& shell, const std::string& id);
+Result<JsonValue> delete_material(const ShellHandle& shell, const std::string& id);
+
+}  // namespace velko

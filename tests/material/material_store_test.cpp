@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include "lib/dispatcher.h"
+#include "material/material_store.h"
+#include "support/fake_shell.h"
+#include "support/temp_folder.h"
+
+namespace velko::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MaterialStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell = std::make_shared<FakeShell>();
+        shell->app_data_folder = data / "app";
+    }
+
+    fs::path store() const { return shell->app_data_folder / "materials"; }
+    fs::path index_path() const { return store() / "index.json"; }
+
+    Result<JsonValue> call(const std::string& command, const JsonValue& args = JsonValue::object()) {
+        std::optional<Result<JsonValue>> answer;
+        dispatch_command(shell,
+                         Invocation{command, dump_compact(args), "main", [&](Result<JsonValue> r) { answer = r; }});
+        if (!answer) return fail("no answer");
+        return *answer;
+    }
+
+    Result<JsonValue> save(const std::string& id, JsonValue doc = JsonValue::object(),
+                           std::optional<std::string> thumbnail = std::nullopt, const std::string& name = "Name") {
+        JsonValue args{{"id", id}, {"name", name}, {"mtrType", "other"}, {"doc", std::move(doc)}};
+        if (thumbnail) args["thumbnail"] = *thumbnail;
+        return call("save_material", args);
+    }
+
+    JsonValue list() {
+        auto listed = call("list_materials");
+        EXPECT_TRUE(listed) << listed.error();
+        return listed ? *listed : JsonValue();
+    }
+
+    std::vector<std::string> listed_ids() {
+        std::vector<std::string> ids;
+        for (const auto& entry : list()) ids.push_back(entry["id"]);
+        return ids;
+    }
+
+    TempFolder data;
+    std::shared_ptr<FakeShell> shell;
+};
+
+TEST(MaterialId, Rule) {
+    struct Case {
+        std::string id;
+        bool valid;
+    };
+    for (const auto& c : {Case{std::string(64, 'a'), true}, Case{std::string(65, 'a'), false}, Case{"", false},
+                          Case{"a.b", false}, Case{"a b", false}, Case{"a/b", false}, Case{"..", false},
+                          Case{"é", false}, Case{"Az09-_", true}, Case{"a\\b", false}})
+        EXPECT_EQ(is_valid_material_id(c.id), c.valid) << c.id;
+}
+
+TEST_F(MaterialStoreTest, InvalidIdIsRefusedBeforeAnyFileIsTouched) {
+    for (const char* command : {"save_material", "load_material", "delete_material"}) {
+        JsonValue args{{"id", "../x"}, {"name", "n"}, {"mtrType", "other"}, {"doc", JsonValue::object()}};
+        auto answer = call(command, args);
+        ASSERT_FALSE(answer) << command;
+        EXPECT_EQ(answer.error(), "非法素材 id");
+    }
+    EXPECT_FALSE(fs::exists(store()));
+}
+
+TEST_F(MaterialStoreTest, FilesAreWrittenByteForByte) {
+    JsonValue doc =
+        JsonValue::parse(R"({"zeta":1,"alpha":{"b":[1,2],"a":"x"},"empty":[],"obj":{},"sourceMarketId":12})");
+    auto saved = save("m1", doc, std::nullopt, "Score bar");
+    ASSERT_TRUE(saved) << saved.error();
+
+    EXPECT_EQ(read_file(store() / "m1" / "material.json"),
+              "{\n  \"alpha\": {\n    \"a\": \"x\",\n    \"b\": [\n      1,\n      2\n    ]\n  },\n"
+              "  \"empty\": [],\n  \"obj\": {},\n  \"sourceMarketId\": 12,\n  \"zeta\": 1\n}");
+    std::string created_at = (*saved)["created_at"];
+    std::uint64_t updated_at = (*saved)["updated_at"];
+    EXPECT_EQ(read_file(index_path()),
+              "[\n  {\n    \"id\": \"m1\",\n    \"name\": \"Score bar\",\n    \"created_at\": \"" + created_at +
+                  "\",\n    \"mtr_type\": \"other\",\n    \"updated_at\": " + std::to_string(updated_at) +
+                  ",\n    \"source_market_id\": 12\n  }\n]");
+    // The answer is the entry without a thumbnail.
+    EXPECT_EQ(*saved, (JsonValue{{"id", "m1"},
+                                 {"name", "Score bar"},
+                                 {"created_at", created_at},
+                                 {"mtr_type", "other"},
+                                 {"updated_at", updated_at},
+                                 {"source_market_id", 12}}));
+    EXPECT_EQ(*call("load_material", {{"id", "m1"}}), doc);
+    EXPECT_FALSE(fs::exists(store() / "m1" / "material.tmp"));
+    EXPECT_FALSE(fs::exists(store() / "index.tmp"));
+}
+
+TEST_F(MaterialStoreTest, CreatedAtHasTheMinuteFormat) {
+    std::string created_at = (*save("m1"))["created_at"];
+    ASSERT_EQ(created_at.size(), 16u) << created_at;
+    for (std::size_t i = 0; i < created_at.size(); ++i) {
+        char c = created_at[i];
+        if (i == 4 || i == 7)
+            EXPECT_EQ(c, '-');
+        else if (i == 10)
+            EXPECT_EQ(c, ' ');
+        else if (i == 13)
+            EXPECT_EQ(c, ':');
+        else
+            EXPECT_TRUE(c >= '0' && c <= '9') << created_at;
+    }
+    EXPECT_GE(created_at, "2024-01-01 00:00");
+}
+
+TEST_F(MaterialStoreTest, SavingAgainKeepsCreatedAtAndLeavesOneEntryAtTheEnd) {
+    ASSERT_TRUE(save("a"));
+    ASSERT_TRUE(save("b"));
+    // Age the first save so that the second one's time is visibly later.
+    write_file(index_path(), R"([{"id":"a","name":"A","created_at":"2001-02-03 04:05","updated_at":1},
+                                 {"id":"b","name":"B","created_at":"x","mtr_type":"other","updated_at":2}])");
+    auto saved = save("a", JsonValue::object(), std::nullopt, "A2");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["created_at"], "2001-02-03 04:05");
+    EXPECT_GT((*saved)["updated_at"].get<std::uint64_t>(), 1u);
+
+    auto index = JsonValue::parse(read_file(index_path()));
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index[0]["id"], "b");
+    EXPECT_EQ(index[1]["id"], "a");
+    EXPECT_EQ(index[1]["name"], "A2");
+}
+
+TEST_F(MaterialStoreTest, DuplicateIdsInTheIndexKeepTheFirstCreatedAtAndEndAsOne) {
+    fs::create_directories(store());
+    write_file(index_path(), R"([{"id":"a","name":"1","created_at":"first"},{"id":"b","name":"2"},
+                                 {"id":"a","name":"3","created_at":"second","thumbnail":"kept?"}])");
+    auto saved = save("a");
+    EXPECT_EQ((*saved)["created_at"], "first");
+    auto index = JsonValue::parse(read_file(index_path()));
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index[0]["id"], "b");
+    EXPECT_EQ(index[1]["id"], "a");
+    EXPECT_FALSE(index[1].contains("thumbnail"));
+}
+
+TEST_F(MaterialStoreTest, EntryThumbnailFromTheIndexSurvivesARewrite) {
+    fs::create_directories(store());
+    write_file(index_path(), R"([{"id":"b","name":"2","thumbnail":"t","source_market_id":null,"extra":[1]}])");
+    ASSERT_TRUE(save("a"));
+    auto index = JsonValue::parse(read_file(index_path()));
+    EXPECT_EQ(index[0], (JsonValue{{"id", "b"},
+                                   {"name", "2"},
+                                   {"created_at", ""},
+                                   {"mtr_type", "score_bar"},
+                                   {"updated_at", 0},
+                                   {"thumbnail", "t"}}));
+}
+
+TEST_F(MaterialStoreTest, Thumbnails) {
+    const std::string jpeg_bytes("\xff\xd8\xff\xe0JFIF", 8);
+    struct Case {
+        const char* name;
+        std::optional<std::string> first;   // thumbnail of a first save, when there is one
+        std::optional<std::string> second;  // thumbnail of the save under test
+        std::optional<std::string> file;    // resulting thumb.png; none: no file
+        const char* listed = "";            // base64 after the listed prefix
+    };
+    const Case cases[] = {
+        {"nothing after the comma writes an empty file", std::nullopt, "data:image/png;base64,", ""},
+        {"no comma writes nothing", std::nullopt, "https://example.com/a.png", std::nullopt},
+        {"a JPEG is stored unchanged", std::nullopt, "data:image/jpeg;base64,/9j/4EpGSUY=", jpeg_bytes, "/9j/4EpGSUY="},
+        {"invalid base64 keeps the old file", "data:image/png;base64,QUJD", "data:image/png;base64,QUJD!", "ABC",
+         "QUJD"},
+        {"missing padding keeps the old file", "data:image/png;base64,QUJD", "data:,QUI", "ABC", "QUJD"},
+        {"white space keeps the old file", "data:image/png;base64,QUJD", "data:,QU JD", "ABC", "QUJD"},
+        {"a missing thumbnail keeps the old file", "data:image/png;base64,QUJD", std::nullopt, "ABC", "QUJD"},
+        {"a new thumbnail replaces the old file", "data:image/png;base64,QUJD", "data:,WFk=", "XY", "WFk="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(store());
+        if (c.first) {
+            ASSERT_TRUE(save("m", JsonValue::object(), c.first));
+        }
+        ASSERT_TRUE(save("m", JsonValue::object(), c.second));
+        auto thumb = store() / "m" / "thumb.png";
+        ASSERT_EQ(fs::exists(thumb), c.file.has_value());
+        auto listed = list();
+        ASSERT_EQ(listed.size(), 1u);
+        if (c.file) {
+            EXPECT_EQ(read_file(thumb), *c.file);
+            EXPECT_EQ(listed[0]["thumbnail"], std::string("data:image/png;base64,") + c.listed);
+        } else {
+            EXPECT_FALSE(listed[0].contains("thumbnail"));
+        }
+        // The index itself never carries the listed thumbnail.
+        EXPECT_EQ(read_file(index_path()).find("thumbnail"), std::string::npos);
+    }
+}
+
+TEST_F(MaterialStoreTest, MarketFieldsFromTheDocument) {
+    struct Case {
+        const char* doc;
+        std::optional<std::int64_t> source_market_id;
+        bool published;
+    };
+    for (const auto& c :
+         {Case{R"({"sourceMarketId":12,"isMarketPublished":true})", 12, true},
+          Case{R"({"sourceMarketId":-5})", -5, false}, Case{R"({"sourceMarketId":12.5})", {}, false},
+          Case{R"({"sourceMarketId":"12"})", {}, false}, Case{R"({"sourceMarketId":9223372036854775808})", {}, false},
+          Case{R"({"sourceMarketId":9223372036854775807})", 9223372036854775807, false},
+          Case{R"({"isMarketPublished":"true"})", {}, false}, Case{R"({"isMarketPublished":false})", {}, false},
+          Case{"[1]", {}, false}}) {
+        SCOPED_TRACE(c.doc);
+        auto saved = save("m", JsonValue::parse(c.doc));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->contains("source_market_id"), c.source_market_id.has_value());
+        if (c.source_market_id) {
+            EXPECT_EQ((*saved)["source_market_id"].get<std::int64_t>(), *c.source_market_id);
+        }
+        EXPECT_EQ(saved->contains("is_market_published"), c.published);
+        auto index_text = read_file(index_path());
+        EXPECT_EQ(index_text.find("is_market_published") != std::string::npos, c.published);
+        if (c.published) {
+            EXPECT_NE(index_text.find("\"is_market_published\": true"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(MaterialStoreTest, ListIsNewestFirstAndStableForEqualTimes) {
+    fs::create_directories(store());
+    write_file(index_path(), R"([{"id":"old","name":"","updated_at":5},{"id":"tie1","name":"","updated_at":9},
+                                 {"id":"new","name":"","updated_at":18446744073709551615},
+                                 {"id":"tie2","name":"","updated_at":9}])");
+    EXPECT_EQ(listed_ids(), (std::vector<std::string>{"new", "tie1", "tie2", "old"}));
+    auto listed = list();
+    EXPECT_EQ(listed[0], (JsonValue{{"id", "new"},
+                                    {"name", ""},
+                                    {"created_at", ""},
+                                    {"mtr_type", "score_bar"},
+                                    {"updated_at", 18446744073709551615ull}}));
+}
+
+TEST_F(MaterialStoreTest, MalformedIndexReadsAsEmpty) {
+    const char* indexes[] = {
+        "{}",
+        "[{\"id\":\"a\",\"name\":\"x\"}] trailing",
+        "[{\"id\":\"a\"}]",
+        "[{\"id\":\"a\",\"name\":\"x\"},{\"name\":\"y\"}]",
+        "[{\"id\":\"a\",\"name\":1}]",
+        "[{\"id\":\"a\",\"name\":\"x\",\"updated_at\":-1}]",
+        "[{\"id\":\"a\",\"name\":\"x\",\"updated_at\":1.5}]",
+        "[{\"id\":\"a\",\"name\":\"x\",\"source_market_id\":9223372036854775808}]",
+        "[{\"id\":\"a\",\"name\":\"x\",\"is_market_published\":null}]",
+        "[{\"id\":\"a\",\"name\":\"x\",\"name\":\"y\"}]",
+        "[{\"id\":\"a\",\"name\":\"x\"",
+        "[\"a\"]",
+        "\xff",
+    };
+    for (const char* index : indexes) {
+        SCOPED_TRACE(index);
+        fs::create_directories(store());
+        write_file(index_path(), index);
+        EXPECT_TRUE(list().empty());
+    }
+    // The next save replaces the unreadable index with one that holds only what it keeps.
+    write_file(index_path(), "{}");
+    ASSERT_TRUE(save("m"));
+    EXPECT_EQ(listed_ids(), std::vector<std::string>{"m"});
+}
+
+TEST_F(MaterialStoreTest, IndexEntriesWithBadIdsGetNoThumbnail) {
+    fs::create_directories(store());
+    fs::create_directories(shell->app_data_folder / "outside");
+    write_file(shell->app_data_folder / "outside" / "thumb.png", "secret");
+    write_file(index_path(), R"([{"id":"../outside","name":"x"}])");
+    auto listed = list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_FALSE(listed[0].contains("thumbnail"));
+}
+
+TEST_F(MaterialStoreTest, LoadFailures) {
+    auto missing = call("load_material", {{"id", "nothing"}});
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().starts_with("读取素材失败: ")) << missing.error();
+
+    ASSERT_TRUE(save("m"));
+    write_file(store() / "m" / "material.json", "{broken");
+    auto broken = call("load_material", {{"id", "m"}});
+    ASSERT_FALSE(broken);
+    EXPECT_TRUE(broken.error().starts_with("素材数据损坏: ")) << broken.error();
+
+    write_file(store() / "m" / "material.json", "\"\xff\"");
+    auto not_text = call("load_material", {{"id", "m"}});
+    ASSERT_FALSE(not_text);
+    EXPECT_TRUE(not_text.error().starts_with("读取素材失败: ")) << not_text.error();
+}
+
+TEST_F(MaterialStoreTest, DeleteRemovesFolderAndEntry) {
+    ASSERT_TRUE(save("a", JsonValue::object(), "data:,QUJD"));
+    ASSERT_TRUE(save("b"));
+    EXPECT_TRUE(call("delete_material", {{"id", "a"}})->is_null());
+    EXPECT_FALSE(fs::exists(store() / "a"));
+    EXPECT_EQ(listed_ids(), std::vector<std::string>{"b"});
+    auto missing = call("load_material", {{"id", "a"}});
+    EXPECT_FALSE(missing);
+}
+
+TEST_F(MaterialStoreTest, DeletingAnUnknownIdRewritesTheIndexUnchanged) {
+    ASSERT_TRUE(save("a"));
+    std::string before = read_file(index_path());
+    write_file(index_path(), JsonValue::parse(before).dump());  // compact: a rewrite shows as pretty again
+    EXPECT_TRUE(call("delete_material", {{"id", "zzz"}})->is_null());
+    EXPECT_EQ(read_file(index_path()), before);
+}
+
+TEST_F(MaterialStoreTest, DeleteRemovesALinkInTheMaterialsPlaceNotItsTarget) {
+    ASSERT_TRUE(save("a"));
+    auto target = data / "elsewhere";
+    fs::create_directories(target);
+    write_file(target / "keep.txt", "keep");
+    fs::create_directory_symlink(target, store() / "linked");
+    EXPECT_TRUE(call("delete_material", {{"id", "linked"}})->is_null());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(store() / "linked")));
+    EXPECT_EQ(read_file(target / "keep.txt"), "keep");
+}
+
+TEST_F(MaterialStoreTest, WriteFailuresAnswerTheirTextsAndKeepTheOldIndex) {
+    ASSERT_TRUE(save("a"));
+    std::string before = read_file(index_path());
+    // A folder in the temp file's place fails the write even for root.
+    fs::create_directory(store() / "index.tmp");
+    auto saved = save("b");
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("创建临时文件失败: ")) << saved.error();
+    EXPECT_EQ(read_file(index_path()), before);
+    EXPECT_TRUE(fs::exists(store() / "b" / "material.json"));  // the material's own files stay
+
+    auto deleted = call("delete_material", {{"id", "a"}});
+    ASSERT_FALSE(deleted);
+    EXPECT_TRUE(deleted.error().starts_with("创建临时文件失败: "));
+
+    fs::create_directories(store() / "c" / "material.tmp");
+    auto document = save("c");
+    ASSERT_FALSE(document);
+    EXPECT_TRUE(document.error().starts_with("创建临时文件失败: "));
+}
+
+TEST_F(MaterialStoreTest, StoreFolderFailures) {
+    shell->app_data_folder.clear();
+    auto unresolved = call("list_materials");
+    ASSERT_FALSE(unresolved);
+    EXPECT_EQ(unresolved.error(), "获取数据目录失败: no application-data folder");
+
+    write_file(data / "file", "x");
+    shell->app_data_folder = data / "file";
+    auto blocked = call("list_materials");
+    ASSERT_FALSE(blocked);
+    EXPECT_TRUE(blocked.error().starts_with("创建素材目录失败: ")) << blocked.error();
+
+    shell->app_data_folder = data / "app";
+    fs::create_directories(store());
+    write_file(store() / "m", "a file where the folder goes");
+    auto saved = save("m");
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("创建素材目录失败: ")) << saved.error();
+}
+
+TEST_F(MaterialStoreTest, SaveReadsItsArgumentsInOrder) {
+    auto answer = call("save_material", {{"id", "a"}, {"name", "n"}, {"doc", 1}});
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(),
+              "invalid args `mtrType` for command `save_material`: command save_material missing required key mtrType");
+    EXPECT_TRUE(call("save_material",
+                     {{"id", "a"}, {"name", "n"}, {"mtrType", "t"}, {"doc", nullptr}, {"thumbnail", nullptr}}));
+    EXPECT_EQ(read_file(store() / "a" / "material.json"), "null");
+}
+
+}  // namespace
+}  // namespace velko::testing

@@ -1,0 +1,113 @@
+// The POSIX opener against stub launchers put first on PATH (setenv is POSIX; this folder tests the
+// platform layer).
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "lib/text.h"
+#include "platform/opener.h"
+
+namespace velko {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Opener : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        root = fs::temp_directory_path() / format("velko-opener-{}-{}", test, std::random_device{}());
+        fs::remove_all(root);
+        fs::create_directories(root / "bin");
+        const char* path = std::getenv("PATH");
+        saved_path = path ? path : "";
+        ::setenv("PATH", (root / "bin").c_str(), 1);
+        ::setenv("STUB_LOG", (root / "args.txt").c_str(), 1);
+        ::unsetenv("STUB_CODE");
+    }
+    void TearDown() override {
+        ::setenv("PATH", saved_path.c_str(), 1);
+        fs::remove_all(root);
+    }
+
+    // A launcher that writes its arguments, one a line, and exits with $STUB_CODE.
+    void stub(const std::string& name, const std::string& extra = "") {
+        fs::path file = root / "bin" / name;
+        std::ofstream(file) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$STUB_LOG\"\n"
+                            << extra << "exit ${STUB_CODE:-0}\n";
+        fs::permissions(file, fs::perms::owner_all);
+    }
+
+    std::vector<std::string> recorded_args() {
+        std::ifstream in(root / "args.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    fs::path root;
+    std::string saved_path;
+};
+
+TEST_F(Opener, OpensUrlsWithXdgOpenAsOneArgument) {
+    stub("xdg-open");
+    stub("gio");
+    std::string url = "https://example.com/a?b=1&c=$(touch x);'\"";
+    EXPECT_TRUE(platform::open_url(url).has_value());
+    EXPECT_EQ(recorded_args(), std::vector<std::string>{url});
+}
+
+TEST_F(Opener, FallsBackToGioWhenXdgOpenIsMissing) {
+    stub("gio");
+    EXPECT_TRUE(platform::open_url("mailto:a@example.com").has_value());
+    EXPECT_EQ(recorded_args(), (std::vector<std::string>{"open", "mailto:a@example.com"}));
+}
+
+TEST_F(Opener, ReportsAMissingLauncherAndAFailingOne) {
+    auto missing = platform::open_url("https://example.com");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), "no URI launcher found (xdg-open, gio)");
+
+    stub("xdg-open");
+    ::setenv("STUB_CODE", "3", 1);
+    auto failed = platform::open_url("https://example.com");
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), "xdg-open exited with code 3");
+
+    auto no_dbus = platform::reveal_folder(root);
+    ASSERT_FALSE(no_dbus.has_value());
+    EXPECT_EQ(no_dbus.error(), "dbus-send: No such file or directory");
+}
+
+TEST_F(Opener, RevealAsksTheFileManagerForTheFolderUri) {
+    stub("dbus-send");
+    fs::create_directories(root / "a,b c");
+    EXPECT_TRUE(platform::reveal_folder(root / "a,b c").has_value());
+    auto args = recorded_args();
+    ASSERT_GE(args.size(), 2u);
+    EXPECT_EQ(args[args.size() - 2], "array:string:file://" + root.string() + "/a%2Cb%20c");
+    EXPECT_EQ(args.back(), "string:");
+    EXPECT_NE(std::find(args.begin(), args.end(), "org.freedesktop.FileManager1.ShowItems"), args.end());
+}
+
+TEST_F(Opener, ExploreHandsTheFolderOnAsAnAbsoluteFileUri) {
+    stub("xdg-open");
+    fs::create_directories(root / "-folder");
+    auto previous = fs::current_path();
+    fs::current_path(root);
+    auto explored = platform::explore_folder("-folder");
+    fs::current_path(previous);
+    EXPECT_TRUE(explored.has_value());
+    EXPECT_EQ(recorded_args(), std::vector<std::string>{"file://" + root.string() + "/-folder"});
+}
+
+TEST_F(Opener, ALauncherStillRunningAfterItsWaitCountsAsOpened) {
+    stub("xdg-open", "/bin/sleep 5\n");
+    EXPECT_TRUE(platform::open_url("https://example.com").has_value());
+}
+
+}  // namespace
+}  // namespace velko
