@@ -35,12 +35,12 @@ describe('a normal start', () => {
     host = await startHost(display)
     launch = await pageFor(host, 'launch')
     main = await pageFor(host, 'main')
-    // Record every launch:transition the launch page sees, from as early as the bridge allows.
-    await launch.evaluate(() => {
+    // Record every launch:transition from as early as the bridge allows, in the main page, which stays.
+    await main.evaluate(() => {
       window.__e2eTransitions = []
       return window.__velko.listen('launch:transition', () => window.__e2eTransitions.push(performance.now()))
     })
-    transitions = () => launch.evaluate(() => window.__e2eTransitions.map((at) => at + performance.timeOrigin))
+    transitions = () => main.evaluate(() => window.__e2eTransitions.map((at) => at + performance.timeOrigin))
   })
 
   after(async () => {
@@ -51,8 +51,9 @@ describe('a normal start', () => {
   test('setup writes its lines in order', async () => {
     await host.waitForLine('[窗口] 启动窗口创建成功, label=launch')
     const fonts = path.join(path.dirname(appBinary), 'fonts')
-    assert.deepEqual(host.stdout.slice(0, 7).map(({ line }) => line), [
+    assert.deepEqual(host.stdout.slice(0, 8).map(({ line }) => line), [
       `[Font] asset 协议已放行字体目录: ${fonts}`,
+      '[账号] 未找到用户数据或用户未登录',
       "[窗口] 事件监听器已注册 (app.listen('request-create-window'))",
       '[窗口] 程序化创建主窗口',
       '[窗口] 主窗口创建成功, label=main',
@@ -89,6 +90,12 @@ describe('a normal start', () => {
         }),
     )
     assert.ok(frames >= 10, `only ${frames} animation frames in 500 ms`)
+  })
+
+  test('the main page reports main:rendered to the coordinator long before the fallback', async () => {
+    const line = await host.waitForLine('[引导] 收到 main:rendered 信号', 7000)
+    const fallback = host.stdout.find(({ line: text }) => /兜底/.test(text))
+    assert.ok(!fallback || fallback.at > line.at)
   })
 
   test('unknown names, a trailing blank and another letter case all fail with the not-found text', async () => {
