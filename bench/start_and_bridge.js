@@ -66,13 +66,14 @@ async function timeCalls(page, callExpression) {
 
 async function main() {
   const display = await startDisplay()
-  const figures = { shell: { paint: [], memory: null, calls: null }, bare: { paint: [], memory: null, calls: null } }
+  const figures = { shell: { paint: [], rendered: [], memory: null, calls: null }, bare: { paint: [], memory: null, calls: null } }
   try {
     for (let round = 0; round < starts; round++) {
       const host = await startHost(display)
       try {
         const mainPage = await pageFor(host, 'main')
         figures.shell.paint.push((await firstPaint(mainPage)) - host.started)
+        figures.shell.rendered.push((await host.waitForLine('[引导] 收到 main:rendered 信号')).at)
         if (round === starts - 1) {
           await pageFor(host, 'launch')
           await sleep(2000)
@@ -110,6 +111,8 @@ async function main() {
     const sorted = figures[name].paint.slice().sort((a, b) => a - b)
     console.log(`  ${label.padEnd(34)} median ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms  min ${sorted[0].toFixed(0)} ms  max ${sorted[sorted.length - 1].toFixed(0)} ms`)
   }
+  const rendered = figures.shell.rendered.slice().sort((a, b) => a - b)
+  console.log(`  ${'shell: main:rendered at the host'.padEnd(34)} median ${rendered[Math.floor(rendered.length / 2)].toFixed(0)} ms  min ${rendered[0].toFixed(0)} ms  max ${rendered[rendered.length - 1].toFixed(0)} ms`)
   console.log('resident memory of the process tree')
   for (const [name, label] of [['shell', 'shell, launch + main windows'], ['bare', 'bare, one window']]) {
     const m = figures[name].memory

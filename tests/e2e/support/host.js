@@ -83,8 +83,9 @@ async function startDisplay() {
 }
 
 // A started host: its output lines, its exit and a DevTools connection.
-async function startHost(display, { binary = appBinary, connect = true } = {}) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
+// A given home is kept at stop, so a second start can find what the first one stored.
+async function startHost(display, { binary = appBinary, connect = true, home: givenHome } = {}) {
+  const home = givenHome || fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
   const port = await freePort()
   const env = {
     PATH: process.env.PATH,
@@ -96,7 +97,7 @@ async function startHost(display, { binary = appBinary, connect = true } = {}) {
     DISPLAY: display.display,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
   }
-  fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 })
+  fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700, recursive: true })
   const started = Date.now()
   const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
   const host = {
@@ -128,7 +129,7 @@ async function startHost(display, { binary = appBinary, connect = true } = {}) {
     if (host.browser) host.browser.disconnect()
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL')
     await host.exited
-    fs.rmSync(home, { recursive: true, force: true })
+    if (!givenHome) fs.rmSync(home, { recursive: true, force: true })
   }
   if (connect) {
     const browserURL = `http://127.0.0.1:${port}`

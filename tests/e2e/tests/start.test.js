@@ -40,6 +40,10 @@ describe('a normal start', () => {
       window.__e2eTransitions = []
       return window.__velko.listen('launch:transition', () => window.__e2eTransitions.push(performance.now()))
     })
+    await main.evaluate(() => {
+      window.__e2eFocus = 0
+      return window.__velko.listen('main-window-focus', () => window.__e2eFocus++)
+    })
     transitions = () => main.evaluate(() => window.__e2eTransitions.map((at) => at + performance.timeOrigin))
   })
 
@@ -188,6 +192,99 @@ describe('a normal start', () => {
     // Closing the launch window does not end the application.
     assert.equal(host.child.exitCode, null)
     assert.deepEqual(await invoke(main, 'get_current_window_name', {}), { ok: 'main' })
+    // Shown and focused: the main window's handler raised main-window-focus.
+    await waitFor('main-window-focus', () => main.evaluate(() => window.__e2eFocus >= 1), 10000)
+  })
+})
+
+describe('pages and their storage', () => {
+  let display
+
+  before(async () => {
+    display = await startDisplay()
+  })
+
+  after(async () => {
+    if (display) await display.stop()
+  })
+
+  test('page storage is shared by the windows and kept across a restart', async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
+    try {
+      const first = await startHost(display, { home })
+      try {
+        const main = await pageFor(first, 'main')
+        const launch = await pageFor(first, 'launch')
+        await main.evaluate(() => localStorage.setItem('e2e-kept', 'v1'))
+        assert.equal(await launch.evaluate(() => localStorage.getItem('e2e-kept')), 'v1')
+        await main.close()
+        assert.equal((await first.exited).code, 0)
+      } finally {
+        await first.stop()
+      }
+      const second = await startHost(display, { home })
+      try {
+        const main = await pageFor(second, 'main')
+        assert.equal(await main.evaluate(() => localStorage.getItem('e2e-kept')), 'v1')
+      } finally {
+        await second.stop()
+      }
+    } finally {
+      fs.rmSync(home, { recursive: true, force: true })
+    }
+  })
+
+  test('window sizes outside what the window system takes are kept inside it', async () => {
+    const host = await startHost(display)
+    try {
+      const main = await pageFor(host, 'main')
+      for (const size of [{ width: 1e300, height: -5 }, { width: 0, height: 0.4 }, { width: 40000, height: 1 }]) {
+        assert.deepEqual(await invoke(main, 'set_window_size', size), { ok: null }, JSON.stringify(size))
+      }
+      assert.deepEqual(await invoke(main, 'set_window_size', { width: 1280, height: 720 }), { ok: null })
+      await waitFor('the new size', () => main.evaluate(() => innerWidth === 1280 && innerHeight === 720), 10000)
+      assert.equal(host.child.exitCode, null)
+    } finally {
+      await host.stop()
+    }
+  })
+
+  test('a document of another origin gets no bridge, and its raw channel calls are refused', async () => {
+    const host = await startHost(display)
+    try {
+      const launch = await pageFor(host, 'launch')
+      await launch.evaluate(() => { location.href = 'about:blank' })
+      const blank = await waitFor('the about:blank page', async () =>
+        (await host.browser.pages()).find((page) => page.url() === 'about:blank'))
+      const seen = await blank.evaluate(async () => {
+        const result = { bridge: typeof window.__velko, deliver: typeof window.__velko_deliver }
+        if (typeof qt === 'undefined' || !qt.webChannelTransport) return { ...result, transport: false }
+        const transport = qt.webChannelTransport
+        const messages = []
+        transport.onmessage = (message) => messages.push(typeof message.data === 'string' ? JSON.parse(message.data) : message.data)
+        const next = (match) => new Promise((resolve) => {
+          const poll = () => { const found = messages.find(match); found ? resolve(found) : setTimeout(poll, 10) }
+          poll()
+        })
+        transport.send(JSON.stringify({ type: 3, id: 1 }))
+        const velko = (await next((m) => m.type === 10 && m.id === 1)).data.velko
+        const request = velko.methods.find(([name]) => name === 'request')[1]
+        const answered = velko.signals.find(([name]) => name === 'answered')[1]
+        transport.send(JSON.stringify({ type: 7, object: 'velko', signal: answered }))
+        transport.send(JSON.stringify({ type: 6, object: 'velko', method: request, args: [7, 'invoke', 'show_main_window', '{}'], id: 2 }))
+        const signal = await next((m) => m.type === 1 && m.object === 'velko')
+        return { ...result, transport: true, answer: signal.args }
+      })
+      assert.equal(seen.bridge, 'undefined')
+      assert.equal(seen.deliver, 'undefined')
+      assert.ok(seen.transport, 'the channel transport is still there to be misused')
+      assert.deepEqual(seen.answer, [7, false, '`show_main_window` is not allowed from this origin'])
+      await sleep(300)
+      const mainWindow = xWindows(display).find((w) => w.width === 980)
+      assert.ok(mainWindow && !onScreen(mainWindow), 'the main window stays hidden')
+    } finally {
+      await host.stop()
+    }
   })
 })
 
