@@ -63,18 +63,36 @@ Result<void> listen_for_window_ready(const ShellHandle& shell) {
 // TODO(merge): start_ws_server with the registered WsHub once the hub is on this branch.
 void start_hub(const ShellHandle&) {}
 
-void create_main_window(const ShellHandle& shell) {
-    if (shell->window_exists("main")) {
-        log_stdout("[窗口] main 窗口已存在，跳过创建");
-        return;
+// The log texts of one start window's creation.
+struct StartWindowTexts {
+    const char* exists;
+    const char* creating;
+    const char* built;   // "{}" = label
+    const char* failed;  // "{}" = the error's text
+};
+
+// True when the window was built now.
+bool create_start_window(const ShellHandle& shell, const platform::WindowOptions& options,
+                         const StartWindowTexts& texts) {
+    if (shell->window_exists(options.label)) {
+        log_stdout(texts.exists);
+        return false;
     }
-    log_stdout("[窗口] 程序化创建主窗口");
-    auto options = main_window_options();
+    log_stdout(texts.creating);
     if (auto built = shell->build_window(options); !built) {
-        log_stderr(format("[窗口] 创建主窗口失败: {}", built.error()));
-        return;
+        log_stderr(format(texts.failed, built.error()));
+        return false;
     }
-    log_stdout(format("[窗口] 主窗口创建成功, label={}", options.label));
+    log_stdout(format(texts.built, options.label));
+    return true;
+}
+
+void create_main_window(const ShellHandle& shell) {
+    auto options = main_window_options();
+    if (!create_start_window(shell, options,
+                             {"[窗口] main 窗口已存在，跳过创建", "[窗口] 程序化创建主窗口",
+                              "[窗口] 主窗口创建成功, label={}", "[窗口] 创建主窗口失败: {}"}))
+        return;
     auto size = shell->window_inner_size(options.label);
     auto visible = shell->window_is_visible(options.label);
     std::string size_text =
@@ -84,17 +102,9 @@ void create_main_window(const ShellHandle& shell) {
 }
 
 void create_launch_window(const ShellHandle& shell) {
-    if (shell->window_exists("launch")) {
-        log_stdout("[窗口] launch 窗口已存在，跳过创建");
-        return;
-    }
-    log_stdout("[窗口] 开始创建启动窗口");
-    auto options = launch_window_options();
-    if (auto built = shell->build_window(options); !built) {
-        log_stderr(format("[窗口] 创建启动窗口失败: {}", built.error()));
-        return;
-    }
-    log_stdout(format("[窗口] 启动窗口创建成功, label={}", options.label));
+    (void)create_start_window(shell, launch_window_options(),
+                              {"[窗口] launch 窗口已存在，跳过创建", "[窗口] 开始创建启动窗口",
+                               "[窗口] 启动窗口创建成功, label={}", "[窗口] 创建启动窗口失败: {}"});
 }
 
 void attach_main_window_handler(const ShellHandle& shell) {
