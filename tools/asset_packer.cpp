@@ -27,15 +27,8 @@ bool same_content(const fs::path& path, const std::string& bytes) {
 
 Result<bool> write_if_changed(const fs::path& path, const std::string& bytes) {
     if (same_content(path, bytes)) return false;
-    const fs::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return fail(format("cannot write {}", temp.string()));
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) return fail(format("cannot replace {}: {}", path.string(), ec.message()));
+    auto written = replace_file(path, bytes);
+    if (!written) return written.failure();
     return true;
 }
 

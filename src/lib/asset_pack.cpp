@@ -51,19 +51,6 @@ std::string hex(std::span<const unsigned char> bytes) {
     return out;
 }
 
-// A cache file is written under a temporary name and renamed, so a killed build never leaves half a value.
-void store_cached(const fs::path& file, const std::string& bytes) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    const fs::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return;
-    }
-    fs::rename(temp, file, ec);
-}
-
 Result<PackedAsset> pack_file(const fs::path& path, std::string key, const AssetPackOptions& options) {
     auto bytes = read_whole(path);
     if (!bytes) return bytes.failure();
@@ -91,7 +78,11 @@ Result<PackedAsset> pack_file(const fs::path& path, std::string key, const Asset
     auto compressed = brotli_compress(*bytes, setting.quality, setting.window_bits);
     if (!compressed) return fail(format("{}: {}", path.string(), compressed.error()));
     asset.brotli = std::move(*compressed);
-    if (!cached.empty()) store_cached(cached, asset.brotli);
+    if (!cached.empty()) {
+        std::error_code ec;
+        fs::create_directories(cached.parent_path(), ec);
+        (void)replace_file(cached, asset.brotli);  // a value that cannot be cached is compressed again next time
+    }
     return asset;
 }
 
@@ -104,6 +95,19 @@ void append_u64(std::string& out, std::uint64_t value) {
 }
 
 }  // namespace
+
+Result<void> replace_file(const fs::path& path, std::string_view bytes) {
+    const fs::path temp = path.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) return fail(format("cannot write {}", temp.string()));
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) return fail(format("cannot replace {}: {}", path.string(), ec.message()));
+    return ok();
+}
 
 std::string script_hash_source_of(std::string_view bytes) {
     unsigned char digest[crypto_hash_sha256_BYTES];

@@ -28,6 +28,10 @@ struct AssetPackOptions {
     unsigned threads = 4;
 };
 
+// Writes the whole file under a temporary name and renames it over `path`, so a killed build never leaves
+// half a file behind.
+Result<void> replace_file(const std::filesystem::path& path, std::string_view bytes);
+
 // "'sha256-" + base64(SHA-256(bytes)) + "'".
 std::string script_hash_source_of(std::string_view bytes);
 

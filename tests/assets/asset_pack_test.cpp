@@ -81,7 +81,7 @@ TEST_F(SyntheticDist, EveryFileResolvesAtItsOwnSlotWithItsBytes) {
     EXPECT_FALSE(html_hash_sources(*table, "/assets/file0-Ab3_x-9.js"));
 }
 
-TEST_F(SyntheticDist, ACacheHitGivesTheSameTableAndGoneValuesAreNotReused) {
+TEST_F(SyntheticDist, ACacheHitGivesTheSameTableAndADamagedCachedValueIsNotUsed) {
     AssetPackOptions options;
     options.cache_dir = fs::temp_directory_path() / ("velko-assets-cache-" + root.filename().string());
     fs::remove_all(options.cache_dir);
