@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -75,6 +78,31 @@ TEST(EmbeddedAssets, EveryKeyIsFoundAtItsOwnSlotAndNoNearMiss) {
     EXPECT_TRUE(saw_index);
     EXPECT_FALSE(lookup_asset("/"));
     EXPECT_FALSE(lookup_asset("index.html"));
+}
+
+// The build packs dist/ at the repository root; every file there is answered with its own bytes.
+TEST(EmbeddedAssets, EveryFileOfThePageBuildIsPackedUnderItsKey) {
+    namespace fs = std::filesystem;
+    const fs::path dist = fs::path(__FILE__).parent_path().parent_path().parent_path() / "dist";
+    ASSERT_TRUE(fs::is_regular_file(dist / "index.html")) << dist;
+    std::size_t files = 0;
+    for (const auto& item : fs::recursive_directory_iterator(dist)) {
+        if (!item.is_regular_file()) continue;
+        ++files;
+        const std::string key = "/" + fs::relative(item.path(), dist).generic_string();
+        const auto slot = find_asset_slot(embedded_asset_table(), key);
+        ASSERT_TRUE(slot) << key;
+        const AssetEntry entry = asset_at(embedded_asset_table(), *slot);
+        std::ifstream in(item.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto decoded = brotli_decompress(entry.brotli, entry.decoded_size);
+        ASSERT_TRUE(decoded) << key;
+        EXPECT_EQ(bytes, *decoded) << key;
+        if (key != "/index.html") {
+            EXPECT_EQ(bytes, serve_page(key).body) << key;
+        }
+    }
+    EXPECT_EQ(files, embedded_asset_table().entry_count);
 }
 
 TEST(EmbeddedAssets, ScriptHashSourcesBelongToTheScriptsOneEach) {

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "lib/page_server.h"
@@ -106,6 +111,78 @@ TEST(BuildConfig, IdentityAndScopes) {
     EXPECT_EQ((std::array<std::string_view, 4>{"mailto:*", "tel:*", "http://*", "https://*"}), config::opener_scope);
     EXPECT_EQ((std::array<std::string_view, 2>{config::cloud_api_origin, config::update_manifest_origin}),
               config::http_allowed_origins);
+}
+
+}  // namespace
+}  // namespace velko
+
+namespace velko {
+namespace {
+
+std::filesystem::path repository_root() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+// Runs the configure step's settings check with a release-worthy set of values, one of them replaced.
+int check_settings(const std::string& build_type, const std::string& name, const std::string& value) {
+    const std::filesystem::path script = repository_root() / "config" / "settings_check.cmake";
+    std::map<std::string, std::string> settings{
+        {"VELKO_CLOUD_API_ORIGIN", "https://api.example.com"},
+        {"VELKO_CLOUD_WS_ORIGIN", "wss://api.example.com/ws"},
+        {"VELKO_STORAGE_ORIGIN", "https://oss.example.com"},
+        {"VELKO_SCAN_LOGIN_ORIGIN", "https://scan.example.com"},
+        {"VELKO_UPDATE_MANIFEST_ORIGIN", "https://oss.example.com"},
+        {"VELKO_UPDATER_PUBLIC_KEY", "dW50cnVzdGVkIGNvbW1lbnQ6IG90aGVyIGtleQo="},
+        {"VELKO_PACKAGE_AUTHORS", "example.com"},
+    };
+    settings[name] = value;
+    std::string command = "cmake -DCMAKE_BUILD_TYPE=" + build_type;
+    for (const auto& [key, text] : settings) command += " '-D" + key + "=" + text + "'";
+    command += " -P '" + script.string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+// The setting's form of the stand-in's test key: the base64 text of its public-key file.
+std::string test_public_key_setting() {
+    std::ifstream in(repository_root() / "tests" / "standins" / "update_key" / "velko-test.pub", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text(sodium_base64_ENCODED_LEN(file.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(text.find('\0'));
+    return text;
+}
+
+TEST(BuildConfig, AReleaseBuildRefusesCleartextOriginsOtherThanLoopbackAndTheTestKey) {
+    ASSERT_GE(sodium_init(), 0);
+    const std::string test_key = test_public_key_setting();
+    ASSERT_EQ(152u, test_key.size());
+    struct Case {
+        std::string build_type;
+        std::string name;
+        std::string value;
+        bool accepted;
+    } cases[] = {
+        {"Release", "VELKO_CLOUD_API_ORIGIN", "https://api.example.com", true},
+        {"Release", "VELKO_CLOUD_API_ORIGIN", "http://api.example.com", false},
+        {"Release", "VELKO_UPDATE_MANIFEST_ORIGIN", "http://oss.example.com", false},
+        {"Release", "VELKO_CLOUD_WS_ORIGIN", "ws://api.example.com/ws", false},
+        {"Release", "VELKO_CLOUD_API_ORIGIN", "http://127.0.0.1:18080", true},
+        {"Release", "VELKO_CLOUD_API_ORIGIN", "http://localhost:18080", true},
+        {"Release", "VELKO_CLOUD_API_ORIGIN", "http://127.0.0.1.example.com", false},
+        {"RelWithDebInfo", "VELKO_CLOUD_API_ORIGIN", "http://api.example.com", true},
+        // Whatever the build type, an origin is only scheme, host and port.
+        {"Debug", "VELKO_CLOUD_API_ORIGIN", "https://api.example.com/", false},
+        {"Debug", "VELKO_CLOUD_API_ORIGIN", "https://a\"b.example.com", false},
+        {"Debug", "VELKO_CLOUD_API_ORIGIN", "javascript:alert(1)", false},
+        {"Debug", "VELKO_UPDATER_PUBLIC_KEY", "not base64!", false},
+        {"Release", "VELKO_UPDATER_PUBLIC_KEY", test_key, false},
+        {"Debug", "VELKO_UPDATER_PUBLIC_KEY", test_key, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.accepted, check_settings(c.build_type, c.name, c.value) == 0)
+            << c.build_type << " " << c.name << "=" << c.value;
+    }
 }
 
 }  // namespace
