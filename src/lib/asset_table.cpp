@@ -115,6 +115,12 @@ Result<AssetTable> open_asset_table(std::span<const std::uint8_t> blob) {
             return fail(format("asset {} is not at the slot of its key", slot));
         }
     }
+    for (std::size_t slot = 0; slot < t.html_entry_count; ++slot) {
+        const std::size_t record = t.html_entries_at + slot * html_entry_size;
+        const std::string_view key = text_at(blob, static_cast<std::size_t>(read_u64(blob, record)),
+                                             static_cast<std::size_t>(read_u64(blob, record + 8)));
+        if (!html_hash_sources(t, key)) return fail(format("html entry {} is not at the slot of its key", slot));
+    }
     return t;
 }
 
