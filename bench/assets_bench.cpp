@@ -47,7 +47,8 @@ int main() {
     std::printf("lookup_asset (absent keys): %.1f million lookups/s (%zu misses)\n", lookups / seconds / 1e6, misses);
 
     // Enough rounds to decode at least about 200 MB.
-    const int serve_rounds = static_cast<int>(std::max<std::uint64_t>(3, 200'000'000 / std::max<std::uint64_t>(total_decoded, 1)));
+    const int serve_rounds =
+        static_cast<int>(std::max<std::uint64_t>(3, 200'000'000 / std::max<std::uint64_t>(total_decoded, 1)));
     std::uint64_t bytes = 0;
     start = Clock::now();
     for (int round = 0; round < serve_rounds; ++round) {

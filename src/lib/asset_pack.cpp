@@ -8,7 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -20,8 +20,8 @@ namespace velko {
 namespace fs = std::filesystem;
 namespace {
 
-// Small files get the densest setting; the display fonts (megabytes each) would take minutes at quality 11
-// for a few per cent, so they get quality 9 with a larger window.
+// Small files get the densest setting; files over 2 MiB (the display fonts) take several times longer at
+// quality 11 for little gain, so they get quality 9 with a larger window.
 constexpr std::uintmax_t dense_limit = 2u << 20;
 
 struct BrotliSetting {
@@ -29,7 +29,9 @@ struct BrotliSetting {
     int window_bits;
 };
 
-BrotliSetting setting_for(std::size_t size) { return size <= dense_limit ? BrotliSetting{11, 22} : BrotliSetting{9, 24}; }
+BrotliSetting setting_for(std::size_t size) {
+    return size <= dense_limit ? BrotliSetting{11, 22} : BrotliSetting{9, 24};
+}
 
 bool is_script(std::string_view key) { return key.ends_with(".js") || key.ends_with(".mjs"); }
 
@@ -134,8 +136,8 @@ Result<std::string> brotli_decompress(std::span<const std::uint8_t> brotli, std:
     // One spare byte lets a stream that is longer than promised show up as a size mismatch.
     std::string out(static_cast<std::size_t>(decoded_size) + 1, '\0');
     std::size_t size = out.size();
-    const auto result = BrotliDecoderDecompress(brotli.size(), brotli.data(), &size,
-                                                reinterpret_cast<std::uint8_t*>(out.data()));
+    const auto result =
+        BrotliDecoderDecompress(brotli.size(), brotli.data(), &size, reinterpret_cast<std::uint8_t*>(out.data()));
     if (result != BROTLI_DECODER_RESULT_SUCCESS || size != decoded_size) {
         return fail("the stored asset does not decompress to its recorded size");
     }
@@ -251,7 +253,8 @@ Result<std::string> build_asset_blob(std::span<const PackedAsset> assets, std::u
 
     std::string blob = std::move(index);
     blob += data;
-    for (int i = 0; i < 8; ++i) blob[40 + static_cast<std::size_t>(i)] = static_cast<char>((blob.size() >> (8 * i)) & 0xff);
+    for (int i = 0; i < 8; ++i)
+        blob[40 + static_cast<std::size_t>(i)] = static_cast<char>((blob.size() >> (8 * i)) & 0xff);
 
     // The table must resolve every key at its own slot before anything embeds it.
     auto table = open_asset_table({reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()});

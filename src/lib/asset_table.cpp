@@ -33,16 +33,15 @@ Displacement displacement_at(const AssetTable& t, std::size_t at) {
 
 // Same hash, different map: the html map shares hash_key with the asset map.
 std::optional<std::size_t> find_slot(const AssetTable& t, std::string_view key, std::size_t displacements_at,
-                                     std::uint32_t displacement_count, std::size_t entries_at,
-                                     std::size_t entry_size, std::uint32_t entry_count) {
+                                     std::uint32_t displacement_count, std::size_t entries_at, std::size_t entry_size,
+                                     std::uint32_t entry_count) {
     if (entry_count == 0 || displacement_count == 0) return std::nullopt;
     const KeyHashes h = hash_key_text(key, t.hash_key);
     const Displacement d = displacement_at(t, displacements_at + 8 * (h.g % displacement_count));
     const std::size_t slot = displaced_slot(h, std::span(&d, 1), entry_count);
     const std::size_t record = entries_at + slot * entry_size;
-    const std::string_view stored =
-        text_at(t.blob, static_cast<std::size_t>(read_u64(t.blob, record)),
-                static_cast<std::size_t>(read_u64(t.blob, record + 8)));
+    const std::string_view stored = text_at(t.blob, static_cast<std::size_t>(read_u64(t.blob, record)),
+                                            static_cast<std::size_t>(read_u64(t.blob, record + 8)));
     if (stored != key) return std::nullopt;
     return slot;
 }
@@ -104,8 +103,8 @@ Result<AssetTable> open_asset_table(std::span<const std::uint8_t> blob) {
         const std::size_t record = t.html_entries_at + slot * html_entry_size;
         const std::uint64_t first = read_u64(blob, record + 16);
         const std::uint64_t count = read_u64(blob, record + 24);
-        if (!range_fits(blob, read_u64(blob, record), read_u64(blob, record + 8)) ||
-            first > t.html_source_count || count > t.html_source_count - first) {
+        if (!range_fits(blob, read_u64(blob, record), read_u64(blob, record + 8)) || first > t.html_source_count ||
+            count > t.html_source_count - first) {
             return fail("an html entry lies outside the table");
         }
     }

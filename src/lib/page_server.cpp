@@ -26,24 +26,12 @@ struct ContentType {
 };
 
 constexpr std::array<ContentType, 19> content_types{{
-    {".html", "text/html"},
-    {".js", "text/javascript"},
-    {".mjs", "text/javascript"},
-    {".css", "text/css"},
-    {".json", "application/json"},
-    {".map", "application/json"},
-    {".png", "image/png"},
-    {".jpg", "image/jpeg"},
-    {".jpeg", "image/jpeg"},
-    {".gif", "image/gif"},
-    {".webp", "image/webp"},
-    {".svg", "image/svg+xml"},
-    {".ico", "image/x-icon"},
-    {".woff2", "font/woff2"},
-    {".woff", "font/woff"},
-    {".ttf", "font/ttf"},
-    {".otf", "font/otf"},
-    {".wasm", "application/wasm"},
+    {".html", "text/html"},   {".js", "text/javascript"},    {".mjs", "text/javascript"},
+    {".css", "text/css"},     {".json", "application/json"}, {".map", "application/json"},
+    {".png", "image/png"},    {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+    {".gif", "image/gif"},    {".webp", "image/webp"},       {".svg", "image/svg+xml"},
+    {".ico", "image/x-icon"}, {".woff2", "font/woff2"},      {".woff", "font/woff"},
+    {".ttf", "font/ttf"},     {".otf", "font/otf"},          {".wasm", "application/wasm"},
     {".txt", "text/plain"},
 }};
 
@@ -73,9 +61,8 @@ std::optional<std::size_t> resolve(const AssetTable& table, std::string_view pat
     const std::string key = key_for(path);
     if (auto slot = find_asset_slot(table, key)) return slot;
     if (auto slot = find_asset_slot(table, key + ".html")) return slot;
-    const std::string_view folder = std::string_view(key).ends_with('/')
-                                        ? std::string_view(key).substr(0, key.size() - 1)
-                                        : std::string_view(key);
+    const std::string_view folder =
+        std::string_view(key).ends_with('/') ? std::string_view(key).substr(0, key.size() - 1) : std::string_view(key);
     if (auto slot = find_asset_slot(table, std::string(folder) + "/index.html")) return slot;
     return find_asset_slot(table, index_key);
 }
@@ -169,8 +156,7 @@ std::optional<std::span<const std::uint8_t>> lookup_asset(std::string_view key) 
 
 PageResponse serve_page(std::string_view path) { return serve_page_from(embedded_asset_table(), path); }
 
-std::string page_policy(std::span<const std::string_view> script_sources, std::string_view nonce,
-                        bool style_nonce) {
+std::string page_policy(std::span<const std::string_view> script_sources, std::string_view nonce, bool style_nonce) {
     std::string policy;
     for (const config::PolicyDirective& directive : config::content_security_policy) {
         if (!policy.empty()) policy += "; ";

@@ -24,13 +24,15 @@ std::span<const std::uint8_t> bytes_of(const std::string& blob) {
 class SyntheticDist : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("velko-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("velko-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "assets");
-        write("index.html", "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" "
-                            "content=\"default-src 'self'\"><style nonce=\"__VELKO_STYLE_NONCE__\"></style></head>"
-                            "<body><div id=\"app\"></div></body></html>");
+        write("index.html",
+              "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" "
+              "content=\"default-src 'self'\"><style nonce=\"__VELKO_STYLE_NONCE__\"></style></head>"
+              "<body><div id=\"app\"></div></body></html>");
         const char* kinds[] = {".js", ".css", ".png", ".woff2", ".ttf", ".otf"};
         std::mt19937 random(3);
         for (int i = 0; i < 80; ++i) {
@@ -200,10 +202,14 @@ TEST(AssetTable, ServingAnySyntheticTableFollowsTheFallbacks) {
         std::string_view starts_with;
         std::string_view content_type;
     } cases[] = {
-        {"/about", "about", "text/html"},       {"/docs", "docs", "text/html"},
-        {"/docs/", "docs", "text/html"},        {"/assets/app.js", "app()", "text/javascript"},
-        {"assets/app.js", "app()", "text/javascript"}, {"/nothing/here", "<html>", "text/html"},
-        {"/", "<html>", "text/html"},           {"", "<html>", "text/html"},
+        {"/about", "about", "text/html"},
+        {"/docs", "docs", "text/html"},
+        {"/docs/", "docs", "text/html"},
+        {"/assets/app.js", "app()", "text/javascript"},
+        {"assets/app.js", "app()", "text/javascript"},
+        {"/nothing/here", "<html>", "text/html"},
+        {"/", "<html>", "text/html"},
+        {"", "<html>", "text/html"},
     };
     for (const Case& c : cases) {
         const PageResponse response = serve_page_from(*table, c.path);

@@ -144,11 +144,10 @@ TEST(EmbeddedAssets, PathsResolveThroughTheFallbacks) {
 }
 
 TEST(EmbeddedAssets, EachAssetIsServedDecompressedWithTheTypeOfItsExtension) {
-    const std::map<std::string, std::string> types{{".js", "text/javascript"}, {".css", "text/css"},
-                                                   {".png", "image/png"},      {".woff2", "font/woff2"},
-                                                   {".woff", "font/woff"},     {".ttf", "font/ttf"},
-                                                   {".otf", "font/otf"},       {".svg", "image/svg+xml"},
-                                                   {".html", "text/html"}};
+    const std::map<std::string, std::string> types{
+        {".js", "text/javascript"}, {".css", "text/css"},      {".png", "image/png"},
+        {".woff2", "font/woff2"},   {".woff", "font/woff"},    {".ttf", "font/ttf"},
+        {".otf", "font/otf"},       {".svg", "image/svg+xml"}, {".html", "text/html"}};
     const AssetTable& table = embedded_asset_table();
     for (std::size_t slot = 0; slot < table.entry_count; ++slot) {
         const AssetEntry entry = asset_at(table, slot);
@@ -185,7 +184,8 @@ TEST(EmbeddedAssets, ThePageDocumentCarriesThePolicyWithEveryScriptHashAndTheNon
     EXPECT_EQ(std::string::npos, first.body.find(style_nonce_placeholder));
 
     const PageResponse second = serve_page("/launch");
-    const std::string second_nonce = nonce_in(directives_of(header(second, "Content-Security-Policy")).at("script-src"));
+    const std::string second_nonce =
+        nonce_in(directives_of(header(second, "Content-Security-Policy")).at("script-src"));
     EXPECT_NE(nonce, second_nonce);
     EXPECT_NE(std::string::npos, second.body.find("<style nonce=\"" + second_nonce + "\">"));
     EXPECT_EQ(header(second, "Content-Security-Policy"), meta_policy(second.body));

@@ -64,7 +64,8 @@ TEST(SipHash, OneThreeMatchesThePublishedVectorOfTheEmptyInput) {
 TEST(SipHash, OneThreeDiffersFromTwoFourAndDependsOnEveryByte) {
     const std::string text = "/assets/index-BiNLc3Qd.js";
     const auto base = siphash13_128(0, 42, text);
-    const auto other_rounds = siphash128<2, 4>(0, 42, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+    const auto other_rounds =
+        siphash128<2, 4>(0, 42, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
     EXPECT_NE(base.h1, other_rounds.h1);
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::string changed = text;

@@ -30,7 +30,8 @@ TEST(BuildConfig, ThePolicyListsTheDirectivesInOrder) {
 TEST(BuildConfig, HashesAndTheNonceGoToScriptSrcAndTheNonceToStyleSrcOnlyWhenAsked) {
     const std::string_view hashes[] = {"'sha256-a'", "'sha256-b'"};
     const std::string with_style = page_policy(hashes, "N0nce==", true);
-    EXPECT_NE(std::string::npos, with_style.find("script-src 'self' 'unsafe-inline' blob: 'sha256-a' 'sha256-b' 'nonce-N0nce=='; "));
+    EXPECT_NE(std::string::npos,
+              with_style.find("script-src 'self' 'unsafe-inline' blob: 'sha256-a' 'sha256-b' 'nonce-N0nce=='; "));
     EXPECT_NE(std::string::npos, with_style.find("style-src 'self' 'unsafe-inline' 'nonce-N0nce=='; "));
     const std::string without_style = page_policy(hashes, "N0nce==", false);
     EXPECT_NE(std::string::npos, without_style.find("style-src 'self' 'unsafe-inline'; "));
@@ -45,13 +46,24 @@ TEST(BuildConfig, OnlyTheGrantedShellCommandsAreAllowed) {
         std::string_view name;
         bool allowed;
     } cases[] = {
-        {"event.listen", true},          {"event.emit_to", true},      {"app.version", true},
-        {"os.platform", true},           {"http.fetch", true},         {"opener.open_url", true},
-        {"window.start_dragging", true}, {"window.toggle_maximize", true}, {"updater.check", true},
+        {"event.listen", true},
+        {"event.emit_to", true},
+        {"app.version", true},
+        {"os.platform", true},
+        {"http.fetch", true},
+        {"opener.open_url", true},
+        {"window.start_dragging", true},
+        {"window.toggle_maximize", true},
+        {"updater.check", true},
         // Window changes go through the application's own commands instead.
-        {"window.set_size", false},      {"window.show", false},       {"window.close", false},
-        {"window.set_always_on_top", false}, {"window.set_fullscreen", false},
-        {"get_current_window_name", false}, {"", false},               {"event.listen ", false},
+        {"window.set_size", false},
+        {"window.show", false},
+        {"window.close", false},
+        {"window.set_always_on_top", false},
+        {"window.set_fullscreen", false},
+        {"get_current_window_name", false},
+        {"", false},
+        {"event.listen ", false},
         {"EVENT.LISTEN", false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.allowed, config::shell_command_allowed(c.name)) << c.name;
@@ -69,7 +81,7 @@ TEST(BuildConfig, TheHttpScopeTakesTheTwoConfiguredOriginsExactly) {
         {api + "/v1/user/info?x=1", true},
         {api + "?q", true},
         {update + "/pcapp/releases/latest.json", true},
-        {api + "0/v1", false},                 // a longer port or host is another origin
+        {api + "0/v1", false},  // a longer port or host is another origin
         {api + ".evil.example/v1", false},
         {api + "@evil.example/", false},
         {"https://evil.example/" + api, false},
