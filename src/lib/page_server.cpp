@@ -156,7 +156,7 @@ std::optional<std::span<const std::uint8_t>> lookup_asset(std::string_view key) 
 
 PageResponse serve_page(std::string_view path) { return serve_page_from(embedded_asset_table(), path); }
 
-std::string page_policy(std::span<const std::string_view> script_sources, std::string_view nonce, bool style_nonce) {
+std::string page_policy(std::span<const std::string_view> script_sources, std::string_view nonce) {
     std::string policy;
     for (const config::PolicyDirective& directive : config::content_security_policy) {
         if (!policy.empty()) policy += "; ";
@@ -172,9 +172,9 @@ std::string page_policy(std::span<const std::string_view> script_sources, std::s
                 policy += source;
             }
         }
-        if (!nonce.empty() && (script || (style_nonce && directive.name == "style-src"))) {
-            policy += format(" 'nonce-{}'", nonce);
-        }
+        // Only script-src takes the nonce: a nonce in style-src would switch off its 'unsafe-inline', which
+        // the component kit's run-time styles need.
+        if (!nonce.empty() && script) policy += format(" 'nonce-{}'", nonce);
     }
     return policy;
 }
@@ -198,8 +198,7 @@ PageResponse serve_page_from(const AssetTable& table, std::string_view path) {
     if (auto inline_sources = html_hash_sources(table, entry.key)) {
         sources.insert(sources.end(), inline_sources->begin(), inline_sources->end());
     }
-    const bool style_nonce = response.body.find(style_nonce_placeholder) != std::string::npos;
-    const std::string policy = page_policy(sources, nonce, style_nonce);
+    const std::string policy = page_policy(sources, nonce);
     replace_all(response.body, style_nonce_placeholder, nonce);
     replace_all(response.body, script_nonce_placeholder, nonce);
     write_policy_meta(response.body, policy);

@@ -35,8 +35,8 @@ const AssetTable& embedded_asset_table();
 PageResponse serve_page_from(const AssetTable& table, std::string_view path);
 
 // The configured content-security policy with `script_sources` and, when a nonce is given, "'nonce-<n>'"
-// added to script-src (and to style-src when `style_nonce` is set).
-std::string page_policy(std::span<const std::string_view> script_sources, std::string_view nonce, bool style_nonce);
+// added to script-src.
+std::string page_policy(std::span<const std::string_view> script_sources, std::string_view nonce);
 
 // The placeholders in the page document that the server replaces with the request's nonce.
 inline constexpr std::string_view style_nonce_placeholder = "__VELKO_STYLE_NONCE__";

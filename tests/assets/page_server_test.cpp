@@ -179,7 +179,7 @@ TEST(EmbeddedAssets, ThePageDocumentCarriesThePolicyWithEveryScriptHashAndTheNon
     }
     const std::string nonce = nonce_in(script_src);
     ASSERT_EQ(24u, nonce.size());
-    EXPECT_EQ(nonce, nonce_in(directives.at("style-src")));
+    EXPECT_EQ("", nonce_in(directives.at("style-src")));
     EXPECT_NE(std::string::npos, first.body.find("<style nonce=\"" + nonce + "\">"));
     EXPECT_EQ(std::string::npos, first.body.find(style_nonce_placeholder));
 
@@ -221,7 +221,7 @@ TEST(EmbeddedAssets, ThePageBuildsOwnMetaTagHoldsTheConfiguredPolicy) {
     const AssetEntry document = asset_at(table, *find_asset_slot(table, "/index.html"));
     auto raw = brotli_decompress(document.brotli, document.decoded_size);
     ASSERT_TRUE(raw);
-    auto expected = directives_of(page_policy({}, "", false));
+    auto expected = directives_of(page_policy({}, ""));
     auto actual = directives_of(meta_policy(*raw));
     // frame-src names the cloud API origin, which a release build sets; the page names the default.
     expected.erase("frame-src");

@@ -16,7 +16,7 @@ namespace velko {
 namespace {
 
 TEST(BuildConfig, ThePolicyListsTheDirectivesInOrder) {
-    const std::string policy = page_policy({}, "", false);
+    const std::string policy = page_policy({}, "");
     EXPECT_EQ(
         "default-src 'self' velko: ipc: data: blob:; script-src 'self' 'unsafe-inline' blob:; "
         "style-src 'self' 'unsafe-inline'; font-src 'self' 'unsafe-inline' http: https: data: asset:; "
@@ -27,14 +27,12 @@ TEST(BuildConfig, ThePolicyListsTheDirectivesInOrder) {
         policy);
 }
 
-TEST(BuildConfig, HashesAndTheNonceGoToScriptSrcAndTheNonceToStyleSrcOnlyWhenAsked) {
+TEST(BuildConfig, HashesAndTheNonceGoToScriptSrcOnly) {
     const std::string_view hashes[] = {"'sha256-a'", "'sha256-b'"};
-    const std::string with_style = page_policy(hashes, "N0nce==", true);
+    const std::string policy = page_policy(hashes, "N0nce==");
     EXPECT_NE(std::string::npos,
-              with_style.find("script-src 'self' 'unsafe-inline' blob: 'sha256-a' 'sha256-b' 'nonce-N0nce=='; "));
-    EXPECT_NE(std::string::npos, with_style.find("style-src 'self' 'unsafe-inline' 'nonce-N0nce=='; "));
-    const std::string without_style = page_policy(hashes, "N0nce==", false);
-    EXPECT_NE(std::string::npos, without_style.find("style-src 'self' 'unsafe-inline'; "));
+              policy.find("script-src 'self' 'unsafe-inline' blob: 'sha256-a' 'sha256-b' 'nonce-N0nce=='; "));
+    EXPECT_NE(std::string::npos, policy.find("style-src 'self' 'unsafe-inline'; "));
 }
 
 TEST(BuildConfig, OnlyTheGrantedShellCommandsAreAllowed) {
