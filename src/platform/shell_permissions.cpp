@@ -3,28 +3,27 @@
 #include <algorithm>
 #include <optional>
 
+#include "config/build_config.h"
+
 namespace velko::platform {
 
 namespace {
-struct Grant {
-    std::string_view command;
-    std::optional<ShellService> needs;  // none: a core group of the shell
-};
-
-// The shell commands the bridge offers today; each stays refused until granted here.
-constexpr Grant granted[] = {
-    {"event:listen", std::nullopt},      {"event:unlisten", std::nullopt},
-    {"event:emit", std::nullopt},        {"app:version", std::nullopt},
-    {"window:start_dragging", std::nullopt}, {"os:platform", ShellService::os_facts},
-};
+// The service whose registration a command group needs; none for the shell's core groups.
+std::optional<ShellService> service_of(std::string_view command) {
+    std::string_view group = command.substr(0, command.find('.'));
+    if (group == "os") return ShellService::os_facts;
+    if (group == "opener") return ShellService::opener;
+    if (group == "dialog") return ShellService::dialogs;
+    if (group == "http") return ShellService::http_client;
+    if (group == "updater") return ShellService::updater;
+    return std::nullopt;
+}
 }  // namespace
 
 bool shell_command_permitted(std::string_view command, std::span<const ShellService> services) {
-    for (const auto& grant : granted) {
-        if (grant.command != command) continue;
-        return !grant.needs || std::find(services.begin(), services.end(), *grant.needs) != services.end();
-    }
-    return false;
+    if (!config::shell_command_allowed(command)) return false;
+    auto needs = service_of(command);
+    return !needs || std::find(services.begin(), services.end(), *needs) != services.end();
 }
 
 }  // namespace velko::platform

@@ -71,12 +71,12 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
             return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
         return event;
     };
-    if (name == "event:listen" || name == "event:unlisten") {
+    if (name == "event.listen" || name == "event.unlisten") {
         auto event = event_of();
         if (!event) return event.failure();
         return JsonValue(nullptr);
     }
-    if (name == "event:emit") {
+    if (name == "event.emit") {
         auto event = event_of();
         if (!event) return event.failure();
         std::string payload = dump_compact(args.value("payload", JsonValue(nullptr)));
@@ -87,9 +87,9 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
         });
         return JsonValue(nullptr);
     }
-    if (name == "app:version") return JsonValue(m_config.version);
-    if (name == "os:platform") return JsonValue(os_platform_name());
-    if (name == "window:start_dragging") {
+    if (name == "app.version") return JsonValue(m_config.version);
+    if (name == "os.platform") return JsonValue(os_platform_name());
+    if (name == "window.start_dragging") {
         WindowRecord* record = find(label);
         if (!record || !record->view || !record->view->windowHandle()) return fail("window not found");
         if (!record->view->windowHandle()->startSystemMove()) return fail("the window system refused to move");

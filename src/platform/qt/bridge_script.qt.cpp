@@ -56,7 +56,7 @@ constexpr const char* bridge_body = R"JS(
     invoke: function (command, args) { return call('invoke', String(command), args === undefined ? {} : args); },
     listen: function (event, handler) {
       event = String(event);
-      return call('shell', 'event:listen', { event: event }).then(function () {
+      return call('shell', 'event.listen', { event: event }).then(function () {
         var id = nextListener++;
         if (!listeners.has(event)) listeners.set(event, new Map());
         listeners.get(event).set(id, handler);
@@ -67,12 +67,12 @@ constexpr const char* bridge_body = R"JS(
       });
     },
     emit: function (event, payload) {
-      return call('shell', 'event:emit', { event: String(event), payload: payload === undefined ? null : payload })
+      return call('shell', 'event.emit', { event: String(event), payload: payload === undefined ? null : payload })
         .then(function () {});
     },
     convertFileSrc: function (path) { return 'asset://localhost/' + encodeURIComponent(String(path)); },
-    appVersion: function () { return call('shell', 'app:version', {}); },
-    platform: function () { return call('shell', 'os:platform', {}); },
+    appVersion: function () { return call('shell', 'app.version', {}); },
+    platform: function () { return call('shell', 'os.platform', {}); },
   };
   Object.defineProperty(window, '__velko', { value: Object.freeze(bridge), enumerable: false });
   Object.defineProperty(window, '__velko_deliver', { value: deliver, enumerable: false });
@@ -84,7 +84,7 @@ constexpr const char* bridge_body = R"JS(
   };
   window.addEventListener('mousedown', function (event) {
     if (event.button !== 0 || event.detail > 1 || !dragRegion(event.target)) return;
-    call('shell', 'window:start_dragging', {}).catch(function () {});
+    call('shell', 'window.start_dragging', {}).catch(function () {});
   }, true);
 )JS";
 

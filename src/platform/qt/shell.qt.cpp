@@ -239,6 +239,10 @@ void QtShell::shut_down_and_exit(int code) {
     m_window_order.clear();
     delete m_profile;
     m_profile = nullptr;
+    // The engine writes page storage out when it shuts down with the application object; ending the
+    // process before that would lose the last changes.
+    QCoreApplication::processEvents();
+    delete QCoreApplication::instance();
     std::fflush(nullptr);
     std::_Exit(code);
 }

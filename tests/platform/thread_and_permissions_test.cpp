@@ -36,16 +36,20 @@ TEST(StackThread, AnImpossibleStackSizeFailsToStart) {
     EXPECT_FALSE(thread);
 }
 
-TEST(ShellPermissions, GrantsOnlyTheListedCommandsAndServiceCommandsWithTheirService) {
+TEST(ShellPermissions, FollowTheConfiguredTableAndTheRegisteredServices) {
     const ShellService all[] = {ShellService::os_facts, ShellService::opener, ShellService::dialogs,
                                 ShellService::http_client, ShellService::updater};
-    for (auto command : {"event:listen", "event:unlisten", "event:emit", "app:version", "window:start_dragging",
-                         "os:platform"})
+    for (auto command : {"event.listen", "event.unlisten", "event.emit", "app.version", "window.start_dragging",
+                         "os.platform", "updater.check"})
         EXPECT_TRUE(shell_command_permitted(command, all)) << command;
-    for (auto command : {"window:set_size", "event:listen ", "EVENT:EMIT", "", "fs:read"})
+    for (auto command : {"window.set_size", "event.listen ", "EVENT.EMIT", "", "fs.read_file", "event:emit"})
         EXPECT_FALSE(shell_command_permitted(command, all)) << command;
-    EXPECT_FALSE(shell_command_permitted("os:platform", std::span<const ShellService>{}));
-    EXPECT_TRUE(shell_command_permitted("event:emit", std::span<const ShellService>{}));
+    // A service's commands exist only when the service was registered.
+    const ShellService none[] = {ShellService::dialogs};
+    EXPECT_FALSE(shell_command_permitted("os.platform", none));
+    EXPECT_FALSE(shell_command_permitted("updater.check", none));
+    EXPECT_TRUE(shell_command_permitted("dialog.open", none));
+    EXPECT_TRUE(shell_command_permitted("event.emit", none));
 }
 
 }  // namespace
