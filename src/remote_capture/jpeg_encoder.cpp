@@ -87,15 +87,13 @@ std::uint32_t limit_u32(float value) {
     return static_cast<std::uint32_t>(value);
 }
 
-// The source index of output index i: the integer part of (i + 0.5) * scale in 32-bit float, limited to
-// the last source index.
-std::uint32_t source_index(std::uint32_t i, float scale, std::uint32_t source_count) {
+}  // namespace
+
+std::uint32_t nearest_source_index(std::uint32_t i, float scale, std::uint32_t source_count) {
     float position = (static_cast<float>(i) + 0.5f) * scale;
     auto whole = position >= 1.8e19f ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(position);
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, source_count - 1));
 }
-
-}  // namespace
 
 ScaledSize scaled_size(std::uint32_t width, std::uint32_t height, std::int32_t max_width) {
     float ratio;
@@ -124,11 +122,11 @@ std::optional<std::vector<std::uint8_t>> encode_scaled_jpeg(std::span<const std:
         for (std::uint32_t y = 0; y < height; ++y) rows[y] = source + y * source_stride;
     } else {
         std::vector<std::uint32_t> columns(size.width);
-        for (std::uint32_t x = 0; x < size.width; ++x) columns[x] = source_index(x, size.scale, width) * 4;
+        for (std::uint32_t x = 0; x < size.width; ++x) columns[x] = nearest_source_index(x, size.scale, width) * 4;
         std::size_t stride = std::size_t(size.width) * 4;
         scaled.resize(stride * size.height);
         for (std::uint32_t y = 0; y < size.height; ++y) {
-            const std::uint8_t* in = source + source_index(y, size.scale, height) * source_stride;
+            const std::uint8_t* in = source + nearest_source_index(y, size.scale, height) * source_stride;
             std::uint8_t* out = scaled.data() + y * stride;
             for (std::uint32_t x = 0; x < size.width; ++x) std::memcpy(out + x * 4, in + columns[x], 4);
             rows[y] = out;

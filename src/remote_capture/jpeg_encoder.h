@@ -19,6 +19,10 @@ struct ScaledSize {
 };
 ScaledSize scaled_size(std::uint32_t width, std::uint32_t height, std::int32_t max_width);
 
+// The source row or column that output index i samples: the integer part of (i + 0.5) * scale in 32-bit
+// float, limited to the last one.
+std::uint32_t nearest_source_index(std::uint32_t i, float scale, std::uint32_t source_count);
+
 // The JPEG file of a BGRX image (4 bytes per pixel, blue first) scaled to max_width; none when the scaled
 // size is empty or beyond what JPEG can hold, or the encoder refuses it.
 std::optional<std::vector<std::uint8_t>> encode_scaled_jpeg(std::span<const std::uint8_t> bgrx, std::uint32_t width,
