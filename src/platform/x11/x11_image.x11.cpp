@@ -34,7 +34,14 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
     return static_cast<std::uint8_t>(value * 255 / max);
 }
 
-GrabbedImage to_bgrx(XImage* image, unsigned width, unsigned height) {
+GrabbedImage to_bgrx(XImage* image, Visual* visual, unsigned width, unsigned height) {
+    // Images of pixmaps come back without colour masks (a pixmap has no visual): the drawable's visual
+    // supplies them.
+    if (!image->red_mask && !image->green_mask && !image->blue_mask && visual) {
+        image->red_mask = visual->red_mask;
+        image->green_mask = visual->green_mask;
+        image->blue_mask = visual->blue_mask;
+    }
     GrabbedImage out;
     out.width = width;
     out.height = height;
@@ -129,7 +136,7 @@ std::optional<GrabbedImage> ImageReader::read_shm(Drawable drawable, Visual* vis
     {
         ErrorTrap trap(m_display);
         Status ok = XShmGetImage(m_display, drawable, image, x, y, AllPlanes);
-        if (ok && !trap.failed()) result = to_bgrx(image, width, height);
+        if (ok && !trap.failed()) result = to_bgrx(image, visual, width, height);
     }
     image->data = nullptr;  // the segment is ours, not the image's
     XDestroyImage(image);
@@ -151,7 +158,7 @@ std::optional<GrabbedImage> ImageReader::read(Drawable drawable, Visual* visual,
         if (image) XDestroyImage(image);
         return std::nullopt;
     }
-    GrabbedImage grabbed = to_bgrx(image, width, height);
+    GrabbedImage grabbed = to_bgrx(image, visual, width, height);
     XDestroyImage(image);
     return grabbed;
 }
