@@ -41,6 +41,7 @@ void capture_loop(const CaptureRun& run) {
     bool last_succeeded = true;
     while (run.running->is_set()) {
         auto frame = grab_frame(run.target, desktop);
+        run.running->note_attempt();
         if (!frame) {
             if (last_succeeded) log_stdout(format("[远程控制] 窗口捕获失败（窗口不可见/句柄失效）: {}", run.window_id));
             last_succeeded = false;

@@ -3,6 +3,7 @@
 // before it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -25,8 +26,12 @@ public:
     bool is_set();
     // Waits for the interval or until the flag is cleared; answers whether the flag is still set.
     bool pause(std::chrono::milliseconds interval);
+    // Grab attempts made by the run so far, for those who watch its pace.
+    void note_attempt() { ++m_attempts; }
+    std::uint64_t attempts() const { return m_attempts.load(); }
 
 private:
+    std::atomic<std::uint64_t> m_attempts{0};
     std::mutex m_mutex;
     std::condition_variable m_cleared;
     bool m_running;

@@ -5,13 +5,14 @@
 namespace velko {
 
 std::optional<std::int64_t> parse_handle_number(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    // from_chars takes a "-" itself but no "+", and a lone sign or a second sign leaves no digits.
-    std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
-    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+    bool has_sign = !text.empty() && (text.front() == '+' || text.front() == '-');
+    std::string_view digits = text.substr(has_sign ? 1 : 0);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    // from_chars reads a "-" itself but no "+", so a plus sign is left out of what it reads.
+    std::string_view number = !text.empty() && text.front() == '-' ? text : digits;
     std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
     return value;
 }
 

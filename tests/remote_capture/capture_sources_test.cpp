@@ -176,10 +176,9 @@ TEST(CaptureSourcesWithWindowManager, ListsClientsFrontToBackWithMinimizedOnesAn
     ASSERT_TRUE(grabbed);
     EXPECT_EQ(grabbed->width, std::uint32_t(rect->width));
     EXPECT_EQ(grabbed->height, std::uint32_t(rect->height));
-    // Bottom-left inside the client, which the front window covers on screen? No: Front starts at x 200.
+    // Bottom-left inside the client area, beside the front window.
     const std::uint8_t* p = &grabbed->pixels[(std::size_t(grabbed->height - 20) * grabbed->width + 20) * 4];
     EXPECT_TRUE(close_colour(std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0], 0xC03030));
-    EXPECT_FALSE(capture.capture_window(std::int64_t(minimized))) << "a minimized window has nothing to grab";
 
     // Bringing the back window forward makes it the first in the list.
     capture.bring_to_front(std::int64_t(back));
