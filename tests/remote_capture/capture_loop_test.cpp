@@ -4,6 +4,7 @@
 
 #include "command_runner.h"
 #include "jpeg_probe.h"
+#include "platform/capture.h"
 #include "remote_capture/capture_state.h"
 #include "support/fake_shell.h"
 #include "x_desktop.h"
@@ -71,15 +72,15 @@ std::size_t count(const std::string& text, const std::string& part) {
 }
 
 TEST_F(CaptureFixture, StopWithoutARunWritesTheStopLineAndAnswersNull) {
-    ::testing::internal::CaptureStdout();
+    velko::testing::StdoutCapture captured;
     auto answer = command("stop_window_capture", "{}");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[远程控制] 窗口捕获已停止\n");
+    EXPECT_EQ(captured.text(), "[远程控制] 窗口捕获已停止\n");
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, JsonValue(nullptr));
 }
 
 TEST_F(CaptureFixture, ArgumentErrorsLeaveTheRunningCaptureAlone) {
-    ::testing::internal::CaptureStdout();
+    velko::testing::StdoutCapture captured;
     ASSERT_TRUE(command("start_window_capture", R"({"windowId":"window:0","fps":30})"));
     struct Case {
         const char* args;
@@ -100,19 +101,19 @@ TEST_F(CaptureFixture, ArgumentErrorsLeaveTheRunningCaptureAlone) {
     }
     EXPECT_TRUE(state->thread.has_value());
     EXPECT_TRUE(state->running->is_set());
-    std::string log = ::testing::internal::GetCapturedStdout();
+    std::string log = captured.text();
     EXPECT_EQ(count(log, "[远程控制] 窗口捕获已停止"), 1u) << log;  // only the first start's stop
     EXPECT_EQ(count(log, "[远程控制] 启动窗口捕获: window:0 @ 30fps"), 1u) << log;
 }
 
 TEST_F(CaptureFixture, AnUnusableHandleFailsOnceAndRaisesNoFrames) {
-    ::testing::internal::CaptureStdout();
+    velko::testing::StdoutCapture captured;
     ASSERT_TRUE(command("start_window_capture", R"({"windowId":"screen","fps":30})"));
     const std::string failure = "[远程控制] 窗口捕获失败（窗口不可见/句柄失效）: screen\n";
     // The failure is reported for the first of several attempts only.
     ASSERT_TRUE(wait_until([&] { return state->running->attempts() >= 5; }));
     ASSERT_TRUE(command("stop_window_capture", "{}"));
-    std::string log = ::testing::internal::GetCapturedStdout();
+    std::string log = captured.text();
     EXPECT_EQ(log, "[远程控制] 窗口捕获已停止\n[远程控制] 启动窗口捕获: screen @ 30fps\n" + failure +
                        "[远程控制] 窗口捕获已停止\n");
     EXPECT_EQ(frames(), 0u);
@@ -120,13 +121,13 @@ TEST_F(CaptureFixture, AnUnusableHandleFailsOnceAndRaisesNoFrames) {
 }
 
 TEST_F(CaptureFixture, ASecondStartStopsTheFirstRunBeforeStarting) {
-    ::testing::internal::CaptureStdout();
+    velko::testing::StdoutCapture captured;
     ASSERT_TRUE(command("start_window_capture", R"({"windowId":"window:0"})"));
     auto first_flag = state->running;
     ASSERT_TRUE(command("start_window_capture", R"({"windowId":"window:-5","fps":0})"));
     EXPECT_FALSE(first_flag->is_set());
     ASSERT_TRUE(command("stop_window_capture", "{}"));
-    std::string log = ::testing::internal::GetCapturedStdout();
+    std::string log = captured.text();
     auto first_start = log.find("启动窗口捕获: window:0 @ 15fps");
     auto second_stop = log.find("窗口捕获已停止", first_start);
     auto second_start = log.find("启动窗口捕获: window:-5 @ 1fps");
@@ -138,12 +139,12 @@ TEST_F(CaptureFixture, ASecondStartStopsTheFirstRunBeforeStarting) {
 TEST_F(CaptureFixture, ScreenFramesArriveUntilStopped) {
     VELKO_REQUIRE_DISPLAY(desktop);
     desktop->create_window(0, 0, 960, 540, 0x2060C0, "corner");
-    ::testing::internal::CaptureStdout();
+    velko::testing::StdoutCapture captured;
     ASSERT_TRUE(command("start_window_capture", R"({"windowId":"screen:2","fps":30})"));
     EXPECT_TRUE(wait_until([&] { return frames() >= 3; }));
     ASSERT_TRUE(command("stop_window_capture", "{}"));
     std::size_t stopped_at = frames();
-    std::string log = ::testing::internal::GetCapturedStdout();
+    std::string log = captured.text();
     EXPECT_EQ(count(log, "失败"), 0u) << log;
 
     auto events = shell->events_named("window-capture-frame");
@@ -167,16 +168,22 @@ TEST_F(CaptureFixture, AWindowThatVanishesFailsOnceAndRecoversOnce) {
     VELKO_REQUIRE_DISPLAY(desktop);
     auto window = desktop->create_window(300, 200, 400, 300, 0xC08020, "captured");
     std::string id = "window:" + std::to_string(window);
-    ::testing::internal::CaptureStdout();
+    velko::testing::StdoutCapture captured;
     ASSERT_TRUE(command("start_window_capture", R"({"windowId":")" + id + R"(","fps":30})"));
     ASSERT_TRUE(wait_until([&] { return frames() >= 1; }));
     auto first = shell->events_named("window-capture-frame").front().payload;
     EXPECT_EQ(first["window_id"], id);
     auto decoded = velko::testing::decode_jpeg(velko::testing::base64_decode(first["frame"].get<std::string>()));
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width, 400u) << "narrower than 1920: sent at its own size";
-    EXPECT_EQ(decoded->height, 300u);
-    EXPECT_TRUE(velko::testing::close_colour(decoded->pixel(200, 150), 0xC08020));
+    // Narrower than 1920: sent at its own size, which includes the frame when a window manager adds one.
+    auto rect = platform::DesktopCapture::open().value()->window_rect(std::int64_t(window));
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(decoded->width, std::uint32_t(rect->width));
+    EXPECT_EQ(decoded->height, std::uint32_t(rect->height));
+    if (!desktop->has_window_manager()) {
+        EXPECT_EQ(rect->width, 400);
+    }
+    EXPECT_TRUE(velko::testing::close_colour(decoded->pixel(decoded->width / 2, decoded->height / 2), 0xC08020));
 
     // Hidden: the grabs fail; shown again: frames come back; destroyed: the run goes on, silent.
     auto attempts_pass = [&](std::uint64_t n) {
@@ -195,7 +202,7 @@ TEST_F(CaptureFixture, AWindowThatVanishesFailsOnceAndRecoversOnce) {
     EXPECT_EQ(frames(), after_destroy);
     EXPECT_TRUE(state->running->is_set()) << "a closed window keeps its run until stopped";
     ASSERT_TRUE(command("stop_window_capture", "{}"));
-    std::string log = ::testing::internal::GetCapturedStdout();
+    std::string log = captured.text();
     EXPECT_EQ(count(log, "[远程控制] 窗口捕获失败（窗口不可见/句柄失效）: " + id + "\n"), 2u) << log;
     EXPECT_EQ(count(log, "[远程控制] 窗口捕获恢复: " + id + "\n"), 1u) << log;
     auto failure = log.find("窗口捕获失败");

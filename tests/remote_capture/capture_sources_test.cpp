@@ -45,9 +45,9 @@ struct Listing {
 
 Listing list_sources() {
     auto shell = std::make_shared<velko::testing::FakeShell>();
-    ::testing::internal::CaptureStdout();
+    velko::testing::StdoutCapture captured;
     auto answer = velko::testing::run_command(shell, "get_desktop_sources", "{}");
-    Listing listing{nullptr, ::testing::internal::GetCapturedStdout()};
+    Listing listing{nullptr, captured.text()};
     EXPECT_TRUE(answer && answer->has_value());
     if (answer && answer->has_value()) listing.sources = answer->value();
     return listing;

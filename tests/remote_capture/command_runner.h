@@ -2,10 +2,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "lib/dispatcher.h"
 
@@ -30,5 +33,26 @@ inline std::optional<Result<JsonValue>> run_command(const ShellHandle& shell, co
     slot->done.wait_for(lock, timeout, [&] { return slot->answer.has_value(); });
     return slot->answer;
 }
+
+}  // namespace velko::testing
+
+namespace velko::testing {
+
+// Captures what the process writes to standard output until text() is asked for; a test that stops early
+// gives standard output back, so its failure messages stay visible.
+class StdoutCapture {
+public:
+    StdoutCapture() { ::testing::internal::CaptureStdout(); }
+    ~StdoutCapture() {
+        if (m_capturing) std::fputs(::testing::internal::GetCapturedStdout().c_str(), stderr);
+    }
+    std::string text() {
+        m_capturing = false;
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool m_capturing = true;
+};
 
 }  // namespace velko::testing
