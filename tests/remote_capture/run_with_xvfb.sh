@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs one test program on a private Xvfb display of 1920 x 1080, so that tests never touch the desktop
-# of whoever runs them. Tests whose name mentions WindowManager also get openbox on that display. Listing
-# the tests needs no display. Without Xvfb the program runs with no display and its display tests skip.
+# of whoever runs them. Tests whose name mentions WindowManager also get openbox on that display; those
+# that mention WithoutADisplay, and the listing of the tests, run with no display at all. Without Xvfb the
+# program runs with no display and its display tests skip.
 set -u
 
 case " $* " in
-  *" --gtest_list_tests"*) unset DISPLAY; exec "$@" ;;
+  *" --gtest_list_tests"* | *WithoutADisplay*) unset DISPLAY; exec "$@" ;;
 esac
 if ! command -v Xvfb >/dev/null 2>&1; then
   unset DISPLAY
