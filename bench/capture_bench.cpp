@@ -185,7 +185,11 @@ void capture_run(double seconds) {
     double cpu_start = cpu_ms();
     auto start = Clock::now();
     start_capture(state, shell, "screen:1", 30);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    // A sample once the run has settled tells growth apart from the buffers every run needs.
+    double settle = std::min(5.0, seconds / 2);
+    std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+    double rss_settled = resident_mib();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds - settle));
     auto stop_start = Clock::now();
     std::uint64_t frames_before_stop = shell->frames;
     double rss_end = resident_mib();
@@ -200,7 +204,8 @@ void capture_run(double seconds) {
                 frames ? double(shell->frame_bytes) / double(frames) / 1024.0 : 0.0);
     std::printf("  CPU time per frame         %.2f ms (%.0f%% of one core)\n", frames ? cpu / double(frames) : 0.0,
                 100.0 * cpu / (elapsed * 1000.0));
-    std::printf("  resident memory            %.1f MiB at the start, %.1f MiB at the end\n", rss_start, rss_end);
+    std::printf("  resident memory            %.1f MiB before the start, %.1f MiB after %.0f s, %.1f MiB at the end\n",
+                rss_start, rss_settled, settle, rss_end);
     std::printf("  stop_window_capture took   %.2f ms\n", stop_ms);
 }
 

@@ -51,6 +51,8 @@ public:
     std::vector<TopLevelWindow> list_windows();
     // Monitors in the system's order.
     std::vector<MonitorInfo> list_monitors();
+    // Readies several windows for capture_window at once, which is much cheaper than one by one; optional.
+    void prepare_windows(const std::vector<std::int64_t>& handles);
     // The window's whole content, also where other windows cover it.
     std::optional<GrabbedImage> capture_window(std::int64_t handle);
     // The primary monitor as shown on the screen.

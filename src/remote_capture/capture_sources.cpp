@@ -55,6 +55,9 @@ Result<JsonValue> enumerate_capture_sources() {
 
     JsonValue sources = JsonValue::array();
     if (windows.size() > max_window_sources) windows.resize(max_window_sources);
+    std::vector<std::int64_t> handles;
+    for (const auto& window : windows) handles.push_back(window.first);
+    desktop.prepare_windows(handles);
     for (const auto& [handle, title] : windows)
         sources.push_back(window_source(handle, title, thumbnail_url(desktop.capture_window(handle))));
     // Every screen source shows the primary monitor, grabbed once per entry.

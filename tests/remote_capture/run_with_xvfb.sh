@@ -22,8 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it once it accepts connections.
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$workdir/display" 2>"$workdir/xvfb.log" &
+# Xvfb picks a free display number itself and writes it once it accepts connections. Without -noreset it
+# would reset whenever its last client leaves and refuse connections while it does.
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$workdir/display" 2>"$workdir/xvfb.log" &
 pids+=($!)
 for _ in $(seq 200); do
   [ -s "$workdir/display" ] && break

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -30,12 +31,17 @@ inline bool wait_until(const std::function<bool()>& condition,
 
 class XDesktop {
 public:
-    // None when the test runs without a display.
+    // None when the test runs without a display. An X server resets when its last client leaves and
+    // refuses connections meanwhile, so a refused connection is tried again for a while.
     static std::unique_ptr<XDesktop> open() {
         const char* name = std::getenv("DISPLAY");
         if (!name || !*name) return nullptr;
-        Display* display = XOpenDisplay(name);
-        if (!display) return nullptr;
+        Display* display = nullptr;
+        wait_until([&] { return (display = XOpenDisplay(name)) != nullptr; });
+        if (!display) {
+            std::fprintf(stderr, "cannot open display %s\n", name);
+            return nullptr;
+        }
         return std::unique_ptr<XDesktop>(new XDesktop(display));
     }
     ~XDesktop() {

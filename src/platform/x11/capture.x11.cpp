@@ -182,6 +182,20 @@ std::optional<WindowRect> rect_of(DesktopCapture::Connection& c, Window window) 
                       std::int32_t(geometry->width + left + right), std::int32_t(geometry->height + top + bottom)};
 }
 
+// Redirects the top-level windows not yet redirected by this connection, all in one round trip: the
+// server repaints for each redirection, and waiting for each in turn would double the cost.
+void redirect(DesktopCapture::Connection& c, const std::vector<Window>& tops) {
+    std::vector<Window> fresh;
+    for (Window top : tops)
+        if (!c.redirected.count(top)) fresh.push_back(top);
+    if (fresh.empty()) return;
+    ErrorTrap trap(c.display);
+    for (Window top : fresh) XCompositeRedirectWindow(c.display, top, CompositeRedirectAutomatic);
+    // A window that vanished meanwhile fails its later grab; the others are redirected all the same.
+    (void)trap.failed();
+    c.redirected.insert(fresh.begin(), fresh.end());
+}
+
 }  // namespace
 
 DesktopCapture::DesktopCapture(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
@@ -253,6 +267,20 @@ std::vector<MonitorInfo> DesktopCapture::list_monitors() {
     return monitors;
 }
 
+void DesktopCapture::prepare_windows(const std::vector<std::int64_t>& handles) {
+    Connection& c = *m_connection;
+    if (!c.composite) return;
+    std::vector<Window> tops;
+    for (std::int64_t handle : handles) {
+        if (!valid_window_id(handle)) continue;
+        auto top = top_level_of(c, static_cast<Window>(handle));
+        if (!top) continue;
+        auto geometry = geometry_of(c, *top);
+        if (geometry && geometry->viewable) tops.push_back(*top);
+    }
+    redirect(c, tops);
+}
+
 std::optional<GrabbedImage> DesktopCapture::capture_window(std::int64_t handle) {
     if (!valid_window_id(handle)) return std::nullopt;
     Connection& c = *m_connection;
@@ -274,26 +302,20 @@ std::optional<GrabbedImage> DesktopCapture::capture_window(std::int64_t handle) 
 
     // A redirected window keeps its own pixels off screen, so covered parts are read as the window drew them.
     if (c.composite && frame->viewable) {
-        if (!c.redirected.count(*top)) {
+        redirect(c, {*top});
+        Pixmap pixmap = None;
+        {
             ErrorTrap trap(c.display);
-            XCompositeRedirectWindow(c.display, *top, CompositeRedirectAutomatic);
-            if (!trap.failed()) c.redirected.insert(*top);
+            pixmap = XCompositeNameWindowPixmap(c.display, *top);
+            if (trap.failed()) pixmap = None;
         }
-        if (c.redirected.count(*top)) {
-            Pixmap pixmap = None;
-            {
-                ErrorTrap trap(c.display);
-                pixmap = XCompositeNameWindowPixmap(c.display, *top);
-                if (trap.failed()) pixmap = None;
-            }
-            if (pixmap != None) {
-                // The pixmap includes the border; the window's own origin sits one border width in.
-                auto grabbed = c.reader->read(pixmap, frame->visual, frame->depth, x0 + frame->border,
-                                              y0 + frame->border, width, height);
-                ErrorTrap trap(c.display);
-                XFreePixmap(c.display, pixmap);
-                if (grabbed) return grabbed;
-            }
+        if (pixmap != None) {
+            // The pixmap includes the border; the window's own origin sits one border width in.
+            auto grabbed = c.reader->read(pixmap, frame->visual, frame->depth, x0 + frame->border, y0 + frame->border,
+                                          width, height);
+            ErrorTrap trap(c.display);
+            XFreePixmap(c.display, pixmap);
+            if (grabbed) return grabbed;
         }
     }
     return c.reader->read(*top, frame->visual, frame->depth, x0, y0, width, height);
