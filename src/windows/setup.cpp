@@ -7,6 +7,7 @@
 #include "config/build_config.h"
 #include "lib/boot_coordinator.h"
 #include "lib/log.h"
+#include "remote_capture/capture_state.h"
 #include "lib/text.h"
 #include "windows/plugin_windows.h"
 #include "windows/window_service.h"
@@ -36,8 +37,7 @@ void register_account_state(const ShellHandle& shell) { shell->manage_state(load
 // TODO(merge): shell->manage_state(std::make_shared<WsHub>(shell)) once the hub is on this branch.
 void register_hub_state(const ShellHandle&) {}
 
-// TODO(merge): shell->manage_state(std::make_shared<CaptureState>()) once capture is on this branch.
-void register_capture_state(const ShellHandle&) {}
+void register_capture_state(const ShellHandle& shell) { shell->manage_state(std::make_shared<CaptureState>()); }
 
 void register_plugin_windows(const ShellHandle& shell) { shell->manage_state(std::make_shared<PluginWindows>()); }
 

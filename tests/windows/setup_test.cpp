@@ -2,6 +2,7 @@
 
 #include "lib/dispatcher.h"
 #include "account/account_manager.h"
+#include "remote_capture/capture_state.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
 #include "windows/plugin_windows.h"
@@ -44,6 +45,7 @@ TEST_F(Setup, BuildsBothStartWindowsAndLogsEveryStepInOrder) {
     EXPECT_EQ(shell->list_windows(), (std::vector<std::string>{"main", "launch"}));
     EXPECT_EQ(shell->allowed_asset_dirs, (std::vector<std::filesystem::path>{"/opt/velko/fonts"}));
     EXPECT_TRUE(shell->state<PluginWindows>());
+    EXPECT_TRUE(shell->state<CaptureState>());
     ASSERT_TRUE(shell->state<AccountManager>());
     EXPECT_EQ(shell->state<AccountManager>()->store_path, data / "secure-store.json");
 }
