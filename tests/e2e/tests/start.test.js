@@ -5,6 +5,7 @@
 const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const fs = require('node:fs')
+const http = require('node:http')
 const path = require('node:path')
 const { spawn } = require('node:child_process')
 const os = require('node:os')
@@ -246,6 +247,31 @@ describe('pages and their storage', () => {
       assert.equal(host.child.exitCode, null)
     } finally {
       await host.stop()
+    }
+  })
+
+  test('an external page has no bridge and its window closes when the page goes to about:blank', async () => {
+    const server = http.createServer((request, response) => {
+      response.writeHead(200, { 'content-type': 'text/html' })
+      response.end('<!doctype html><title>external</title><p>external page</p>')
+    })
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
+    const url = `http://127.0.0.1:${server.address().port}/`
+    const host = await startHost(display)
+    try {
+      const main = await pageFor(host, 'main')
+      await main.evaluate((u) => window.__velko.emit('request-create-window', { name: 'external', url: u }), url)
+      const external = await waitFor('the external page', async () =>
+        (await host.browser.pages()).find((page) => page.url() === url), 20000, 100)
+      assert.equal(await external.evaluate(() => typeof window.__velko), 'undefined')
+      await external.evaluate(() => { location.href = 'about:blank' })
+      await host.waitForLine('[窗口] external 外部页面调用 window.close(), 关闭窗口', 10000)
+      await waitFor('the external window to close', async () =>
+        !(await host.browser.pages()).some((page) => page.url() === url || page.url() === 'about:blank'), 10000)
+      assert.equal(host.child.exitCode, null)
+    } finally {
+      await host.stop()
+      server.close()
     }
   })
 
