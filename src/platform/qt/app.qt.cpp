@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QWindow>
 
 #include "platform/app.h"
@@ -27,6 +28,8 @@ namespace velko::platform {
 Result<ShellHandle> build_shell(ShellBuilder builder, AppConfig config) {
     using namespace qt;
     register_page_schemes();
+    // The engine's start-up report is no log line of ours; QT_LOGGING_RULES still brings it back.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     // The host reads no argument of its own; the engine takes its switches from its environment, after

@@ -275,6 +275,30 @@ describe('pages and their storage', () => {
     }
   })
 
+  test('the folder picker answers the chosen folder, or null when cancelled', async () => {
+    const host = await startHost(display)
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-pick-'))
+    try {
+      const main = await pageFor(host, 'main')
+      for (const [key, expected] of [['Return', { ok: folder }], ['Escape', { ok: null }]]) {
+        const answer = invoke(main, 'select_folder', { title: 'e2e-pick', defaultPath: folder })
+        const dialog = await waitFor('the folder dialog', () => {
+          try {
+            return display.run('xdotool', ['search', '--name', '^e2e-pick$']).trim().split('\n')[0]
+          } catch {
+            return null
+          }
+        }, 10000, 100)
+        await sleep(300)
+        display.run('xdotool', ['windowactivate', '--sync', dialog, 'key', '--clearmodifiers', key])
+        assert.deepEqual(await answer, expected, key)
+      }
+    } finally {
+      await host.stop()
+      fs.rmSync(folder, { recursive: true, force: true })
+    }
+  })
+
   test('a document of another origin gets no bridge, and its raw channel calls are refused', async () => {
     const host = await startHost(display)
     try {
