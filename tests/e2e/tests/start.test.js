@@ -275,6 +275,33 @@ describe('pages and their storage', () => {
     }
   })
 
+  test('dragging the launch page\'s drag region moves the frameless window', async () => {
+    const host = await startHost(display)
+    try {
+      await pageFor(host, 'launch')
+      const before = await waitFor('the launch window', () => xWindows(display).find((w) => w.width === 800 && onScreen(w)))
+      // Not the screen's centre, where the pointer starts: a move must really happen.
+      const x = before.x + 300
+      const y = before.y + 300
+      display.run('xdotool', ['mousemove', String(x), String(y)])
+      await sleep(100)
+      display.run('xdotool', ['mousedown', '1'])
+      await sleep(100)
+      for (let step = 1; step <= 10; step++) {
+        display.run('xdotool', ['mousemove', String(x + step * 12), String(y + step * 6)])
+        await sleep(30)
+      }
+      display.run('xdotool', ['mouseup', '1'])
+      const after = await waitFor('the moved window', () => {
+        const moved = xWindows(display).find((w) => w.width === 800)
+        return moved && (moved.x !== before.x || moved.y !== before.y) ? moved : null
+      }, 5000)
+      assert.deepEqual([after.x - before.x, after.y - before.y], [120, 60])
+    } finally {
+      await host.stop()
+    }
+  })
+
   test('the folder picker answers the chosen folder, or null when cancelled', async () => {
     const host = await startHost(display)
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-pick-'))
