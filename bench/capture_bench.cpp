@@ -20,7 +20,7 @@
 #include "lib/json.h"
 #include "platform/capture.h"
 #include "platform/shell.h"
-#include "remote_capture/base64_text.h"
+#include "lib/base64.h"
 #include "remote_capture/capture_sources.h"
 #include "remote_capture/capture_state.h"
 #include "remote_capture/jpeg_encoder.h"

@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-#include "remote_capture/base64_text.h"
+#include "lib/base64.h"
 
 namespace velko {
 

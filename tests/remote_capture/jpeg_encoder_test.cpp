@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "remote_capture/base64_text.h"
+#include "lib/base64.h"
 #include "remote_capture/jpeg_encoder.h"
 #include "jpeg_probe.h"
 
