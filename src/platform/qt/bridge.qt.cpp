@@ -2,7 +2,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 
-#include "config/build_config.h"
+#include "lib/log.h"
 #include "lib/text.h"
 #include "platform/qt/qt_shell.h"
 #include "platform/runtime.h"
@@ -46,7 +46,14 @@ void QtShell::handle_page_call(const std::string& label, QWebEnginePage* page, c
     if (kind == "invoke") {
         auto fallback = resolve;
         Invocation call{name, args_json, label, std::move(resolve)};
-        bool handled = m_builder.invoke_handler && m_builder.invoke_handler(shared_from_this(), std::move(call));
+        bool handled = true;
+        // Nothing may escape into the toolkit's event loop; a body that throws has its call failed by the
+        // responder it dropped.
+        try {
+            handled = m_builder.invoke_handler && m_builder.invoke_handler(shared_from_this(), std::move(call));
+        } catch (const std::exception& error) {
+            log_stderr(format("[系统] command {} failed: {}", name, one_line(error.what())));
+        }
         if (!handled) fallback(fail(command_not_found_text(name)));
         return;
     }

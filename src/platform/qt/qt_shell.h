@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,7 +149,6 @@ public:
                           const std::string& name, const std::string& args_json,
                           std::function<void(Result<JsonValue>)> resolve);
     const AssetScope& asset_scope() const { return m_asset_scope; }
-    const AppConfig& config() const { return m_config; }
     void focus_window_changed(QWindow* now_focused);
     void call_host_listeners(const std::string& event, const std::string& payload_json);
 

@@ -82,7 +82,13 @@ void QtShell::call_host_listeners(const std::string& event, const std::string& p
             if (entry.first == event) matching.push_back(entry.second);
     }
     // Called without the lock, so a listener may listen, unlisten or emit in turn.
-    for (const auto& listener : matching) listener(payload_json);
+    for (const auto& listener : matching) {
+        try {
+            listener(payload_json);
+        } catch (const std::exception& error) {
+            log_stderr(format("[系统] listener of {} failed: {}", event, one_line(error.what())));
+        }
+    }
 }
 
 void QtShell::deliver_to_pages(const std::optional<std::string>& label, const std::string& event,
