@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up and builds everything, then starts the application. Without a display it starts its own Xvfb
-# with openbox, takes a screenshot a few seconds after start and says where it is.
+# with openbox, takes screenshots a few seconds after start and says where they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -24,8 +24,12 @@ if [ -z "${DISPLAY:-}" ]; then
   openbox >/dev/null 2>&1 &
   pids+=($!)
   echo "[run-app] no display given: started Xvfb on ${DISPLAY} with openbox"
-  shot="$PWD/$BUILD_DIR/run-app-screenshot.png"
-  (sleep 5 && import -window root "$shot" && echo "[run-app] screenshot after 5 s: $shot") &
+  # One picture while the launch window shows, one after it has handed over to the main window.
+  shots="$PWD/$BUILD_DIR"
+  (sleep 4 && import -window root "$shots/run-app-launch.png" &&
+    echo "[run-app] screenshot after 4 s: $shots/run-app-launch.png" &&
+    sleep 8 && import -window root "$shots/run-app-main.png" &&
+    echo "[run-app] screenshot after 12 s: $shots/run-app-main.png") &
   pids+=($!)
 fi
 

@@ -196,6 +196,33 @@ describe('a normal start', () => {
     // Shown and focused: the main window's handler raised main-window-focus.
     await waitFor('main-window-focus', () => main.evaluate(() => window.__e2eFocus >= 1), 10000)
   })
+
+  test('a hidden main window keeps rendering at full speed and comes back where it was', async () => {
+    const shown = xWindows(display).find((w) => w.width === 980 && onScreen(w))
+    assert.deepEqual(await invoke(main, 'hide_main_window', {}), { ok: null })
+    await waitFor('the main window off screen', () => xWindows(display).some((w) => w.width === 980 && !onScreen(w)), 10000)
+    const frames = await main.evaluate(
+      () =>
+        new Promise((resolve) => {
+          let count = 0
+          const start = performance.now()
+          const tick = () => (performance.now() - start < 500 ? (count++, requestAnimationFrame(tick)) : resolve(count))
+          requestAnimationFrame(tick)
+        }),
+    )
+    assert.ok(frames >= 10, `only ${frames} animation frames in 500 ms while hidden`)
+    const timers = await main.evaluate(
+      () => new Promise((resolve) => {
+        let count = 0
+        const id = setInterval(() => count++, 10)
+        setTimeout(() => (clearInterval(id), resolve(count)), 500)
+      }),
+    )
+    assert.ok(timers >= 20, `only ${timers} timer ticks in 500 ms while hidden`)
+    assert.deepEqual(await invoke(main, 'show_main_window', {}), { ok: null })
+    const back = await waitFor('the main window back on screen', () => xWindows(display).find((w) => w.width === 980 && onScreen(w)), 10000)
+    assert.deepEqual([back.x, back.y], [shown.x, shown.y])
+  })
 })
 
 describe('pages and their storage', () => {
