@@ -13,7 +13,7 @@ void register_page_schemes() {
     QWebEngineUrlScheme application(app_scheme);
     application.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     application.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
-                         QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::ServiceWorkersAllowed);
+                         QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(application);
 
     QWebEngineUrlScheme asset(asset_scheme);
