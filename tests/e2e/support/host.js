@@ -140,7 +140,7 @@ async function startHost(display, { binary = appBinary, connect = true, home: gi
 }
 
 // The page whose bridge answers get_current_window_name with label.
-async function pageFor(host, label, timeoutMs = 20000) {
+async function pageFor(host, label, timeoutMs = 30000) {
   return waitFor(`the page of window ${label}`, async () => {
     for (const page of await host.browser.pages()) {
       const name = await page
