@@ -22,6 +22,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -91,6 +93,11 @@ public:
         std::fflush(stdout), std::fflush(stderr);
         ::dup2(m_saved_out, 1), ::dup2(m_saved_err, 2);
         ::close(m_saved_out), ::close(m_saved_err);
+        // Failure messages went into the capture too: show them with the log around them.
+        if (::testing::Test::HasFailure()) {
+            std::string out = read_whole(m_out_path), err = read_whole(m_err_path);
+            std::fprintf(stdout, "---- captured stdout ----\n%s---- captured stderr ----\n%s----\n", out.c_str(), err.c_str());
+        }
     }
     std::vector<std::string> out() const { return split_lines(read_whole(m_out_path)); }
     std::vector<std::string> err() const { return split_lines(read_whole(m_err_path)); }
@@ -251,6 +258,12 @@ struct RunningHub {
     static void install_standins(const fs::path& folder) {
         for (const char* name : {"elevate", "velko-server", "velko-studio"})
             fs::copy_file(fs::path(VELKO_STANDINS_DIR) / name, folder / name);
+    }
+
+    void open_window(const std::string& label) {
+        platform::WindowOptions options;
+        options.label = label;
+        (void)shell->build_window(options);
     }
 
     std::size_t events(const std::string& name) { return shell->events_named(name).size(); }
