@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -137,39 +138,63 @@ private:
     void clean_up() {
         connection_closed(m_hub, m_id);
         // What is still queued goes out first; then the writer ends and the socket closes.
-        m_closing = true;
-        if (!m_writing) end_writer();
+        bool idle = false;
+        {
+            std::lock_guard lock(m_queue_mutex);
+            m_closing = true;
+            idle = !m_writing;
+        }
+        if (idle) end_writer();
     }
 
+    // Any thread: the text joins the queue, and the writer is woken only when it was idle.
     bool queue(std::string text) {
-        if (m_writer_ended.load()) return false;
-        net::post(m_ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-            if (self->m_writer_ended.load()) return;
-            self->m_queue.push_back(std::move(text));
-            if (!self->m_writing) self->do_write();
-        });
+        {
+            std::lock_guard lock(m_queue_mutex);
+            if (m_writer_ended) return false;
+            m_queue.push_back(std::move(text));
+            if (m_writing) return true;
+            m_writing = true;
+        }
+        net::post(m_ws.get_executor(), [self = shared_from_this()] { self->write_next(); });
         return true;
     }
 
-    void do_write() {
-        m_writing = true;
+    // On the strand: one frame in flight; each text is one frame of its own.
+    void write_next() {
+        bool have_text = false, closing = false;
+        {
+            std::lock_guard lock(m_queue_mutex);
+            if (!m_queue.empty()) {
+                m_current = std::move(m_queue.front());
+                m_queue.pop_front();
+                have_text = true;
+            } else {
+                m_writing = false;
+                closing = m_closing;
+            }
+        }
+        if (!have_text) {
+            if (closing) end_writer();
+            return;
+        }
         m_ws.text(true);
-        m_ws.async_write(net::buffer(m_queue.front()),
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });
-    }
-
-    void on_write(beast::error_code ec) {
-        m_writing = false;
-        if (ec) return end_writer();
-        m_queue.pop_front();
-        if (!m_queue.empty()) return do_write();
-        if (m_closing) end_writer();
+        m_ws.async_write(net::buffer(m_current), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->end_writer();
+            self->write_next();
+        });
     }
 
     void end_writer() {
-        m_writer_ended.store(true);
-        m_queue.clear();
-        if (m_closing) {
+        bool closing = false;
+        {
+            std::lock_guard lock(m_queue_mutex);
+            m_writer_ended = true;
+            m_writing = false;
+            m_queue.clear();
+            closing = m_closing;
+        }
+        if (closing) {
             beast::error_code ignored;
             beast::get_lowest_layer(m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
             beast::get_lowest_layer(m_ws).socket().close(ignored);
@@ -181,11 +206,13 @@ private:
     beast::flat_buffer m_buffer;
     http::request<http::string_body> m_request;
     std::uint64_t m_id = 0;
+    bool m_kicked = false;
+    std::mutex m_queue_mutex;  // guards the queue and the writer's state; never held across I/O
     std::deque<std::string> m_queue;
+    std::string m_current;  // the frame being written
     bool m_writing = false;
     bool m_closing = false;
-    bool m_kicked = false;
-    std::atomic<bool> m_writer_ended{false};
+    bool m_writer_ended = false;
 };
 
 void do_accept(std::shared_ptr<tcp::acceptor> acceptor, HubHandle hub) {

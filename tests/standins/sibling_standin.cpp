@@ -2,7 +2,7 @@
 // name it runs under. Their command lines are fixed, so tests script them through the environment:
 // STANDIN_SCRIPT_SERVER / STANDIN_SCRIPT_STUDIO hold one step per line (see run_step), STANDIN_RECORD
 // names a file that the "record" step appends the command line, VELKO_VT_HW_DECODE and the open
-// descriptors to, and STANDIN_RECV_LOG a file that "serve:log" appends every received text to.
+// descriptors to, STANDIN_RECV_LOG a file that "serve:log" appends every received text to.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +139,21 @@ void serve(Standin& s, const std::string& options) {
     }
 }
 
+// Extra idle connections registered as plugins "idle-0", "idle-1", ...; they stay open until the process ends.
+void open_plugins(Standin& s, int count) {
+    static std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> idle;
+    std::string port = arg_after(s, "--port");
+    tcp::resolver resolver(s.io);
+    for (int i = 0; i < count; ++i) {
+        auto ws = std::make_unique<websocket::stream<tcp::socket>>(s.io);
+        net::connect(ws->next_layer(), resolver.resolve("127.0.0.1", port));
+        ws->handshake("127.0.0.1:" + port, "/");
+        ws->write(net::buffer(json{{"type", "plugin:register"}, {"pluginId", "idle-" + std::to_string(i)}}.dump()));
+        idle.push_back(std::move(ws));
+    }
+    std::cout << "plugins connected: " << count << std::endl;
+}
+
 void run_step(Standin& s, const std::string& step) {
     auto colon = step.find(':');
     std::string verb = step.substr(0, colon);
@@ -157,6 +172,7 @@ void run_step(Standin& s, const std::string& step) {
     else if (verb == "drop") s.ws->next_layer().close(ec);
     else if (verb == "exit") std::exit(std::stoi(arg));
     else if (verb == "signal") std::raise(std::stoi(arg));
+    else if (verb == "plugins") open_plugins(s, std::stoi(arg));
     else if (verb == "hold") for (;;) std::this_thread::sleep_for(std::chrono::seconds(60));
     else std::cerr << "standin: unknown step " << step << std::endl;
 }
