@@ -1,8 +1,17 @@
 // Stand-in for the media server ("velko-server") and the director console ("velko-studio"), chosen by the
 // name it runs under. Their command lines are fixed, so tests script them through the environment:
-// STANDIN_SCRIPT_SERVER / STANDIN_SCRIPT_STUDIO hold one step per line (see run_step), STANDIN_RECORD
-// names a file that the "record" step appends the command line, VELKO_VT_HW_DECODE and the open
-// descriptors to, STANDIN_RECV_LOG a file that "serve:log" appends every received text to.
+// STANDIN_SCRIPT_SERVER / STANDIN_SCRIPT_STUDIO hold one step per line:
+//   record          append argv, VELKO_VT_HW_DECODE and the open descriptors as one JSON line to STANDIN_RECORD
+//   connect         open the hub connection on 127.0.0.1 at the "--port" argument (retrying for 10 s)
+//   send:<text>     one text frame; binary:<text> one binary frame; ping
+//   out:<bytes>     write to standard output; err:<bytes> to standard error ("\n", "\r", "\t", "\xHH")
+//   serve:<opts>    read until the connection ends; opts "answer" (a "result" with the same id for every
+//                   command), "quit" (end on {"cmd":"quit"}), "log" (append every text to STANDIN_RECV_LOG)
+//   close / drop    close the connection with a close frame / without one
+//   plugins:<n>     open n more connections registered as plugins "idle-0", "idle-1", ...
+//   sleep:<ms>, exit:<code>, signal:<number>, hold (wait until killed)
+// Without a script the media server connects and serves; the console connects, says "hello" and serves
+// with "answer,quit,log".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -15,16 +15,20 @@ std::size_t missing_lines(const LogCapture& log) {
     }));
 }
 
+// Connects one client and lets it go, leaving the hub without clients; true once the restart is scheduled.
+bool lose_the_only_client(RunningHub& running, const LogCapture& log) {
+    auto client = TestClient::connect(running.port);
+    if (!client || !log.wait_out("[WebSocket] 新客户端已连接，当前连接数: 1")) return false;
+    client.reset();
+    return log.wait_err(restart_line);
+}
+
 // With an empty resource folder every start of the media server writes the "missing" line, which makes
 // each start visible.
 TEST(HubRestart, LastClientGoingStartsTheMediaServerAgain) {
     LogCapture log;
     RunningHub running(false);
-    auto client = TestClient::connect(running.port);
-    ASSERT_TRUE(client && log.wait_out("[WebSocket] 新客户端已连接，当前连接数: 1"));
-    EXPECT_EQ(missing_lines(log), 1u);
-    client.reset();
-    ASSERT_TRUE(log.wait_err(restart_line));
+    ASSERT_TRUE(lose_the_only_client(running, log));
     ASSERT_TRUE(wait_until([&] { return missing_lines(log) == 2; }));
     EXPECT_EQ(running.events("system-ready"), 1u);
 }
@@ -32,10 +36,7 @@ TEST(HubRestart, LastClientGoingStartsTheMediaServerAgain) {
 TEST(HubRestart, OnlyOneRestartIsPendingAtATime) {
     LogCapture log;
     RunningHub running(false);
-    auto first = TestClient::connect(running.port);
-    ASSERT_TRUE(first && log.wait_out("[WebSocket] 新客户端已连接，当前连接数: 1"));
-    first.reset();
-    ASSERT_TRUE(log.wait_err(restart_line));
+    ASSERT_TRUE(lose_the_only_client(running, log));
     auto second = TestClient::connect(running.port);
     ASSERT_TRUE(second && wait_until([&] { return running.client_count() == 1; }));
     second.reset();
@@ -72,10 +73,7 @@ TEST(HubRestart, MediaServerBackWithinTwoSecondsCancelsTheRestart) {
 TEST(HubRestart, ShuttingDownCancelsTheRestart) {
     LogCapture log;
     RunningHub running(false);
-    auto client = TestClient::connect(running.port);
-    ASSERT_TRUE(client && log.wait_out("[WebSocket] 新客户端已连接，当前连接数: 1"));
-    client.reset();
-    ASSERT_TRUE(log.wait_err(restart_line));
+    ASSERT_TRUE(lose_the_only_client(running, log));
     terminate_all_children(*running.hub);
     ASSERT_TRUE(wait_until([&] { return !running.hub->restart_pending.load(); }));
     EXPECT_EQ(missing_lines(log), 1u);

@@ -29,6 +29,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "lib/dispatcher.h"
 #include "support/fake_shell.h"
 #include "windows/plugin_windows.h"
 #include "ws_server/hub.h"
@@ -312,5 +313,14 @@ private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
+
+// Runs a page command through the dispatcher and waits for its one answer.
+inline Result<JsonValue> call_command(const HubHandle& hub, const std::string& name, const std::string& args = "{}") {
+    auto answer = std::make_shared<std::promise<Result<JsonValue>>>();
+    auto future = answer->get_future();
+    dispatch_command(hub->shell, Invocation{name, args, "main", [answer](Result<JsonValue> r) { answer->set_value(r); }});
+    if (future.wait_for(20s) != std::future_status::ready) return fail("no answer");
+    return future.get();
+}
 
 }  // namespace velko::hub_testing

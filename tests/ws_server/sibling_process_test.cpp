@@ -21,14 +21,6 @@ std::vector<JsonValue> records(const fs::path& path) {
     return out;
 }
 
-Result<JsonValue> call_command(const HubHandle& hub, const std::string& name, const std::string& args = "{}") {
-    auto answer = std::make_shared<std::promise<Result<JsonValue>>>();
-    auto future = answer->get_future();
-    dispatch_command(hub->shell, Invocation{name, args, "main", [answer](Result<JsonValue> r) { answer->set_value(r); }});
-    if (future.wait_for(20s) != std::future_status::ready) return fail("no answer");
-    return future.get();
-}
-
 std::shared_ptr<TrackedChild> director_slot(WsHub& hub) {
     std::lock_guard lock(hub.director_mutex);
     return hub.director;
