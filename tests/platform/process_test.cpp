@@ -1,6 +1,9 @@
 // Child processes: exit codes, signals, concurrent waiting and terminating, piped output.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "platform/process.h"
@@ -85,6 +88,43 @@ TEST(ChildProcess, OutputIsPipedAndEnvironmentExtended) {
     EXPECT_EQ(read_all(*err), "err\n");
     EXPECT_TRUE((*child)->wait());
     EXPECT_FALSE((*child)->take_stdout());
+}
+
+}  // namespace
+}  // namespace velko::platform
+
+namespace velko::platform {
+namespace {
+
+bool process_gone(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    if (!stat) return true;
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto state = text.find(") ");
+    return state != std::string::npos && (text[state + 2] == 'Z' || text[state + 2] == 'X');
+}
+
+TEST(ChildProcessDeathTest, ChildrenEndWhenTheHostExits) {
+    std::string pid_file = ::testing::TempDir() + "/velko-child-pid";
+    std::remove(pid_file.c_str());
+    EXPECT_EXIT(
+        {
+            auto child = ChildProcess::spawn({"/bin/sh", {"-c", "echo $$ > " + pid_file + "; exec sleep 60"}, {}});
+            if (!child) std::exit(2);
+            for (int i = 0; i < 1000 && std::ifstream(pid_file).peek() == EOF; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string pid;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_FALSE(pid.empty());
+    bool gone = false;
+    for (int i = 0; i < 1000 && !gone; ++i) {
+        gone = process_gone(pid);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << pid;
 }
 
 }  // namespace

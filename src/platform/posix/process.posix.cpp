@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -57,6 +59,25 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return out;
 }
 
+// Every child still alive, so that whatever way the host ends (std::exit from any thread included) its
+// children end with it. Never destroyed: the exit handler may run while other statics are going.
+struct LiveChildren {
+    std::mutex mutex;
+    std::vector<ChildProcess*> children;
+};
+
+LiveChildren& live_children() {
+    static LiveChildren* registry = [] {
+        auto* created = new LiveChildren;
+        std::atexit([] {
+            std::lock_guard lock(live_children().mutex);
+            for (auto* child : live_children().children) (void)child->terminate();
+        });
+        return created;
+    }();
+    return *registry;
+}
+
 }  // namespace
 
 ChildPipe::~ChildPipe() {
@@ -73,9 +94,16 @@ Result<std::size_t> ChildPipe::read(std::span<char> buffer) {
 
 ChildProcess::ChildProcess(int pid, int pidfd, int out_fd, int err_fd)
     : m_pid(pid), m_pidfd(pidfd), m_stdout(std::make_unique<ChildPipe>(out_fd)),
-      m_stderr(std::make_unique<ChildPipe>(err_fd)) {}
+      m_stderr(std::make_unique<ChildPipe>(err_fd)) {
+    std::lock_guard lock(live_children().mutex);
+    live_children().children.push_back(this);
+}
 
 ChildProcess::~ChildProcess() {
+    {
+        std::lock_guard lock(live_children().mutex);
+        std::erase(live_children().children, this);
+    }
     // An end nobody collected is collected now so that no zombie stays behind.
     {
         std::lock_guard lock(m_mutex);
