@@ -311,6 +311,44 @@ TEST(SiblingProcesses, DirectorStopPaths) {
     }
 }
 
+TEST(SiblingProcesses, ConsoleStandInSpeaksTheProtocol) {
+    ScopedEnv server("STANDIN_SCRIPT_SERVER", "hold");
+    ScopedEnv studio("STANDIN_SCRIPT_STUDIO",
+                     std::string("connect\n") + hello_step +
+                         "\nsend:{\"type\":\"stats\",\"fps\":25}"
+                         "\nsend:{\"type\":\"event\",\"event\":\"scene_switched\",\"data\":{\"scene_id\":\"s2\"}}"
+                         "\nsend:{\"type\":\"plugin:open\",\"pluginId\":\"scorekeeper\"}"
+                         "\nsend:not json\nserve:answer,quit");
+    LogCapture log;
+    RunningHub running(true);
+    director_start(running.hub);
+    ASSERT_TRUE(running.wait_event("plugin:open-request"));
+    EXPECT_EQ(dump_compact(running.shell->events_named("director:connected")[0].payload),
+              R"({"client":"velko-studio","version":"t"})");
+    EXPECT_EQ(dump_compact(running.shell->events_named("director:stats")[0].payload), R"({"fps":25,"type":"stats"})");
+    EXPECT_TRUE(log.wait_out("[ws_server] director:event → 转发前端 event=scene_switched scene_id=s2 mtr_id="));
+    EXPECT_TRUE(log.wait_out("[WebSocket] 收到非 JSON 消息: not json"));
+    auto number = call_command(running.hub, "director_send_cmd", R"({"action":{"cmd":"scene_list"}})");
+    ASSERT_TRUE(number);
+    ASSERT_TRUE(running.wait_event("director:cmd-result"));
+    auto result = running.shell->events_named("director:cmd-result")[0].payload;
+    EXPECT_EQ(result["id"], *number);
+    EXPECT_EQ(result["data"], JsonValue({{"cmd", "scene_list"}}));
+}
+
+TEST(SiblingProcesses, MediaServerReconnectingInTimeStartsNothing) {
+    ScopedEnv server("STANDIN_SCRIPT_SERVER",
+                     "connect\nsend:{\"event\":\"hi\"}\nclose\nsleep:100\nconnect\nsend:{\"event\":\"hi\"}\nserve");
+    LogCapture log;
+    RunningHub running(true);
+    ASSERT_TRUE(log.wait_err("[WebSocket] 所有客户端已断开，2秒后自动重启 velko-server..."));
+    ASSERT_TRUE(wait_until([&] { return LogCapture::count(log.out(), "[WebSocket] 客户端注册: velko-server ") == 2; }));
+    ASSERT_TRUE(wait_until([&] { return !running.hub->restart_pending.load(); }));
+    auto start_line = "[WebSocket] 启动 VelkoServer: " + (running.resources.path / "velko-server").string();
+    EXPECT_EQ(LogCapture::count(log.out(), start_line), 1u);
+    EXPECT_FALSE(LogCapture::contains_part(log.err(), "进程仍在运行"));
+}
+
 TEST(SiblingProcesses, FinalExitTerminatesEveryChildAndStopsRestarts) {
     ScopedEnv studio("STANDIN_SCRIPT_STUDIO", "hold");
     ScopedEnv server("STANDIN_SCRIPT_SERVER", "connect\nsend:{\"event\":\"hi\"}\nserve");
