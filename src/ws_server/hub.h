@@ -1,5 +1,6 @@
 // The loopback WebSocket hub's shared state and the operations through which the rest of the host reaches
-// hub clients. One WsHub lives for the whole process; tasks and commands hold it by shared handle.
+// hub clients. One WsHub lives for the whole process; tasks and commands hold it by shared handle. Setup
+// builds it with std::make_shared<WsHub>(shell), registers it and calls start_ws_server last.
 #pragma once
 
 #include <atomic>

@@ -12,7 +12,6 @@
 #include "lib/text.h"
 #include "platform/system.h"
 #include "windows/plugin_windows.h"
-#include "ws_server/app_exit.h"
 
 namespace velko {
 
@@ -257,11 +256,6 @@ void terminate_all_children(WsHub& hub) {
         (void)child->process->terminate();
     }
     hub.children.clear();
-}
-
-void on_app_exit(const ShellHandle& shell, platform::RunEvent event) {
-    if (event != platform::RunEvent::final_exit) return;
-    if (auto hub = shell->state<WsHub>()) terminate_all_children(*hub);
 }
 
 }  // namespace velko
