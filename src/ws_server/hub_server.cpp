@@ -66,6 +66,7 @@ private:
                                               m_hub->port().value_or(0));
         if (!reason.empty()) return refuse(reason);
         beast::get_lowest_layer(m_ws).expires_never();
+        m_buffer.consume(m_buffer.size());  // the buffer collects message payloads from here on
         m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         m_ws.async_accept(m_request, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
     }
