@@ -11,6 +11,7 @@
 #include "lib/text.h"
 #include "windows/plugin_windows.h"
 #include "windows/window_service.h"
+#include "ws_server/hub.h"
 
 namespace velko {
 
@@ -34,8 +35,7 @@ void register_update_state(const ShellHandle&) {}
 
 void register_account_state(const ShellHandle& shell) { shell->manage_state(load_account_store(shell)); }
 
-// TODO(merge): shell->manage_state(std::make_shared<WsHub>(shell)) once the hub is on this branch.
-void register_hub_state(const ShellHandle&) {}
+void register_hub_state(const ShellHandle& shell) { shell->manage_state(std::make_shared<WsHub>(shell)); }
 
 void register_capture_state(const ShellHandle& shell) { shell->manage_state(std::make_shared<CaptureState>()); }
 
@@ -60,8 +60,9 @@ Result<void> listen_for_window_ready(const ShellHandle& shell) {
     return listen_with_shell(shell, "window-ready", on_window_ready);
 }
 
-// TODO(merge): start_ws_server with the registered WsHub once the hub is on this branch.
-void start_hub(const ShellHandle&) {}
+void start_hub(const ShellHandle& shell) {
+    if (auto hub = shell->state<WsHub>()) start_ws_server(hub);
+}
 
 // The log texts of one start window's creation.
 struct StartWindowTexts {

@@ -1,5 +1,6 @@
 // The loopback WebSocket hub's shared state and the operations through which the rest of the host reaches
-// hub clients. One WsHub lives for the whole process; tasks and commands hold it by shared handle.
+// hub clients. One WsHub lives for the whole process; tasks and commands hold it by shared handle. Setup
+// builds it with std::make_shared<WsHub>(shell), registers it and calls start_ws_server last.
 #pragma once
 
 #include <atomic>
@@ -52,6 +53,8 @@ struct WsHub {
     std::shared_ptr<TrackedChild> director;
 
     std::atomic<bool> system_ready_sent{false};
+    // True while a media-server restart timer is running, so that clean-ups never stack restarts.
+    std::atomic<bool> restart_pending{false};
 
 private:
     std::atomic<std::uint32_t> m_port{0};  // bit 16 marks "set"
@@ -74,5 +77,10 @@ void notify_system_ready(WsHub& hub);
 
 // Binds the listener, starts the media server and accepts connections on the async run time.
 void start_ws_server(HubHandle hub);
+// After 5 seconds raises "system-ready" unless something raised it before.
+void system_ready_fallback(HubHandle hub);
+// After 2 seconds starts the media server again, unless the host is shutting down by then; a second call
+// while one restart is pending adds nothing.
+void media_server_restart_timer(HubHandle hub);
 
 }  // namespace velko

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string_view>
+#include <thread>
+
 #include "lib/dispatcher.h"
 #include "account/account_manager.h"
 #include "remote_capture/capture_state.h"
@@ -7,11 +11,26 @@
 #include "support/temp_folder.h"
 #include "windows/plugin_windows.h"
 #include "windows/setup.h"
+#include "ws_server/hub.h"
 
 namespace velko {
 namespace {
 
 using platform::WindowEventKind;
+
+// Setup starts the hub last; its lines and the coordinator's, written on the hub's workers, are not setup's.
+std::string setup_lines_only(const std::string& text) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string_view line(text.data() + start, end - start);
+        if (!line.starts_with("[WebSocket]") && !line.starts_with("[引导]")) kept.append(line);
+        start = end;
+    }
+    return kept;
+}
 
 struct Setup : ::testing::Test {
     std::shared_ptr<testing::FakeShell> shell = std::make_shared<testing::FakeShell>();
@@ -25,8 +44,8 @@ struct Setup : ::testing::Test {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(setup_app(shell));
-        std::string err = ::testing::internal::GetCapturedStderr();
-        return {::testing::internal::GetCapturedStdout(), err};
+        std::string err = setup_lines_only(::testing::internal::GetCapturedStderr());
+        return {setup_lines_only(::testing::internal::GetCapturedStdout()), err};
     }
 };
 
@@ -46,6 +65,7 @@ TEST_F(Setup, BuildsBothStartWindowsAndLogsEveryStepInOrder) {
     EXPECT_EQ(shell->allowed_asset_dirs, (std::vector<std::filesystem::path>{"/opt/velko/fonts"}));
     EXPECT_TRUE(shell->state<PluginWindows>());
     EXPECT_TRUE(shell->state<CaptureState>());
+    EXPECT_TRUE(shell->state<WsHub>());
     ASSERT_TRUE(shell->state<AccountManager>());
     EXPECT_EQ(shell->state<AccountManager>()->store_path, data / "secure-store.json");
 }
@@ -103,8 +123,12 @@ TEST_F(Setup, AWindowThatCannotBeBuiltIsLoggedAndSetupGoesOn) {
               "[窗口] 创建主窗口失败: build failed\n"
               "[窗口] 创建启动窗口失败: build failed\n");
     EXPECT_TRUE(shell->list_windows().empty());
-    // The coordinator still listens: both signals raise the transition.
-    ASSERT_TRUE(shell->emit("system-ready", nullptr));
+    // The coordinator still listens: the hub's system-ready and the page's main:rendered raise the transition.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shell->events_named("system-ready").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(shell->events_named("system-ready").size(), 1u);
+    EXPECT_TRUE(shell->events_named("launch:transition").empty());
     ASSERT_TRUE(shell->emit("main:rendered", nullptr));
     EXPECT_EQ(shell->events_named("launch:transition").size(), 1u);
 }

@@ -13,6 +13,7 @@ const repo = path.resolve(__dirname, '..', '..', '..')
 const buildDir = process.env.BUILD_DIR ? path.resolve(process.env.BUILD_DIR) : path.join(repo, 'build')
 const appBinary = path.join(buildDir, 'app', 'velko-live')
 const failingConfigBinary = path.join(buildDir, 'app', 'velko-live-failing-config')
+const standinsDir = path.join(buildDir, 'standins')
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
@@ -83,9 +84,54 @@ async function startDisplay() {
 }
 
 // A started host: its output lines, its exit and a DevTools connection.
+// The host's resource folder is its executable's folder. With a media server given ("hold": it starts and
+// never connects, so the hub raises "system-ready" by its own 5-second fallback), the host runs from a
+// private installation folder beside the media server's and the elevation tool's stand-ins; without one
+// the executables are missing and the hub raises "system-ready" at once.
+function installFolder(home, binary) {
+  const folder = path.join(home, 'install')
+  fs.mkdirSync(folder, { recursive: true })
+  const target = path.join(folder, path.basename(binary))
+  if (!fs.existsSync(target)) {
+    try {
+      fs.linkSync(binary, target)
+    } catch {
+      fs.copyFileSync(binary, target)
+    }
+  }
+  fs.chmodSync(target, 0o755)
+  for (const name of ['elevate', 'velko-server']) fs.copyFileSync(path.join(standinsDir, name), path.join(folder, name))
+  for (const name of ['elevate', 'velko-server']) fs.chmodSync(path.join(folder, name), 0o755)
+  return target
+}
+
+// Every process below pid, deepest first, so nothing the host started outlives a test.
+function descendants(pid) {
+  const children = new Map()
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8')
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+      if (!children.has(ppid)) children.set(ppid, [])
+      children.get(ppid).push(Number(entry))
+    } catch {}
+  }
+  const found = []
+  const visit = (parent) => {
+    for (const child of children.get(parent) || []) {
+      visit(child)
+      found.push(child)
+    }
+  }
+  visit(pid)
+  return found
+}
+
 // A given home is kept at stop, so a second start can find what the first one stored.
-async function startHost(display, { binary = appBinary, connect = true, home: givenHome } = {}) {
+async function startHost(display, { binary = appBinary, connect = true, home: givenHome, mediaServer } = {}) {
   const home = givenHome || fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
+  if (mediaServer) binary = installFolder(home, binary)
   const port = await freePort()
   const env = {
     PATH: process.env.PATH,
@@ -97,12 +143,14 @@ async function startHost(display, { binary = appBinary, connect = true, home: gi
     DISPLAY: display.display,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
   }
+  if (mediaServer) env.STANDIN_SCRIPT_SERVER = mediaServer
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700, recursive: true })
   const started = Date.now()
   const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
   const host = {
     child,
     home,
+    resourceDir: path.dirname(binary),
     port,
     started,
     startedWall: started,
@@ -127,7 +175,13 @@ async function startHost(display, { binary = appBinary, connect = true, home: gi
     waitFor(`output line ${pattern}`, () => host.stdout.find(({ line }) => (typeof pattern === 'string' ? line === pattern : pattern.test(line))), timeoutMs)
   host.stop = async () => {
     if (host.browser) host.browser.disconnect()
+    const below = descendants(child.pid)
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL')
+    for (const pid of below) {
+      try {
+        process.kill(pid, 'SIGKILL')
+      } catch {}
+    }
     await host.exited
     if (!givenHome) fs.rmSync(home, { recursive: true, force: true })
   }

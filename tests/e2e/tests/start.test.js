@@ -9,7 +9,7 @@ const http = require('node:http')
 const path = require('node:path')
 const { spawn } = require('node:child_process')
 const os = require('node:os')
-const { appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
+const { failingConfigBinary, sleep, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
 
 const invoke = (page, command, args) =>
   page.evaluate((c, a) => window.__velko.invoke(c, a).then((value) => ({ ok: value }), (error) => ({ error })), command, args)
@@ -18,34 +18,52 @@ const onScreen = (w) => w.x + w.width > 0 && w.y + w.height > 0
 const managed = (display) => display.run('wmctrl', ['-l']).split('\n').filter(Boolean).map((line) => line.split(/\s+/)[0])
 const sameId = (a, b) => parseInt(a, 16) === parseInt(b, 16)
 
-// The launch page's own hand-over exists once the pages carry the launch route's view.
-function pagesHandOver() {
-  const assets = path.join(repo, 'dist', 'assets')
-  return fs.existsSync(assets) && fs.readdirSync(assets).some((name) => /^Launch[-.]/.test(name))
-}
+const animationFrames = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let count = 0
+        const start = performance.now()
+        const tick = () => (performance.now() - start < 500 ? (count++, requestAnimationFrame(tick)) : resolve(count))
+        requestAnimationFrame(tick)
+      }),
+  )
 
+// The media server stand-in starts and never connects, so "system-ready" comes from the hub's 5-second
+// fallback and the launch window stays long enough to be looked at.
 describe('a normal start', () => {
   let display
   let host
-  let launch
   let main
-  let transitions
+  let atStart
 
   before(async () => {
     display = await startDisplay()
-    host = await startHost(display)
-    launch = await pageFor(host, 'launch')
+    host = await startHost(display, { mediaServer: 'hold' })
+    const launch = await pageFor(host, 'launch')
     main = await pageFor(host, 'main')
-    // Record every launch:transition from as early as the bridge allows, in the main page, which stays.
-    await main.evaluate(() => {
+    // Everything about the start state is read at once, before the hand-over can happen.
+    const windows = xWindows(display)
+    const launchWindow = windows.find((w) => w.width === 800 && w.height === 750)
+    atStart = {
+      launchInner: await launch.evaluate(() => [innerWidth, innerHeight]),
+      mainInner: await main.evaluate(() => [innerWidth, innerHeight]),
+      launchName: await invoke(launch, 'get_current_window_name', { foo: 1, name: 'main' }),
+      windows,
+      launchProps: launchWindow ? display.run('xprop', ['-id', launchWindow.id, '_NET_WM_STATE', '_MOTIF_WM_HINTS']) : '',
+      managed: managed(display),
+      hiddenFrames: await animationFrames(main),
+    }
+    // Listeners in the main page, which stays: transitions, focus, and an event raised by the launch page.
+    await main.evaluate(async () => {
       window.__e2eTransitions = []
-      return window.__velko.listen('launch:transition', () => window.__e2eTransitions.push(performance.now()))
-    })
-    await main.evaluate(() => {
       window.__e2eFocus = 0
-      return window.__velko.listen('main-window-focus', () => window.__e2eFocus++)
+      window.__e2eReceived = []
+      await window.__velko.listen('launch:transition', () => window.__e2eTransitions.push(performance.now()))
+      await window.__velko.listen('main-window-focus', () => window.__e2eFocus++)
+      window.__e2eUnlisten = await window.__velko.listen('e2e-ping', (payload) => window.__e2eReceived.push(payload))
     })
-    transitions = () => main.evaluate(() => window.__e2eTransitions.map((at) => at + performance.timeOrigin))
+    await launch.evaluate(() => window.__velko.emit('e2e-ping', { n: 1, text: 'é\u2028' }))
   })
 
   after(async () => {
@@ -55,7 +73,7 @@ describe('a normal start', () => {
 
   test('setup writes its lines in order', async () => {
     await host.waitForLine('[窗口] 启动窗口创建成功, label=launch')
-    const fonts = path.join(path.dirname(appBinary), 'fonts')
+    const fonts = path.join(host.resourceDir, 'fonts')
     assert.deepEqual(host.stdout.slice(0, 8).map(({ line }) => line), [
       `[Font] asset 协议已放行字体目录: ${fonts}`,
       '[账号] 未找到用户数据或用户未登录',
@@ -69,32 +87,21 @@ describe('a normal start', () => {
     assert.ok(!host.stdout.some(({ line }) => line.startsWith('[窗口] 现有窗口')))
   })
 
-  test('the launch window is 800 x 750, centred, on top and frameless; the main window 980 x 650 and hidden', async () => {
-    assert.deepEqual(await launch.evaluate(() => [innerWidth, innerHeight]), [800, 750])
-    assert.deepEqual(await main.evaluate(() => [innerWidth, innerHeight]), [980, 650])
-    const windows = xWindows(display)
-    const launchWindow = windows.find((w) => w.width === 800 && w.height === 750)
-    const mainWindow = windows.find((w) => w.width === 980 && w.height === 650)
-    assert.ok(launchWindow && mainWindow, JSON.stringify(windows))
+  test('the launch window is 800 x 750, centred, on top and frameless; the main window 980 x 650 and hidden', () => {
+    assert.deepEqual(atStart.launchInner, [800, 750])
+    assert.deepEqual(atStart.mainInner, [980, 650])
+    const launchWindow = atStart.windows.find((w) => w.width === 800 && w.height === 750)
+    const mainWindow = atStart.windows.find((w) => w.width === 980 && w.height === 650)
+    assert.ok(launchWindow && mainWindow, JSON.stringify(atStart.windows))
     assert.deepEqual([launchWindow.x, launchWindow.y], [(1920 - 800) / 2, (1080 - 750) / 2])
-    const launchProps = display.run('xprop', ['-id', launchWindow.id, '_NET_WM_STATE', '_MOTIF_WM_HINTS'])
-    assert.match(launchProps, /_NET_WM_STATE_ABOVE/)
-    assert.match(launchProps, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x1, 0x0/)  // no decorations
+    assert.match(atStart.launchProps, /_NET_WM_STATE_ABOVE/)
+    assert.match(atStart.launchProps, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x1, 0x0/)  // no decorations
     assert.ok(!onScreen(mainWindow), 'the hidden main window is not on any screen')
-    assert.ok(!managed(display).some((id) => sameId(id, mainWindow.id)), 'the window manager does not show it')
+    assert.ok(!atStart.managed.some((id) => sameId(id, mainWindow.id)), 'the window manager does not show it')
   })
 
-  test('the hidden main page renders: animation frames run at its real size', async () => {
-    const frames = await main.evaluate(
-      () =>
-        new Promise((resolve) => {
-          let count = 0
-          const start = performance.now()
-          const tick = () => (performance.now() - start < 500 ? (count++, requestAnimationFrame(tick)) : resolve(count))
-          requestAnimationFrame(tick)
-        }),
-    )
-    assert.ok(frames >= 5, `only ${frames} animation frames in 500 ms`)
+  test('the hidden main page renders: animation frames run at its real size', () => {
+    assert.ok(atStart.hiddenFrames >= 5, `only ${atStart.hiddenFrames} animation frames in 500 ms`)
   })
 
   test('the main page reports main:rendered to the coordinator before the fallback fires', async () => {
@@ -110,17 +117,15 @@ describe('a normal start', () => {
       ['Get_current_window_name', 'Command Get_current_window_name not found'],
       ['', 'Command  not found'],
     ]
-    for (const [command, text] of cases) assert.deepEqual(await invoke(launch, command, {}), { error: text }, command)
+    for (const [command, text] of cases) assert.deepEqual(await invoke(main, command, {}), { error: text }, command)
   })
 
   test('extra keys are ignored and the dispatcher knows the calling window', async () => {
-    assert.deepEqual(await invoke(launch, 'get_current_window_name', { foo: 1, name: 'main' }), { ok: 'launch' })
-    assert.deepEqual(await invoke(main, 'get_current_window_name', {}), { ok: 'main' })
+    assert.deepEqual(atStart.launchName, { ok: 'launch' })
+    assert.deepEqual(await invoke(main, 'get_current_window_name', { foo: 1, name: 'launch' }), { ok: 'main' })
   })
 
-  test('a missing key and a mistyped key fail with the argument texts', async (t) => {
-    const probe = await invoke(main, 'close_window', { name: 'no-such-window' })
-    if (probe.error === 'Command close_window not found') return t.skip('close_window is not in this build yet')
+  test('a missing key and a mistyped key fail with the argument texts', async () => {
     assert.deepEqual(await invoke(main, 'close_window', {}), {
       error: 'invalid args `name` for command `close_window`: command close_window missing required key name',
     })
@@ -131,7 +136,7 @@ describe('a normal start', () => {
   })
 
   test('every call is answered exactly once, in any mix', async () => {
-    const outcome = await launch.evaluate(async () => {
+    const outcome = await main.evaluate(async () => {
       const calls = []
       for (let i = 0; i < 300; i++) {
         const command = i % 3 === 0 ? 'missing_' + i : 'get_current_window_name'
@@ -141,52 +146,42 @@ describe('a normal start', () => {
     })
     outcome.forEach(([kind, value], i) => {
       if (i % 3 === 0) assert.deepEqual([kind, value], ['error', `Command missing_${i} not found`])
-      else assert.deepEqual([kind, value], ['ok', 'launch'])
+      else assert.deepEqual([kind, value], ['ok', 'main'])
     })
   })
 
   test('the bridge tells the version and platform and builds asset URLs', async () => {
-    const facts = await launch.evaluate(() =>
+    const facts = await main.evaluate(() =>
       Promise.all([window.__velko.appVersion(), window.__velko.platform(), window.__velko.convertFileSrc('/a b/c#d.ttf')]),
     )
     assert.deepEqual(facts, ['3.2.2', 'linux', 'asset://localhost/%2Fa%20b%2Fc%23d.ttf'])
   })
 
   test('page events reach every application page until unlistened; bad names are refused', async () => {
-    await main.evaluate(async () => {
-      window.__e2eReceived = []
-      window.__e2eUnlisten = await window.__velko.listen('e2e-ping', (payload) => window.__e2eReceived.push(payload))
-    })
-    await launch.evaluate(() => window.__velko.emit('e2e-ping', { n: 1, text: 'é\u2028' }))
-    await waitFor('the event in the main page', () => main.evaluate(() => window.__e2eReceived.length === 1))
+    await waitFor('the launch page\'s event in the main page', () => main.evaluate(() => window.__e2eReceived.length === 1))
     assert.deepEqual(await main.evaluate(() => window.__e2eReceived), [{ n: 1, text: 'é\u2028' }])
+    await main.evaluate(() => window.__velko.emit('e2e-ping', 2))
+    await waitFor('the main page\'s own event', () => main.evaluate(() => window.__e2eReceived.length === 2))
     await main.evaluate(() => window.__e2eUnlisten())
-    await launch.evaluate(() => window.__velko.emit('e2e-ping'))
-    await launch.evaluate(() => window.__velko.emit('e2e-other', null))
+    await main.evaluate(() => window.__velko.emit('e2e-ping'))
+    await main.evaluate(() => window.__velko.emit('e2e-other', null))
     await sleep(200)
-    assert.equal(await main.evaluate(() => window.__e2eReceived.length), 1)
-    const refused = await launch.evaluate(() => window.__velko.emit('bad name!', 1).then(() => 'accepted', (e) => e))
+    assert.equal(await main.evaluate(() => window.__e2eReceived.length), 2)
+    const refused = await main.evaluate(() => window.__velko.emit('bad name!', 1).then(() => 'accepted', (e) => e))
     assert.match(refused, /Event name must include only/)
-    const refusedListen = await launch.evaluate(() => window.__velko.listen('a.b', () => {}).then(() => 'accepted', (e) => e))
+    const refusedListen = await main.evaluate(() => window.__velko.listen('a.b', () => {}).then(() => 'accepted', (e) => e))
     assert.match(refusedListen, /Event name must include only/)
   })
 
-  test('about 8 s after start the launch window hands over to the main window', async () => {
+  test('once both signals are in, the launch window hands over to the main window', async () => {
     const [first] = await waitFor('launch:transition', async () => {
-      const seen = await transitions()
+      const seen = await main.evaluate(() => window.__e2eTransitions.map((at) => at + performance.timeOrigin))
       return seen.length ? seen : null
     }, 30000, 100)
-    const after = first - host.startedWall
-    // The fallback's 8 s count from setup, which comes after the process start.
-    assert.ok(after >= 7900 && after < 30000, `launch:transition ${after} ms after start`)
-    await host.waitForLine(/^\[引导\] /)
-
-    if (!pagesHandOver()) {
-      // Until the launch page carries its own hand-over, act as it will: show the main window, then close.
-      await invoke(launch, 'show_main_window', {})
-      await sleep(50)
-      await invoke(launch, 'close_launch_window', {}).catch(() => {})
-    }
+    const ready = await host.waitForLine('[引导] 收到 system-ready 信号')
+    await host.waitForLine(/^\[引导\] 两个信号均已就绪/)
+    // The hub's own fallback raised system-ready 5 s after it started; the transition followed it.
+    assert.ok(first - host.started >= ready.at - 50, `transition ${first - host.started} ms, system-ready ${ready.at} ms`)
     await waitFor('the launch window to close', () => !xWindows(display).some((w) => w.width === 800 && w.height === 750), 10000)
     const mainWindow = await waitFor('the main window on screen', () => xWindows(display).find((w) => w.width === 980 && onScreen(w)), 10000)
     assert.deepEqual([mainWindow.x, mainWindow.y], [(1920 - 980) / 2, (1080 - 650) / 2])
@@ -202,15 +197,7 @@ describe('a normal start', () => {
     const shown = xWindows(display).find((w) => w.width === 980 && onScreen(w))
     assert.deepEqual(await invoke(main, 'hide_main_window', {}), { ok: null })
     await waitFor('the main window off screen', () => xWindows(display).some((w) => w.width === 980 && !onScreen(w)), 10000)
-    const frames = await main.evaluate(
-      () =>
-        new Promise((resolve) => {
-          let count = 0
-          const start = performance.now()
-          const tick = () => (performance.now() - start < 500 ? (count++, requestAnimationFrame(tick)) : resolve(count))
-          requestAnimationFrame(tick)
-        }),
-    )
+    const frames = await animationFrames(main)
     assert.ok(frames >= 5, `only ${frames} animation frames in 500 ms while hidden`)
     const timers = await main.evaluate(
       () => new Promise((resolve) => {
@@ -223,6 +210,34 @@ describe('a normal start', () => {
     assert.deepEqual(await invoke(main, 'show_main_window', {}), { ok: null })
     const back = await waitFor('the main window back on screen', () => xWindows(display).find((w) => w.width === 980 && onScreen(w)), 10000)
     assert.deepEqual([back.x, back.y], [shown.x, shown.y])
+  })
+})
+
+// Without the media server's executables the hub raises "system-ready" as it starts.
+describe('a start without the media server', () => {
+  let display
+  let host
+
+  before(async () => {
+    display = await startDisplay()
+    host = await startHost(display)
+  })
+
+  after(async () => {
+    if (host) await host.stop()
+    if (display) await display.stop()
+  })
+
+  test('the hand-over waits only for the main page, then the launch window is gone and the main window shown', async () => {
+    const ready = await host.waitForLine('[引导] 收到 system-ready 信号', 30000)
+    const rendered = await host.waitForLine('[引导] 收到 main:rendered 信号', 30000)
+    const both = await host.waitForLine(/^\[引导\] 两个信号均已就绪/, 30000)
+    assert.ok(ready.at <= rendered.at && rendered.at <= both.at)
+    await waitFor('the launch window to close', () => !xWindows(display).some((w) => w.width === 800 && w.height === 750), 10000)
+    await waitFor('the main window on screen', () => xWindows(display).find((w) => w.width === 980 && onScreen(w)), 10000)
+    const fallback = host.stdout.find(({ line }) => /兜底/.test(line))
+    assert.ok(!fallback || fallback.at > both.at, 'the fallback did not bring the hand-over')
+    assert.equal(host.child.exitCode, null)
   })
 })
 
@@ -240,7 +255,7 @@ describe('pages and their storage', () => {
   test('page storage is shared by the windows and kept across a restart', async () => {
     const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
     try {
-      const first = await startHost(display, { home })
+      const first = await startHost(display, { home, mediaServer: 'hold' })
       try {
         const main = await pageFor(first, 'main')
         const launch = await pageFor(first, 'launch')
@@ -304,7 +319,7 @@ describe('pages and their storage', () => {
   })
 
   test('dragging the launch page\'s drag region moves the frameless window', async () => {
-    const host = await startHost(display)
+    const host = await startHost(display, { mediaServer: 'hold' })
     try {
       await pageFor(host, 'launch')
       const before = await waitFor('the launch window', () => xWindows(display).find((w) => w.width === 800 && onScreen(w)))
@@ -355,7 +370,7 @@ describe('pages and their storage', () => {
   })
 
   test('a document of another origin gets no bridge, and its raw channel calls are refused', async () => {
-    const host = await startHost(display)
+    const host = await startHost(display, { mediaServer: 'hold' })
     try {
       const launch = await pageFor(host, 'launch')
       await launch.evaluate(() => { location.href = 'about:blank' })
