@@ -29,11 +29,18 @@ void on_system_ready(const BootFlagsHandle& flags) { signal_received(flags, flag
 
 void boot_fallback(const BootFlagsHandle& flags, std::chrono::milliseconds delay) {
     std::this_thread::sleep_for(delay);
-    if (flags->main_rendered.load(std::memory_order_seq_cst) && flags->system_ready.load(std::memory_order_seq_cst))
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay).count();
+    if (!flags->main_rendered.load(std::memory_order_seq_cst) || !flags->system_ready.load(std::memory_order_seq_cst)) {
+        log_stdout(format("[引导] 等待 {} 秒超时，兜底发出 launch:transition", seconds));
+        (void)flags->shell->emit("launch:transition", nullptr);
         return;
-    log_stdout(format("[引导] 等待 {} 秒超时，兜底发出 launch:transition",
-                      std::chrono::duration_cast<std::chrono::seconds>(delay).count()));
-    (void)flags->shell->emit("launch:transition", nullptr);
+    }
+    // Both signals can arrive before the launch page listens, and then nobody hands over: a launch window
+    // still open at this point gets the transition again (the page acts on the first it sees).
+    if (flags->shell->window_exists("launch")) {
+        log_stdout(format("[引导] {} 秒后启动窗口仍在，再次发出 launch:transition", seconds));
+        (void)flags->shell->emit("launch:transition", nullptr);
+    }
 }
 
 Result<BootFlagsHandle> start_boot_coordinator(const ShellHandle& shell, std::chrono::milliseconds delay) {

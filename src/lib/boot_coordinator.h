@@ -24,7 +24,8 @@ inline constexpr std::chrono::seconds boot_fallback_delay{8};
 
 void on_main_rendered(const BootFlagsHandle& flags);
 void on_system_ready(const BootFlagsHandle& flags);
-// The fallback thread's body: sleeps for delay, then raises the transition when a signal is still missing.
+// The fallback thread's body: sleeps for delay, then raises the transition when a signal is still missing,
+// or when the launch window is still open although both signals came (its page missed the transition).
 void boot_fallback(const BootFlagsHandle& flags, std::chrono::milliseconds delay = boot_fallback_delay);
 
 // Listens for both signals and starts the fallback thread (never joined); a thread that cannot start is

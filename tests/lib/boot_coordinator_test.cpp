@@ -30,9 +30,24 @@ TEST_F(Coordinator, BothSignalsRaiseTheTransitionOnceAndTheFallbackStaysQuiet) {
     EXPECT_EQ(transitions(), 0u);
     ASSERT_TRUE(shell->emit("main:rendered", nullptr));
     EXPECT_EQ(transitions(), 1u);
-    // Run a fallback body to its end on this thread: both flags are set, so it raises nothing.
+    // Run a fallback body to its end on this thread: both flags are set and no launch window is open, so
+    // it raises nothing.
     boot_fallback(*flags, 0ms);
     EXPECT_EQ(transitions(), 1u);
+}
+
+TEST_F(Coordinator, ALaunchWindowStillOpenAfterBothSignalsGetsTheTransitionAgain) {
+    platform::WindowOptions launch;
+    launch.label = "launch";
+    ASSERT_TRUE(shell->build_window(launch));
+    auto flags = std::make_shared<BootFlags>(shell);
+    on_system_ready(flags);
+    on_main_rendered(flags);  // raised before the launch page listened
+    ASSERT_EQ(transitions(), 1u);
+    ::testing::internal::CaptureStdout();
+    boot_fallback(flags, 0ms);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[引导] 0 秒后启动窗口仍在，再次发出 launch:transition\n");
+    EXPECT_EQ(transitions(), 2u);
 }
 
 TEST_F(Coordinator, NeitherSignalLeavesTheTransitionToTheFallback) {

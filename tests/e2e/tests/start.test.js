@@ -228,15 +228,15 @@ describe('a start without the media server', () => {
     if (display) await display.stop()
   })
 
-  test('the hand-over waits only for the main page, then the launch window is gone and the main window shown', async () => {
+  test('both signals come without the fallback, and the launch window hands over to the main window', async () => {
     const ready = await host.waitForLine('[引导] 收到 system-ready 信号', 30000)
     const rendered = await host.waitForLine('[引导] 收到 main:rendered 信号', 30000)
     const both = await host.waitForLine(/^\[引导\] 两个信号均已就绪/, 30000)
     assert.ok(ready.at <= rendered.at && rendered.at <= both.at)
-    await waitFor('the launch window to close', () => !xWindows(display).some((w) => w.width === 800 && w.height === 750), 10000)
+    assert.ok(!host.stdout.some(({ line }) => /兜底/.test(line)), 'the time-out fallback did not fire')
+    // When the launch page listened only after both signals, the 8-second check hands over instead.
+    await waitFor('the launch window to close', () => !xWindows(display).some((w) => w.width === 800 && w.height === 750), 30000)
     await waitFor('the main window on screen', () => xWindows(display).find((w) => w.width === 980 && onScreen(w)), 10000)
-    const fallback = host.stdout.find(({ line }) => /兜底/.test(line))
-    assert.ok(!fallback || fallback.at > both.at, 'the fallback did not bring the hand-over')
     assert.equal(host.child.exitCode, null)
   })
 })
