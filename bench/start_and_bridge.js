@@ -69,15 +69,19 @@ async function main() {
   const figures = { shell: { paint: [], rendered: [], memory: null, calls: null }, bare: { paint: [], memory: null, calls: null } }
   try {
     for (let round = 0; round < starts; round++) {
-      const host = await startHost(display)
+      // The media server stand-in never connects: the launch window stays for 5 s, long enough to weigh both.
+      const host = await startHost(display, { mediaServer: 'hold' })
       try {
         const mainPage = await pageFor(host, 'main')
         figures.shell.paint.push((await firstPaint(mainPage)) - host.started)
         figures.shell.rendered.push((await host.waitForLine('[引导] 收到 main:rendered 信号')).at)
         if (round === starts - 1) {
           await pageFor(host, 'launch')
-          await sleep(2000)
+          await sleep(1000)
           figures.shell.memory = treeMemory(host.child.pid)
+          // Timed once the hand-over is over, so the figures are the bridge's and not the window changes'.
+          await host.waitForLine(/^\[引导\] 两个信号均已就绪/, 30000)
+          await sleep(1000)
           figures.shell.calls = await timeCalls(mainPage, "window.__velko.invoke('get_current_window_name')")
         }
       } finally {
@@ -89,7 +93,7 @@ async function main() {
         const page = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
         figures.bare.paint.push((await firstPaint(page)) - bare.started)
         if (round === starts - 1) {
-          await sleep(2000)
+          await sleep(1000)
           figures.bare.memory = treeMemory(bare.child.pid)
           figures.bare.calls = await timeCalls(page, "window.bareCall('main')")
         }
@@ -104,7 +108,9 @@ async function main() {
   console.log(`page-to-host call round trip, ${calls} sequential calls`)
   for (const [name, label] of [['shell', 'shell bridge invoke (dispatcher)'], ['bare', 'bare QWebChannel call']]) {
     const sorted = figures[name].calls.slice().sort((a, b) => a - b)
-    console.log(`  ${label.padEnd(34)} median ${ms(percentile(sorted, 50))}  p99 ${ms(percentile(sorted, 99))}`)
+    const mean = sorted.reduce((sum, value) => sum + value, 0) / sorted.length
+    // The page's clock is coarsened to 0.1 ms; the mean shows what the median rounds away.
+    console.log(`  ${label.padEnd(34)} median ${ms(percentile(sorted, 50))}  p99 ${ms(percentile(sorted, 99))}  mean ${ms(mean)}`)
   }
   console.log(`process start to the main window's first paint, ${starts} starts`)
   for (const [name, label] of [['shell', 'shell (hidden main window)'], ['bare', 'bare Qt WebEngine window']]) {
@@ -115,6 +121,7 @@ async function main() {
   console.log(`  ${'shell: main:rendered at the host'.padEnd(34)} median ${rendered[Math.floor(rendered.length / 2)].toFixed(0)} ms  min ${rendered[0].toFixed(0)} ms  max ${rendered[rendered.length - 1].toFixed(0)} ms`)
   console.log('resident memory of the process tree')
   for (const [name, label] of [['shell', 'shell, launch + main windows'], ['bare', 'bare, one window']]) {
+    // The shell's tree includes the media server stand-in and the elevation stand-in (a few MiB).
     const m = figures[name].memory
     console.log(`  ${label.padEnd(34)} RSS ${m.rssMiB.toFixed(0)} MiB  PSS ${m.pssMiB.toFixed(0)} MiB  (${m.processes} processes)`)
   }
