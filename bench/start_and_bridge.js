@@ -6,7 +6,7 @@
 
 const fs = require('node:fs')
 const path = require('node:path')
-const { startDisplay, startHost, pageFor, sleep, waitFor, appBinary } = require('../tests/e2e/support/host')
+const { startDisplay, startHost, pageFor, sleep, waitFor, appBinary, descendants } = require('../tests/e2e/support/host')
 
 const bareBinary = path.join(path.dirname(path.dirname(appBinary)), 'bench', 'bench_bare_webengine')
 const starts = Number(process.env.BENCH_STARTS || 5)
@@ -16,28 +16,16 @@ const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(
 const ms = (value) => `${value.toFixed(3)} ms`
 
 function treeMemory(rootPid) {
-  const children = new Map()
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8')
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
-      if (!children.has(ppid)) children.set(ppid, [])
-      children.get(ppid).push(Number(entry))
-    } catch {}
-  }
   let rss = 0
   let pss = 0
   let count = 0
-  const visit = (pid) => {
+  for (const pid of [rootPid, ...descendants(rootPid)]) {
     try {
       rss += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1])
       pss += Number(/Pss:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1])
       count++
     } catch {}
-    for (const child of children.get(pid) || []) visit(child)
   }
-  visit(rootPid)
   return { rssMiB: rss / 1024, pssMiB: pss / 1024, processes: count }
 }
 

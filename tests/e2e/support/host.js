@@ -219,4 +219,4 @@ function xWindows(display) {
   return found
 }
 
-module.exports = { appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }
+module.exports = { descendants, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }
