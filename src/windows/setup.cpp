@@ -30,9 +30,6 @@ void allow_fonts_dir(const ShellHandle& shell) {
         log_stderr(format("[Font] asset 协议放行字体目录失败 {}: {}", folder.string(), allowed.error()));
 }
 
-// TODO(merge): shell->manage_state(std::make_shared<PendingUpdate>()) once the update state is on this branch.
-void register_update_state(const ShellHandle&) {}
-
 void register_account_state(const ShellHandle& shell) { shell->manage_state(load_account_store(shell)); }
 
 void register_hub_state(const ShellHandle& shell) { shell->manage_state(std::make_shared<WsHub>(shell)); }
@@ -161,7 +158,6 @@ void on_main_window_event(const ShellHandle& shell, platform::WindowEventKind ki
 
 Result<void> setup_app(const ShellHandle& shell) {
     allow_fonts_dir(shell);
-    register_update_state(shell);
     register_account_state(shell);
     register_hub_state(shell);
     register_capture_state(shell);

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "account/account_manager.h"
 #include "config/build_config.h"
 #include "lib/json.h"
 #include "lib/log.h"
 #include "lib/text.h"
 #include "windows/color.h"
 #include "windows/external_url.h"
-#include "windows/login_probe.h"
 #include "windows/plugin_windows.h"
 #include "windows/window_args.h"
 
@@ -64,10 +64,8 @@ void attach_login_rule(const ShellHandle& shell, const std::string& label) {
         if (kind != platform::WindowEventKind::destroyed) return;
         auto shell = weak.lock();
         if (!shell) return;
-        auto probe = shell->state<LoggedInProbe>();
-        if (!probe || !probe->logged_in) return;
-        auto logged_in = probe->logged_in(*shell);
-        if (!logged_in || *logged_in) return;
+        auto account = shell->state<AccountManager>();
+        if (!account || is_logged_in(*account)) return;
         log_stdout("[窗口] 未登录时关闭登录窗口，退出应用");
         shell->exit_app(0);
     });

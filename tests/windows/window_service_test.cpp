@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_shell.h"
-#include "windows/login_probe.h"
+#include "account/account_manager.h"
 #include "windows/plugin_windows.h"
 #include "windows/window_service.h"
 
@@ -261,21 +261,21 @@ TEST_F(WindowService, WindowReadyStopsWhenVisibilityCannotBeRead) {
 
 TEST_F(WindowService, ClosingLoginWhileSignedOutEndsTheApplication) {
     struct Case {
-        std::optional<std::optional<bool>> probe;  // none: no probe registered
+        std::optional<JsonValue> account;  // none: no account state registered
         std::optional<int> exit_code;
     };
     const Case cases[] = {
-        {std::optional<bool>{false}, 0},
-        {std::optional<bool>{true}, std::nullopt},
-        {std::optional<bool>{}, std::nullopt},
+        {JsonValue(nullptr), 0},
+        {JsonValue{{"token", ""}}, 0},
+        {JsonValue{{"token", "t"}}, std::nullopt},
         {std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         auto fresh = std::make_shared<FakeShell>();
-        if (c.probe) {
-            auto answer = *c.probe;
-            fresh->manage_state(std::make_shared<LoggedInProbe>(
-                LoggedInProbe{[answer](platform::Shell&) { return answer; }}));
+        if (c.account) {
+            auto manager = std::make_shared<AccountManager>();
+            manager->account = *c.account;
+            fresh->manage_state(manager);
         }
         capture_logs([&] { on_request_create_window(fresh, R"({"name":"login","route":"/login"})"); });
         fresh->raise_window_event("login", platform::WindowEventKind::focused);
@@ -287,8 +287,7 @@ TEST_F(WindowService, ClosingLoginWhileSignedOutEndsTheApplication) {
 }
 
 TEST_F(WindowService, OtherWindowsGetNoLoginRule) {
-    shell->manage_state(std::make_shared<LoggedInProbe>(
-        LoggedInProbe{[](platform::Shell&) { return std::optional<bool>{false}; }}));
+    shell->manage_state(std::make_shared<AccountManager>());
     request(R"({"name":"login2"})");
     capture_logs([&] { shell->raise_window_event("login2", platform::WindowEventKind::destroyed); });
     EXPECT_FALSE(shell->exit_code);
