@@ -84,11 +84,12 @@ async function startDisplay() {
 }
 
 // A started host: its output lines, its exit and a DevTools connection.
-// The host's resource folder is its executable's folder. With a media server given ("hold": it starts and
-// never connects, so the hub raises "system-ready" by its own 5-second fallback), the host runs from a
-// private installation folder beside the media server's and the elevation tool's stand-ins; without one
-// the executables are missing and the hub raises "system-ready" at once.
-function installFolder(home, binary) {
+// The host's resource folder is its executable's folder, so every host runs from a private installation
+// folder: whatever lies next to the build's executable (tools/run-app.sh puts the stand-ins there) never
+// changes a test. With stand-ins asked for, the sibling programs' stand-ins lie beside it; a media server
+// script given ("hold": it starts and never connects, so the hub raises "system-ready" by its own 5-second
+// fallback) implies them. Without them the executables are missing and the hub raises "system-ready" at once.
+function installFolder(home, binary, standins) {
   const folder = path.join(home, 'install')
   fs.mkdirSync(folder, { recursive: true })
   const target = path.join(folder, path.basename(binary))
@@ -100,8 +101,13 @@ function installFolder(home, binary) {
     }
   }
   fs.chmodSync(target, 0o755)
-  for (const name of ['elevate', 'velko-server']) fs.copyFileSync(path.join(standinsDir, name), path.join(folder, name))
-  for (const name of ['elevate', 'velko-server']) fs.chmodSync(path.join(folder, name), 0o755)
+  // A home kept for a second start may hold an earlier start's stand-ins.
+  for (const name of ['elevate', 'velko-server', 'velko-studio']) {
+    const placed = path.join(folder, name)
+    fs.rmSync(placed, { force: true })
+    if (standins) fs.copyFileSync(path.join(standinsDir, name), placed)
+    if (standins) fs.chmodSync(placed, 0o755)
+  }
   return target
 }
 
@@ -128,10 +134,24 @@ function descendants(pid) {
   return found
 }
 
+// Live processes whose executable lies in folder, wherever they hang in the process tree: pid and name.
+function processesIn(folder) {
+  const found = []
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const exe = fs.readlinkSync(`/proc/${entry}/exe`)
+      if (path.dirname(exe) === folder) found.push({ pid: Number(entry), name: path.basename(exe) })
+    } catch {}
+  }
+  return found
+}
+
 // A given home is kept at stop, so a second start can find what the first one stored.
-async function startHost(display, { binary = appBinary, connect = true, home: givenHome, mediaServer } = {}) {
+// env adds variables, such as the stand-ins' scripts (STANDIN_SCRIPT_SERVER, STANDIN_SCRIPT_STUDIO).
+async function startHost(display, { binary = appBinary, connect = true, home: givenHome, mediaServer, standins, env: extraEnv } = {}) {
   const home = givenHome || fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
-  if (mediaServer) binary = installFolder(home, binary)
+  binary = installFolder(home, binary, standins || Boolean(mediaServer))
   const port = await freePort()
   const env = {
     PATH: process.env.PATH,
@@ -144,6 +164,7 @@ async function startHost(display, { binary = appBinary, connect = true, home: gi
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
   }
   if (mediaServer) env.STANDIN_SCRIPT_SERVER = mediaServer
+  Object.assign(env, extraEnv)
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700, recursive: true })
   const started = Date.now()
   const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
@@ -171,8 +192,10 @@ async function startHost(display, { binary = appBinary, connect = true, home: gi
   }
   collect(child.stdout, host.stdout)
   collect(child.stderr, host.stderr)
-  host.waitForLine = (pattern, timeoutMs = 20000) =>
-    waitFor(`output line ${pattern}`, () => host.stdout.find(({ line }) => (typeof pattern === 'string' ? line === pattern : pattern.test(line))), timeoutMs)
+  const matches = (pattern) => ({ line }) => (typeof pattern === 'string' ? line === pattern : pattern.test(line))
+  host.linesMatching = (pattern, lines = host.stdout) => lines.filter(matches(pattern))
+  host.waitForLine = (pattern, timeoutMs = 20000, lines = host.stdout) =>
+    waitFor(`output line ${pattern}`, () => lines.find(matches(pattern)), timeoutMs)
   host.stop = async () => {
     if (host.browser) host.browser.disconnect()
     const below = descendants(child.pid)
@@ -219,4 +242,4 @@ function xWindows(display) {
   return found
 }
 
-module.exports = { descendants, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }
+module.exports = { descendants, processesIn, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }
