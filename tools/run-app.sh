@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Sets up and builds everything, then starts the application. Without a display it starts its own Xvfb
-# with openbox, takes screenshots a few seconds after start and says where they are.
+# Sets up and builds everything, puts the sibling programs' stand-ins beside the host, then starts the
+# application. Without a display it starts its own Xvfb with openbox, takes screenshots a few seconds after
+# start and says where they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 bash tools/setup.sh
 bash tools/build.sh
+# The media server, its elevation tool and the director console are separate products; their stand-ins
+# let the whole start run here (hub, media server, "system-ready").
+bash tools/install-standins.sh
 
 app="$BUILD_DIR/app/velko-live"
 pids=()
@@ -24,11 +28,12 @@ if [ -z "${DISPLAY:-}" ]; then
   openbox >/dev/null 2>&1 &
   pids+=($!)
   echo "[run-app] no display given: started Xvfb on ${DISPLAY} with openbox"
-  # One picture while the launch window shows, one after it has handed over to the main window.
+  # One picture while the launch window shows (the media server stand-in is named after 3 s, so the
+  # hand-over comes later), one after it has handed over to the main window.
   shots="$PWD/$BUILD_DIR"
-  (sleep 4 && import -window root "$shots/run-app-launch.png" &&
-    echo "[run-app] screenshot after 4 s: $shots/run-app-launch.png" &&
-    sleep 8 && import -window root "$shots/run-app-main.png" &&
+  (sleep 2 && import -window root "$shots/run-app-launch.png" &&
+    echo "[run-app] screenshot after 2 s: $shots/run-app-launch.png" &&
+    sleep 10 && import -window root "$shots/run-app-main.png" &&
     echo "[run-app] screenshot after 12 s: $shots/run-app-main.png") &
   pids+=($!)
 fi
