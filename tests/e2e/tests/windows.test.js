@@ -11,6 +11,26 @@ const { invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, 
 
 const lineIndex = (host, text) => host.stdout.findIndex(({ line }) => line === text)
 
+// A display and a host for one group of tests, the main page recording the window service's answers.
+async function startWithMain() {
+  const display = await startDisplay()
+  let host
+  try {
+    host = await startHost(display)
+    const main = await pageFor(host, 'main')
+    await record(main, 'create-window-result')
+    return { display, host, main }
+  } catch (error) {
+    await stopAll(display, host)
+    throw error
+  }
+}
+
+async function stopAll(display, host) {
+  if (host) await host.stop()
+  if (display) await display.stop()
+}
+
 describe('tool windows', () => {
   let display
   let host
@@ -21,16 +41,10 @@ describe('tool windows', () => {
   const answersFor = async (name) => (await recorded(main, 'create-window-result')).filter((answer) => answer.name === name)
 
   before(async () => {
-    display = await startDisplay()
-    host = await startHost(display)
-    main = await pageFor(host, 'main')
-    await record(main, 'create-window-result')
+    ;({ display, host, main } = await startWithMain())
   })
 
-  after(async () => {
-    if (host) await host.stop()
-    if (display) await display.stop()
-  })
+  after(() => stopAll(display, host))
 
   test('a requested window stays hidden until its page is ready, then a second request switches its route in place', async () => {
     await emit(main, 'request-create-window', { name: 'a', route: '/help', title: 'e2e-a' })
@@ -68,12 +82,13 @@ describe('tool windows', () => {
     assert.deepEqual(await tool.evaluate(() => innerWidth), 980)
   })
 
-  test('a url that is not an absolute web address gets the failure answer and no window', async () => {
+  test('a url that is not an absolute web address gets the failure answer and no window; an unreadable request none', async () => {
     const cases = [
       ['bad-file', 'file:///etc/passwd'],
       ['bad-text', 'not a url'],
       ['bad-host', 'http://'],
     ]
+    await emit(main, 'request-create-window', { name: 'bad-modal', modal: 'yes' })
     for (const [name, url] of cases) await emit(main, 'request-create-window', { name, url })
     for (const [name, url] of cases) {
       const [answer] = await waitFor(`the answer for ${name}`, async () => {
@@ -86,6 +101,8 @@ describe('tool windows', () => {
       assert.ok(host.stderr.some(({ line }) => line === `[窗口] 创建失败: ${answer.error}`), answer.error)
       assert.equal(lineIndex(host, `[窗口] 开始 build: ${name}`), -1)
     }
+    await waitFor('the unreadable request\'s line', () => host.stderr.some(({ line }) => line.startsWith('[窗口] 无法解析 create-window 事件: ')))
+    assert.deepEqual(await answersFor('bad-modal'), [])
   })
 
   test('an external page has no bridge; about:blank with a query keeps its window, about:blank closes it', async () => {
@@ -176,16 +193,10 @@ describe('the sign-in window', () => {
   let main
 
   before(async () => {
-    display = await startDisplay()
-    host = await startHost(display)
-    main = await pageFor(host, 'main')
-    await record(main, 'create-window-result')
+    ;({ display, host, main } = await startWithMain())
   })
 
-  after(async () => {
-    if (host) await host.stop()
-    if (display) await display.stop()
-  })
+  after(() => stopAll(display, host))
 
   const openLogin = async (count) => {
     await emit(main, 'request-create-window', { name: 'login', route: '/login' })
