@@ -7,7 +7,7 @@ const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const http = require('node:http')
 const { sleep, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
-const { invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, netWmState } = require('../support/pages')
+const { invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, netWmState, frameRect } = require('../support/pages')
 
 const lineIndex = (host, text) => host.stdout.findIndex(({ line }) => line === text)
 
@@ -161,6 +161,47 @@ describe('tool windows', () => {
     assert.deepEqual(await invoke(tool, 'set_window_size', { width: 1280, height: 720 }), { ok: null })
     await waitFor('the new inner size', () => tool.evaluate(() => innerWidth === 1280 && innerHeight === 720), 10000)
     assert.deepEqual(await main.evaluate(() => [innerWidth, innerHeight]), [980, 650])
+
+    // Frameless, so the centred window's own corner is the frame's.
+    const [id] = windowsTitled(display, 'e2e-a')
+    assert.deepEqual(await invoke(tool, 'center_window'), { ok: null })
+    await waitFor('the centred window', () => {
+      const { left, top } = frameRect(display, id)
+      return left === (1920 - 1280) / 2 && top === (1080 - 720) / 2
+    }, 10000)
+  })
+
+  test('fullscreen toggles from the window itself and by label', async () => {
+    const [id] = windowsTitled(display, 'e2e-a')
+    const fullscreen = () => /_NET_WM_STATE_FULLSCREEN/.test(netWmState(display, id))
+    assert.deepEqual(await invoke(tool, 'get_current_window_is_fullscreen'), { ok: false })
+    assert.deepEqual(await invoke(tool, 'toggle_current_window_is_fullscreen'), { ok: true })
+    await waitFor('the whole screen', async () => fullscreen() && (await tool.evaluate(() => innerWidth === 1920 && innerHeight === 1080)), 10000)
+    assert.deepEqual(await invoke(tool, 'get_current_window_is_fullscreen'), { ok: true })
+    assert.deepEqual(await invoke(main, 'switch_window_fullscreen', { name: 'a' }), { ok: null })
+    await waitFor('the window size again', async () => !fullscreen() && (await tool.evaluate(() => innerWidth === 1280 && innerHeight === 720)), 10000)
+    assert.deepEqual(await invoke(tool, 'get_current_window_is_fullscreen'), { ok: false })
+  })
+
+  test('a new window takes its size and stacking from the request, is centred, and close_window closes it', async () => {
+    await emit(main, 'request-create-window', { name: 'b', title: 'e2e-b', width: 500, height: 400, alwaysOnTop: true })
+    await waitFor('the answer for b', async () => (await answersFor('b')).length === 1)
+    assert.deepEqual(await answersFor('b'), [{ name: 'b', ok: true }])
+    const other = await pageFor(host, 'b')
+    assert.deepEqual(await other.evaluate(() => [innerWidth, innerHeight]), [500, 400])
+    const [id] = await waitFor('window b on screen', () => {
+      const found = windowsTitled(display, 'e2e-b', { visible: true })
+      return found.length ? found : null
+    })
+    assert.match(netWmState(display, id), /_NET_WM_STATE_ABOVE/)
+    assert.deepEqual(await invoke(other, 'get_current_window_is_always_on_top'), { ok: true })
+    const { left, top } = frameRect(display, id)
+    assert.deepEqual([left, top], [(1920 - 500) / 2, (1080 - 400) / 2])
+
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'b' }), { ok: null })
+    await waitFor('window b to close', () => windowsTitled(display, 'e2e-b').length === 0, 10000)
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'b' }), { ok: null })
+    assert.equal(host.child.exitCode, null)
   })
 
   test('relayed events reach every window, or only the named one', async () => {
