@@ -31,6 +31,7 @@ describe('capture and remote input', () => {
   let host
   let main
   let target  // a plain X client, not one of the host's windows
+  let padded  // one whose title has blanks around it
   let targetId
   let folder
   let received
@@ -39,10 +40,10 @@ describe('capture and remote input', () => {
     display = await startDisplay()
     folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-capture-'))
     received = path.join(folder, 'received.log')
-    target = spawn('xmessage', ['-title', targetTitle, '-geometry', '400x300+200+150', 'capture target'], {
-      env: { ...process.env, DISPLAY: display.display },
-      stdio: 'ignore',
-    })
+    const xmessage = (title, geometry) =>
+      spawn('xmessage', ['-title', title, '-geometry', geometry, title], { env: { ...process.env, DISPLAY: display.display }, stdio: 'ignore' })
+    target = xmessage(targetTitle, '400x300+200+150')
+    padded = xmessage(' \te2e-padded  ', '200x100+700+150')
     ;[targetId] = await waitFor('the target window', () => {
       const found = windowsTitled(display, targetTitle, { visible: true })
       return found.length ? found : null
@@ -57,7 +58,7 @@ describe('capture and remote input', () => {
 
   after(async () => {
     if (host) await host.stop()
-    if (target && target.exitCode === null) target.kill('SIGTERM')
+    for (const client of [target, padded]) if (client && client.exitCode === null) client.kill('SIGTERM')
     if (display) await display.stop()
     if (folder) fs.rmSync(folder, { recursive: true, force: true })
   })
@@ -88,8 +89,11 @@ describe('capture and remote input', () => {
     // The message window is mostly its light background: the grab holds its pixels, not a black area.
     assert.ok(picture.mean > 0.4, `mean brightness ${picture.mean}`)
 
-    // The host's own windows are listed by their title too.
-    assert.ok(sources.some((source) => !source.isScreen && source.name === 'Velko Sports'))
+    // Titles are trimmed; the host's own windows are listed by their title too.
+    await waitFor('the padded window', () => windowsTitled(display, ' \te2e-padded  ', { visible: true }).length, 10000)
+    const again = (await invoke(main, 'get_desktop_sources')).ok
+    assert.ok(again.some((source) => source.name === 'e2e-padded'), JSON.stringify(again.map(({ name }) => name)))
+    assert.ok(again.some((source) => !source.isScreen && source.name === 'Velko Sports'))
   })
 
   test('clicks and scrolls reach the media server at desktop coordinates', async () => {
@@ -123,6 +127,12 @@ describe('capture and remote input', () => {
     assert.deepEqual(await invoke(main, 'start_window_capture', { windowId: 'screen:1', fps: 5 }), { ok: null })
     await host.waitForLine('[远程控制] 启动窗口捕获: screen:1 @ 5fps')
     await waitFor('three frames', async () => (await frames(main)).count >= 3, 30000, 100)
+
+    // A refused start leaves the running capture alone.
+    const refused = await invoke(main, 'start_window_capture', { windowId: 'screen:2', fps: -1 })
+    assert.match(refused.error || '', /^invalid args `fps` for command `start_window_capture`/)
+    const before = (await frames(main)).count
+    await waitFor('frames after the refused start', async () => (await frames(main)).count >= before + 2, 30000, 100)
 
     const { last } = await frames(main)
     assert.deepEqual(Object.keys(last), ['frame', 'height', 'width', 'window_id'])
