@@ -128,8 +128,9 @@ function descendants(pid) {
   return found
 }
 
-// A given home is kept at stop, so a second start can find what the first one stored.
-async function startHost(display, { binary = appBinary, connect = true, home: givenHome, mediaServer } = {}) {
+// A given home is kept at stop, so a second start can find what the first one stored. Extra environment
+// reaches the host and, through it, the stand-ins it starts.
+async function startHost(display, { binary = appBinary, connect = true, home: givenHome, mediaServer, env: extraEnv } = {}) {
   const home = givenHome || fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
   if (mediaServer) binary = installFolder(home, binary)
   const port = await freePort()
@@ -144,6 +145,7 @@ async function startHost(display, { binary = appBinary, connect = true, home: gi
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
   }
   if (mediaServer) env.STANDIN_SCRIPT_SERVER = mediaServer
+  Object.assign(env, extraEnv)
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700, recursive: true })
   const started = Date.now()
   const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
