@@ -10,6 +10,7 @@
 
 #include "account/account_manager.h"
 #include "lib/dispatcher.h"
+#include "support/capture_logs.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
 
@@ -46,22 +47,5 @@ protected:
     TempFolder config;
     std::shared_ptr<FakeShell> shell;
 };
-
-// Collects what the code under test writes to standard output and standard error.
-struct CapturedLogs {
-    std::string out;
-    std::string err;
-};
-
-template <class Fn>
-CapturedLogs capture_logs(Fn&& fn) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    fn();
-    CapturedLogs logs;
-    logs.out = ::testing::internal::GetCapturedStdout();
-    logs.err = ::testing::internal::GetCapturedStderr();
-    return logs;
-}
 
 }  // namespace velko::testing

@@ -18,7 +18,8 @@ namespace {
 
 using platform::WindowEventKind;
 
-// Setup starts the hub last; its lines and the coordinator's, written on the hub's workers, are not setup's.
+// Setup starts the hub last; its lines, its "system-ready" line and the coordinator's, written on the hub's
+// workers, are not setup's.
 std::string setup_lines_only(const std::string& text) {
     std::string kept;
     std::size_t start = 0;
@@ -26,7 +27,8 @@ std::string setup_lines_only(const std::string& text) {
         std::size_t end = text.find('\n', start);
         end = end == std::string::npos ? text.size() : end + 1;
         std::string_view line(text.data() + start, end - start);
-        if (!line.starts_with("[WebSocket]") && !line.starts_with("[引导]")) kept.append(line);
+        if (!line.starts_with("[WebSocket]") && !line.starts_with("[引导]") && !line.starts_with("[系统]"))
+            kept.append(line);
         start = end;
     }
     return kept;

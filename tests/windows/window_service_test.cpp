@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture_logs.h"
 #include "support/fake_shell.h"
 #include "account/account_manager.h"
 #include "windows/plugin_windows.h"
@@ -11,6 +12,7 @@ namespace velko {
 namespace {
 
 using platform::Rgba;
+using testing::capture_logs;
 using testing::FakeShell;
 
 // An already open window, as setup or an earlier request left it.
@@ -25,27 +27,11 @@ void open_window(FakeShell& shell, const std::string& label, bool visible = true
     (void)shell.build_window(options);
 }
 
-struct Logs {
-    std::string out, err;
-};
-
-// Runs fn with standard output and standard error captured.
-template <class Fn>
-Logs capture_logs(Fn fn) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    fn();
-    Logs logs;
-    logs.out = ::testing::internal::GetCapturedStdout();
-    logs.err = ::testing::internal::GetCapturedStderr();
-    return logs;
-}
-
 class WindowService : public ::testing::Test {
 protected:
     void SetUp() override { shell->manage_state(plugins); }
 
-    Logs request(const std::string& payload) {
+    testing::CapturedLogs request(const std::string& payload) {
         return capture_logs([&] { on_request_create_window(shell, payload); });
     }
 

@@ -147,8 +147,8 @@ function processesIn(folder) {
   return found
 }
 
-// A given home is kept at stop, so a second start can find what the first one stored.
-// env adds variables, such as the stand-ins' scripts (STANDIN_SCRIPT_SERVER, STANDIN_SCRIPT_STUDIO).
+// A given home is kept at stop, so a second start can find what the first one stored. Extra environment
+// reaches the host and, through it, the stand-ins it starts (STANDIN_SCRIPT_SERVER, STANDIN_SCRIPT_STUDIO).
 async function startHost(display, { binary = appBinary, connect = true, home: givenHome, mediaServer, standins, env: extraEnv } = {}) {
   const home = givenHome || fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
   binary = installFolder(home, binary, standins || Boolean(mediaServer))

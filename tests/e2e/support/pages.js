@@ -1,0 +1,70 @@
+// What the window and capture tests do through a page's bridge and read back from the X server: commands,
+// recorded application events, windows found by title and JPEG pictures checked with ImageMagick.
+'use strict'
+
+const { execFileSync } = require('node:child_process')
+const { waitFor } = require('./host')
+
+// A command's outcome as {ok: value} or {error: text}, so failures compare like answers.
+const invoke = (page, command, args) =>
+  page.evaluate((c, a) => window.__velko.invoke(c, a).then((value) => ({ ok: value }), (error) => ({ error })), command, args)
+
+const emit = (page, event, payload) => page.evaluate((e, p) => window.__velko.emit(e, p), event, payload)
+
+// Keeps every payload of an application event the page receives, from now on.
+async function record(page, event) {
+  await page.evaluate(async (name) => {
+    window.__e2eEvents = window.__e2eEvents || {}
+    window.__e2eEvents[name] = []
+    await window.__velko.listen(name, (payload) => window.__e2eEvents[name].push(payload))
+  }, event)
+}
+
+const recorded = (page, event) => page.evaluate((name) => window.__e2eEvents[name], event)
+
+// The first recorded payload that matches, waiting for it.
+const awaitRecorded = (page, event, match, timeoutMs = 20000) =>
+  waitFor(`event ${event}`, async () => (await recorded(page, event)).find(match), timeoutMs, 100)
+
+// Decimal ids of the windows whose title is exactly title; only mapped ones when visible is set.
+function windowsTitled(display, title, { visible = false } = {}) {
+  const escaped = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')
+  try {
+    const args = ['search', ...(visible ? ['--onlyvisible'] : []), '--name', `^${escaped}$`]
+    return display.run('xdotool', args).split('\n').filter(Boolean)
+  } catch {
+    return []  // xdotool fails when nothing matches
+  }
+}
+
+const mapState = (display, id) => (display.run('xwininfo', ['-id', id]).match(/Map State: (\w+)/) || [])[1]
+
+const netWmState = (display, id) => display.run('xprop', ['-id', id, '_NET_WM_STATE'])
+
+// The window's rectangle with the window manager's frame around it, in root coordinates.
+function frameRect(display, id) {
+  const info = display.run('xwininfo', ['-id', id])
+  const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+  const extents = display.run('xprop', ['-id', id, '_NET_FRAME_EXTENTS']).match(/= (\d+), (\d+), (\d+), (\d+)/)
+  const [left, right, top, bottom] = extents ? extents.slice(1).map(Number) : [0, 0, 0, 0]
+  return {
+    left: number('Absolute upper-left X') - left,
+    top: number('Absolute upper-left Y') - top,
+    width: number('Width') + left + right,
+    height: number('Height') + top + bottom,
+  }
+}
+
+// A base64 JPEG's bytes checked for the start and end markers, and its size and mean brightness (0..1).
+function jpeg(base64) {
+  const bytes = Buffer.from(base64, 'base64')
+  if (bytes.toString('base64') !== base64) throw new Error('not canonical base64')
+  const marked = bytes[0] === 0xff && bytes[1] === 0xd8 && bytes.at(-2) === 0xff && bytes.at(-1) === 0xd9
+  const [format, width, height, mean] = execFileSync('identify', ['-format', '%m %w %h %[fx:mean]', 'jpeg:-'], {
+    input: bytes,
+    encoding: 'utf8',
+  }).split(' ')
+  return { marked, format, width: Number(width), height: Number(height), mean: Number(mean) }
+}
+
+module.exports = { invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, netWmState, frameRect, jpeg }

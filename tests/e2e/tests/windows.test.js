@@ -1,0 +1,272 @@
+// Windows a page asks for: tool windows shown once their page is ready and re-used with a new route,
+// refused external URLs, external pages closing themselves, the sign-in window's exit rule, the commands on
+// the calling window and the relays of events between windows.
+'use strict'
+
+const { describe, test, before, after } = require('node:test')
+const assert = require('node:assert/strict')
+const http = require('node:http')
+const { sleep, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
+const { invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, netWmState, frameRect } = require('../support/pages')
+
+const lineIndex = (host, text) => host.stdout.findIndex(({ line }) => line === text)
+
+// A display and a host for one group of tests, the main page recording the window service's answers.
+async function startWithMain() {
+  const display = await startDisplay()
+  let host
+  try {
+    host = await startHost(display)
+    const main = await pageFor(host, 'main')
+    await record(main, 'create-window-result')
+    return { display, host, main }
+  } catch (error) {
+    await stopAll(display, host)
+    throw error
+  }
+}
+
+async function stopAll(display, host) {
+  if (host) await host.stop()
+  if (display) await display.stop()
+}
+
+describe('tool windows', () => {
+  let display
+  let host
+  let main
+  let tool  // the page of window "a"
+
+  // The answers for one label, in the order they came.
+  const answersFor = async (name) => (await recorded(main, 'create-window-result')).filter((answer) => answer.name === name)
+
+  before(async () => {
+    ;({ display, host, main } = await startWithMain())
+  })
+
+  after(() => stopAll(display, host))
+
+  test('a requested window stays hidden until its page is ready, then a second request switches its route in place', async () => {
+    await emit(main, 'request-create-window', { name: 'a', route: '/help', title: 'e2e-a' })
+    await waitFor('the answer for a', async () => (await answersFor('a')).length === 1)
+    assert.deepEqual(await answersFor('a'), [{ name: 'a', ok: true }])
+
+    // The host shows a window on "window-ready" only when it was hidden, and says so.
+    await host.waitForLine('[窗口] window-ready: 显示 a')
+    assert.ok(lineIndex(host, '[窗口] 已创建: a') < lineIndex(host, '[窗口] window-ready: 显示 a'))
+    const [id] = await waitFor('window a on screen', () => {
+      const found = windowsTitled(display, 'e2e-a', { visible: true })
+      return found.length ? found : null
+    })
+    assert.equal(mapState(display, id), 'IsViewable')
+
+    tool = await pageFor(host, 'a')
+    assert.deepEqual(await tool.evaluate(() => [location.hash, innerWidth, innerHeight]), ['#/help', 980, 650])
+    await tool.evaluate(() => {
+      window.__e2eMarker = 'kept'
+    })
+
+    // Minimized first: the second request restores it as well.
+    assert.deepEqual(await invoke(main, 'minimized_window', { name: 'a' }), { ok: null })
+    await waitFor('window a minimized', () => mapState(display, id) !== 'IsViewable', 10000)
+
+    await emit(main, 'request-create-window', { name: 'a', route: '/other', title: 'ignored', width: 300 })
+    await waitFor('the second answer for a', async () => (await answersFor('a')).length === 2)
+    assert.deepEqual((await answersFor('a'))[1], { name: 'a', ok: true })
+    await host.waitForLine('[窗口] a 已存在，显示并聚焦')
+    await waitFor('the new route', () => tool.evaluate(() => location.hash === '#/other'), 10000)
+    assert.equal(await tool.evaluate(() => window.__e2eMarker), 'kept', 'the page was not reloaded')
+    await waitFor('window a restored', () => mapState(display, id) === 'IsViewable', 10000)
+    // The other keys do not touch an existing window.
+    assert.deepEqual(windowsTitled(display, 'e2e-a'), [id])
+    assert.deepEqual(await tool.evaluate(() => innerWidth), 980)
+  })
+
+  test('a url that is not an absolute web address gets the failure answer and no window; an unreadable request none', async () => {
+    const cases = [
+      ['bad-file', 'file:///etc/passwd'],
+      ['bad-text', 'not a url'],
+      ['bad-host', 'http://'],
+    ]
+    await emit(main, 'request-create-window', { name: 'bad-modal', modal: 'yes' })
+    for (const [name, url] of cases) await emit(main, 'request-create-window', { name, url })
+    for (const [name, url] of cases) {
+      const [answer] = await waitFor(`the answer for ${name}`, async () => {
+        const answers = await answersFor(name)
+        return answers.length ? answers : null
+      })
+      assert.deepEqual(Object.keys(answer), ['error', 'name', 'ok'])
+      assert.deepEqual({ ...answer, error: undefined }, { error: undefined, name, ok: false })
+      assert.ok(answer.error.startsWith(`非法外部 URL ${url}: `) && answer.error.length > `非法外部 URL ${url}: `.length, answer.error)
+      assert.ok(host.stderr.some(({ line }) => line === `[窗口] 创建失败: ${answer.error}`), answer.error)
+      assert.equal(lineIndex(host, `[窗口] 开始 build: ${name}`), -1)
+    }
+    await waitFor('the unreadable request\'s line', () => host.stderr.some(({ line }) => line.startsWith('[窗口] 无法解析 create-window 事件: ')))
+    assert.deepEqual(await answersFor('bad-modal'), [])
+  })
+
+  test('an external page has no bridge; about:blank with a query keeps its window, about:blank closes it', async () => {
+    const server = http.createServer((request, response) => {
+      response.writeHead(200, { 'content-type': 'text/html' })
+      response.end('<!doctype html><title>external</title><p>external page</p>')
+    })
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
+    const url = `http://127.0.0.1:${server.address().port}/page`
+    try {
+      await emit(main, 'request-create-window', { name: 'ext', url, title: 'e2e-ext' })
+      await waitFor('the answer for ext', async () => (await answersFor('ext')).length === 1)
+      assert.deepEqual(await answersFor('ext'), [{ name: 'ext', ok: true }])
+      const external = await waitFor('the external page', async () => (await host.browser.pages()).find((page) => page.url() === url), 20000, 100)
+      assert.equal(await external.evaluate(() => typeof window.__velko), 'undefined')
+      // External pages are shown at once: they cannot raise "window-ready".
+      const [id] = await waitFor('the external window on screen', () => {
+        const found = windowsTitled(display, 'e2e-ext', { visible: true })
+        return found.length ? found : null
+      })
+
+      await external.evaluate(() => {
+        location.href = 'about:blank?stay'
+      })
+      await waitFor('the page at about:blank?stay', async () => (await host.browser.pages()).some((page) => page.url() === 'about:blank?stay'), 10000)
+      assert.equal(mapState(display, id), 'IsViewable')
+      assert.ok(!host.stdout.some(({ line }) => line.includes('外部页面调用 window.close()')))
+
+      const blank = (await host.browser.pages()).find((page) => page.url() === 'about:blank?stay')
+      await blank.evaluate(() => {
+        location.href = 'about:blank'
+      })
+      await host.waitForLine('[窗口] ext 外部页面调用 window.close(), 关闭窗口', 10000)
+      await waitFor('the external window to close', () => windowsTitled(display, 'e2e-ext').length === 0, 10000)
+      assert.equal(host.child.exitCode, null)
+    } finally {
+      server.close()
+    }
+  })
+
+  test('always-on-top toggles on and off as the window manager sees it', async () => {
+    const [id] = windowsTitled(display, 'e2e-a')
+    assert.doesNotMatch(netWmState(display, id), /_NET_WM_STATE_ABOVE/)
+    assert.deepEqual(await invoke(tool, 'get_current_window_is_always_on_top'), { ok: false })
+    assert.deepEqual(await invoke(tool, 'toggle_always_on_top'), { ok: true })
+    await waitFor('_NET_WM_STATE_ABOVE set', () => /_NET_WM_STATE_ABOVE/.test(netWmState(display, id)), 10000)
+    assert.deepEqual(await invoke(tool, 'get_current_window_is_always_on_top'), { ok: true })
+    assert.deepEqual(await invoke(tool, 'toggle_always_on_top'), { ok: false })
+    await waitFor('_NET_WM_STATE_ABOVE cleared', () => !/_NET_WM_STATE_ABOVE/.test(netWmState(display, id)), 10000)
+    assert.deepEqual(await invoke(tool, 'get_current_window_is_always_on_top'), { ok: false })
+  })
+
+  test('the calling window is the one sized and named', async () => {
+    assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
+    assert.deepEqual(await invoke(tool, 'get_current_window_name'), { ok: 'a' })
+    assert.deepEqual(await invoke(tool, 'set_window_size', { width: 1280, height: 720 }), { ok: null })
+    await waitFor('the new inner size', () => tool.evaluate(() => innerWidth === 1280 && innerHeight === 720), 10000)
+    assert.deepEqual(await main.evaluate(() => [innerWidth, innerHeight]), [980, 650])
+
+    // Frameless, so the centred window's own corner is the frame's.
+    const [id] = windowsTitled(display, 'e2e-a')
+    assert.deepEqual(await invoke(tool, 'center_window'), { ok: null })
+    await waitFor('the centred window', () => {
+      const { left, top } = frameRect(display, id)
+      return left === (1920 - 1280) / 2 && top === (1080 - 720) / 2
+    }, 10000)
+  })
+
+  test('fullscreen toggles from the window itself and by label', async () => {
+    const [id] = windowsTitled(display, 'e2e-a')
+    const fullscreen = () => /_NET_WM_STATE_FULLSCREEN/.test(netWmState(display, id))
+    assert.deepEqual(await invoke(tool, 'get_current_window_is_fullscreen'), { ok: false })
+    assert.deepEqual(await invoke(tool, 'toggle_current_window_is_fullscreen'), { ok: true })
+    await waitFor('the whole screen', async () => fullscreen() && (await tool.evaluate(() => innerWidth === 1920 && innerHeight === 1080)), 10000)
+    assert.deepEqual(await invoke(tool, 'get_current_window_is_fullscreen'), { ok: true })
+    assert.deepEqual(await invoke(main, 'switch_window_fullscreen', { name: 'a' }), { ok: null })
+    await waitFor('the window size again', async () => !fullscreen() && (await tool.evaluate(() => innerWidth === 1280 && innerHeight === 720)), 10000)
+    assert.deepEqual(await invoke(tool, 'get_current_window_is_fullscreen'), { ok: false })
+  })
+
+  test('a new window takes its size and stacking from the request, is centred, and close_window closes it', async () => {
+    await emit(main, 'request-create-window', { name: 'b', title: 'e2e-b', width: 500, height: 400, alwaysOnTop: true })
+    await waitFor('the answer for b', async () => (await answersFor('b')).length === 1)
+    assert.deepEqual(await answersFor('b'), [{ name: 'b', ok: true }])
+    const other = await pageFor(host, 'b')
+    assert.deepEqual(await other.evaluate(() => [innerWidth, innerHeight]), [500, 400])
+    const [id] = await waitFor('window b on screen', () => {
+      const found = windowsTitled(display, 'e2e-b', { visible: true })
+      return found.length ? found : null
+    })
+    assert.match(netWmState(display, id), /_NET_WM_STATE_ABOVE/)
+    assert.deepEqual(await invoke(other, 'get_current_window_is_always_on_top'), { ok: true })
+    const { left, top } = frameRect(display, id)
+    assert.deepEqual([left, top], [(1920 - 500) / 2, (1080 - 400) / 2])
+
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'b' }), { ok: null })
+    await waitFor('window b to close', () => windowsTitled(display, 'e2e-b').length === 0, 10000)
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'b' }), { ok: null })
+    assert.equal(host.child.exitCode, null)
+  })
+
+  test('relayed events reach every window, or only the named one', async () => {
+    for (const page of [main, tool]) {
+      await record(page, 'user-logout')
+      await record(page, 'e2e-for-a')
+    }
+    assert.deepEqual(await invoke(main, 'emit_to_all_renderer', { channel: '', data: 1 }), { ok: null })
+    assert.deepEqual(await invoke(main, 'emit_to_all_renderer', { channel: 'user-logout' }), { ok: null })
+    await waitFor('user-logout in window a', async () => (await recorded(tool, 'user-logout')).length === 1)
+    await waitFor('user-logout in the main window', async () => (await recorded(main, 'user-logout')).length === 1)
+    assert.deepEqual(await recorded(tool, 'user-logout'), [null])
+    assert.deepEqual(await recorded(main, 'user-logout'), [null])
+
+    const to = (windowName, data) => invoke(main, 'emit_to_renderer_by_name', { channel: 'e2e-for-a', windowName, data })
+    assert.deepEqual(await to('no-such-window', 0), { ok: null })
+    assert.deepEqual(await to('a', { n: 1 }), { ok: null })
+    await awaitRecorded(tool, 'e2e-for-a', () => true)
+    // Give a stray delivery to the main window the same chance to arrive.
+    await main.evaluate(() => window.__velko.emit('e2e-settle', null))
+    await sleep(300)
+    assert.deepEqual(await recorded(tool, 'e2e-for-a'), [{ n: 1 }])
+    assert.deepEqual(await recorded(main, 'e2e-for-a'), [])
+  })
+})
+
+describe('the sign-in window', () => {
+  let display
+  let host
+  let main
+
+  before(async () => {
+    ;({ display, host, main } = await startWithMain())
+  })
+
+  after(() => stopAll(display, host))
+
+  const openLogin = async (count) => {
+    await emit(main, 'request-create-window', { name: 'login', route: '/login' })
+    await waitFor('the answer for login', async () => (await recorded(main, 'create-window-result')).length === count)
+    assert.deepEqual((await recorded(main, 'create-window-result'))[count - 1], { name: 'login', ok: true })
+    return pageFor(host, 'login')
+  }
+
+  const pageGone = (page) => waitFor('the login page to go', async () => !(await host.browser.pages()).includes(page), 10000)
+
+  test('closing it while signed in keeps the application running', async () => {
+    const info = { token: 'e2e-token', user: { nickname: 'e2e' }, version: 1 }
+    assert.deepEqual(await invoke(main, 'set_account_info', { info }), { ok: null })
+    const login = await openLogin(1)
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'login' }), { ok: null })
+    await pageGone(login)
+    assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
+    await sleep(500)
+    assert.equal(host.child.exitCode, null)
+    assert.ok(!host.stdout.some(({ line }) => line === '[窗口] 未登录时关闭登录窗口，退出应用'))
+  })
+
+  test('closing it while signed out ends the process with 0', async () => {
+    assert.deepEqual(await invoke(main, 'user_logout'), { ok: null })
+    await openLogin(2)
+    // The process may end before the answer comes back.
+    invoke(main, 'close_window', { name: 'login' }).catch(() => null)
+    const { code, signal } = await Promise.race([host.exited, sleep(20000).then(() => ({ code: 'still running' }))])
+    assert.deepEqual({ code, signal }, { code: 0, signal: null })
+    assert.ok(host.stdout.some(({ line }) => line === '[窗口] 未登录时关闭登录窗口，退出应用'))
+  })
+})
