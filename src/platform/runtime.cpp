@@ -15,6 +15,8 @@ namespace velko::platform {
 struct Runtime::State {
     boost::asio::io_context io;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard{io.get_executor()};
+    boost::asio::io_context socket_io{1};
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> socket_guard{socket_io.get_executor()};
     boost::asio::thread_pool blocking_pool{std::max<unsigned>(8, 2 * logical_processor_count())};
     std::vector<std::thread> workers;
 };
@@ -25,6 +27,7 @@ Runtime::Runtime() : m_state(new State) {
         m_state->workers.emplace_back([io = &m_state->io] { io->run(); });
         m_state->workers.back().detach();
     }
+    std::thread([io = &m_state->socket_io] { io->run(); }).detach();
 }
 
 Runtime& Runtime::instance() {
@@ -33,6 +36,8 @@ Runtime& Runtime::instance() {
 }
 
 boost::asio::io_context& Runtime::io() { return m_state->io; }
+
+boost::asio::io_context& Runtime::socket_io() { return m_state->socket_io; }
 
 void Runtime::spawn(std::function<void()> task) { boost::asio::post(m_state->io, std::move(task)); }
 

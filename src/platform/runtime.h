@@ -1,5 +1,6 @@
-// The async run time: Boost.Asio with one worker per logical processor, plus a blocking pool for work
-// that waits (process checks, window grabs). Created on first use and kept for the life of the process.
+// The async run time: Boost.Asio with one worker per logical processor, a single-threaded loop for socket
+// traffic, and a blocking pool for work that waits (process checks, window grabs). Created on first use and
+// kept for the life of the process.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,9 @@ public:
     static Runtime& instance();
 
     boost::asio::io_context& io();
+    // One thread for many small socket writes and reads: on the shared workers every completion wakes
+    // another thread, which costs several times the write itself. Handlers here must never block.
+    boost::asio::io_context& socket_io();
     // A task on the workers.
     void spawn(std::function<void()> task);
     // Work that may block, kept off the workers.

@@ -31,7 +31,7 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-net::io_context& io() { return platform::Runtime::instance().io(); }
+net::io_context& io() { return platform::Runtime::instance().socket_io(); }
 
 // Runs fn once after the delay; the timer keeps itself alive until then.
 template <class Fn>
