@@ -11,6 +11,7 @@
 #include "lib/asset_table.h"
 #include "lib/page_server.h"
 #include "lib/perfect_hash.h"
+#include "support/temp_folder.h"
 
 namespace velko {
 namespace {
@@ -24,10 +25,6 @@ std::span<const std::uint8_t> bytes_of(const std::string& blob) {
 class SyntheticDist : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("velko-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         fs::create_directories(root / "assets");
         write("index.html",
               "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" "
@@ -41,14 +38,13 @@ protected:
             write("assets/file" + std::to_string(i) + "-Ab3_x-9" + kinds[i % 6], body);
         }
     }
-    void TearDown() override { fs::remove_all(root); }
-
     void write(const std::string& relative, const std::string& body) {
         std::ofstream(root / relative, std::ios::binary) << body;
         files[relative] = body;
     }
 
-    fs::path root;
+    velko::testing::TempFolder temp;
+    fs::path root = temp.path();
     std::map<std::string, std::string> files;
 };
 

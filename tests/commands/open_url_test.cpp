@@ -1,10 +1,10 @@
 #include <fstream>
-#include <random>
 
 #include <gtest/gtest.h>
 
 #include "commands/open_url.h"
 #include "lib/text.h"
+#include "support/temp_folder.h"
 
 namespace velko {
 namespace {
@@ -35,16 +35,12 @@ struct RecordingOpener {
 class OpenUrl : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        root = fs::temp_directory_path() / format("velko-open-url-{}-{}", test, std::random_device{}());
-        fs::remove_all(root);
         fs::create_directories(root / "folder");
         std::ofstream(root / "file.txt") << "x";
         fs::create_directory_symlink(root / "folder", root / "link");
     }
-    void TearDown() override { fs::remove_all(root); }
-
-    fs::path root;
+    velko::testing::TempFolder temp;
+    fs::path root = temp.path();
 };
 
 TEST_F(OpenUrl, ScopeTable) {

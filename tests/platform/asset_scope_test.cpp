@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/asset_scope.h"
+#include "support/temp_folder.h"
 
 namespace velko::platform {
 namespace {
@@ -10,13 +11,11 @@ namespace {
 namespace fs = std::filesystem;
 
 struct AssetScopeTest : ::testing::Test {
-    fs::path root = fs::temp_directory_path() / ("velko-asset-scope-" + std::to_string(std::rand()));
+    velko::testing::TempFolder temp;
+    fs::path root = temp.path();
     AssetScope scope;
 
-    static int getpid_for_test_dummy();
-
     void SetUp() override {
-        fs::remove_all(root);
         fs::create_directories(root / "granted" / "fonts");
         fs::create_directories(root / "granted-evil");
         fs::create_directories(root / "outside");
@@ -25,8 +24,6 @@ struct AssetScopeTest : ::testing::Test {
         write(root / "outside" / "secret.txt", "secret");
         ASSERT_TRUE(scope.allow(root / "granted"));
     }
-    void TearDown() override { fs::remove_all(root); }
-
     static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
     static std::string encode(const std::string& path) {

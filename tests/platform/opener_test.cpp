@@ -2,13 +2,13 @@
 // platform layer).
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "lib/text.h"
 #include "platform/opener.h"
+#include "support/temp_folder.h"
 
 namespace velko {
 namespace {
@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 class Opener : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        root = fs::temp_directory_path() / format("velko-opener-{}-{}", test, std::random_device{}());
-        fs::remove_all(root);
         fs::create_directories(root / "bin");
         const char* path = std::getenv("PATH");
         saved_path = path ? path : "";
@@ -30,7 +27,6 @@ protected:
     }
     void TearDown() override {
         ::setenv("PATH", saved_path.c_str(), 1);
-        fs::remove_all(root);
     }
 
     // A launcher that writes its arguments, one a line, and exits with $STUB_CODE.
@@ -48,7 +44,8 @@ protected:
         return lines;
     }
 
-    fs::path root;
+    velko::testing::TempFolder temp;
+    fs::path root = temp.path();
     std::string saved_path;
 };
 
