@@ -89,15 +89,12 @@ std::optional<JsonValue> CommandCall::raw(const std::string& key) {
     return std::nullopt;
 }
 
-// Optional keys: a missing key and null are both "absent"; nullopt (outer) only on a failed parse.
-static std::optional<std::optional<JsonValue>> raw_optional(CommandCall& call, const std::optional<ParsedJson>& args,
-                                                            const std::string& key) {
-    (void)call;
-    const JsonValue& object = args->value;
-    if (!object.is_object()) return std::optional<JsonValue>{};
+// Optional keys: a missing key and null are both "absent".
+static std::optional<JsonValue> present_value(const JsonValue& object, const std::string& key) {
+    if (!object.is_object()) return std::nullopt;
     auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return std::optional<JsonValue>{};
-    return std::optional<JsonValue>{*found};
+    if (found == object.end() || found->is_null()) return std::nullopt;
+    return *found;
 }
 
 std::optional<std::string> CommandCall::text(const std::string& key) {
@@ -109,7 +106,7 @@ std::optional<std::string> CommandCall::text(const std::string& key) {
 
 std::optional<std::optional<std::string>> CommandCall::optional_text(const std::string& key) {
     if (!ensure_parsed(key)) return std::nullopt;
-    auto value = *raw_optional(*this, m_args, key);
+    auto value = present_value(m_args->value, key);
     if (!value) return std::optional<std::string>{};
     if (!value->is_string()) return fail_arg(key, invalid_type_text(*value, "a string")), std::nullopt;
     return std::optional<std::string>{value->get<std::string>()};
@@ -124,7 +121,7 @@ std::optional<double> CommandCall::number(const std::string& key) {
 
 std::optional<std::optional<std::uint32_t>> CommandCall::optional_u32(const std::string& key) {
     if (!ensure_parsed(key)) return std::nullopt;
-    auto value = *raw_optional(*this, m_args, key);
+    auto value = present_value(m_args->value, key);
     if (!value) return std::optional<std::uint32_t>{};
     if (value->is_number_unsigned() || value->is_number_integer()) {
         if (value->is_number_integer() && value->get<std::int64_t>() < 0)
@@ -142,7 +139,7 @@ std::optional<JsonValue> CommandCall::json(const std::string& key) { return raw(
 
 std::optional<JsonValue> CommandCall::optional_json(const std::string& key) {
     if (!ensure_parsed(key)) return std::nullopt;
-    auto value = *raw_optional(*this, m_args, key);
+    auto value = present_value(m_args->value, key);
     return value ? *value : JsonValue(nullptr);
 }
 
