@@ -31,6 +31,7 @@
 
 #include "lib/dispatcher.h"
 #include "support/fake_shell.h"
+#include "support/temp_folder.h"
 #include "windows/plugin_windows.h"
 #include "ws_server/hub.h"
 #include "ws_server/sibling_processes.h"
@@ -68,18 +69,6 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-// Fresh temporary folder, removed at the end.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "velko-hub-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // Sends the process's standard output and standard error into files while alive, so that tests can read
 // the host's log lines as they are written.
@@ -87,7 +76,7 @@ class LogCapture {
 public:
     LogCapture() {
         std::fflush(stdout), std::fflush(stderr);
-        m_out_path = m_dir.path / "stdout", m_err_path = m_dir.path / "stderr";
+        m_out_path = m_dir.path() / "stdout", m_err_path = m_dir.path() / "stderr";
         m_saved_out = redirect(1, m_out_path), m_saved_err = redirect(2, m_err_path);
     }
     ~LogCapture() {
@@ -124,7 +113,7 @@ private:
         ::close(file);
         return saved;
     }
-    TempDir m_dir;
+    velko::testing::TempFolder m_dir;
     fs::path m_out_path, m_err_path;
     int m_saved_out = -1, m_saved_err = -1;
 };
@@ -235,15 +224,15 @@ private:
 // A running hub on the fake shell. With stand-ins, the resource folder holds "elevate", "velko-server" and
 // "velko-studio" copied from the build; without, it is an empty folder (so the media server is "missing").
 struct RunningHub {
-    TempDir resources;
+    velko::testing::TempFolder resources;
     std::shared_ptr<testing::FakeShell> shell = std::make_shared<testing::FakeShell>();
     std::shared_ptr<PluginWindows> plugin_windows = std::make_shared<PluginWindows>();
     HubHandle hub;
     std::uint16_t port = 0;
 
     explicit RunningHub(bool with_standins, bool start = true) {
-        shell->resource_folder = resources.path;
-        if (with_standins) install_standins(resources.path);
+        shell->resource_folder = resources.path();
+        if (with_standins) install_standins(resources.path());
         hub = std::make_shared<WsHub>(shell);
         shell->manage_state(hub);
         shell->manage_state(plugin_windows);

@@ -27,8 +27,8 @@ std::shared_ptr<TrackedChild> director_slot(WsHub& hub) {
 }
 
 TEST(SiblingProcesses, MediaServerStartsThroughTheElevationToolAndRaisesSystemReadyOnce) {
-    TempDir scratch;
-    ScopedEnv record("STANDIN_RECORD", (scratch.path / "record").string());
+    velko::testing::TempFolder scratch;
+    ScopedEnv record("STANDIN_RECORD", (scratch.path() / "record").string());
     ScopedEnv script("STANDIN_SCRIPT_SERVER", "record\nconnect\nserve:log");
     // A descriptor the host leaves inheritable must still not reach the child.
     int stray = ::open("/dev/null", O_RDONLY);
@@ -36,12 +36,12 @@ TEST(SiblingProcesses, MediaServerStartsThroughTheElevationToolAndRaisesSystemRe
     RunningHub running(true);
     ::close(stray);
     std::string port = std::to_string(running.port);
-    std::string server_path = (running.resources.path / "velko-server").string();
+    std::string server_path = (running.resources.path() / "velko-server").string();
     EXPECT_TRUE(log.wait_out("[WebSocket] 服务器已启动，端口: " + port));
     EXPECT_TRUE(log.wait_out("[WebSocket] 启动 VelkoServer: " + server_path));
     ASSERT_TRUE(log.wait_out("[WebSocket] 客户端注册: velko-server "));
     ASSERT_TRUE(running.wait_event("system-ready"));
-    auto recorded = records(scratch.path / "record");
+    auto recorded = records(scratch.path() / "record");
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0]["argv"], JsonValue({server_path, "--port", port}));
     EXPECT_EQ(recorded[0]["fds"], JsonValue({0, 1, 2}));
@@ -55,10 +55,10 @@ TEST(SiblingProcesses, MediaServerStartsThroughTheElevationToolAndRaisesSystemRe
 TEST(SiblingProcesses, MissingMediaServerIsReportedAndSystemReadyRaised) {
     LogCapture log;
     RunningHub running(false, false);
-    fs::copy_file(fs::path(VELKO_STANDINS_DIR) / "elevate", running.resources.path / "elevate");
+    fs::copy_file(fs::path(VELKO_STANDINS_DIR) / "elevate", running.resources.path() / "elevate");
     running.start();
     EXPECT_TRUE(log.wait_err("[WebSocket] velko-server.exe 或 elevate.exe 不存在: " +
-                             (running.resources.path / "velko-server").string() + "（骨架阶段跳过，不影响 UI）"));
+                             (running.resources.path() / "velko-server").string() + "（骨架阶段跳过，不影响 UI）"));
     EXPECT_TRUE(running.wait_event("system-ready"));
     EXPECT_EQ(running.children(), 0u);
 }
@@ -122,7 +122,7 @@ TEST(SiblingProcesses, LosingTheMediaServerRestartsItOnceAfterTwoSeconds) {
     auto lost_at = std::chrono::steady_clock::now();
     ASSERT_TRUE(wait_until([&] { return LogCapture::count(log.out(), "[WebSocket] 客户端注册: velko-server ") == 2; }));
     EXPECT_GE(std::chrono::steady_clock::now() - lost_at, 1900ms);
-    auto start_line = "[WebSocket] 启动 VelkoServer: " + (running.resources.path / "velko-server").string();
+    auto start_line = "[WebSocket] 启动 VelkoServer: " + (running.resources.path() / "velko-server").string();
     EXPECT_EQ(LogCapture::count(log.out(), start_line), 2u);
     EXPECT_EQ(LogCapture::count(log.err(), "[WebSocket] 所有客户端已断开，2秒后自动重启 velko-server..."), 1u);
     EXPECT_EQ(running.events("system-ready"), 1u);
@@ -134,7 +134,7 @@ TEST(SiblingProcesses, NoSecondMediaServerWhileTheTrackedOneStillRuns) {
     RunningHub running(true);
     ASSERT_TRUE(log.wait_err("[WebSocket] 所有客户端已断开，2秒后自动重启 velko-server..."));
     ASSERT_TRUE(log.wait_err("[WebSocket] velko-server 进程仍在运行，跳过重启"));
-    auto start_line = "[WebSocket] 启动 VelkoServer: " + (running.resources.path / "velko-server").string();
+    auto start_line = "[WebSocket] 启动 VelkoServer: " + (running.resources.path() / "velko-server").string();
     EXPECT_EQ(LogCapture::count(log.out(), start_line), 1u);
     EXPECT_EQ(running.children(), 1u);
 }
@@ -147,19 +147,19 @@ TEST(SiblingProcesses, DirectorStartCommandLineAndEnvironment) {
     };
     for (const auto& c : {Case{std::nullopt, "1", true}, Case{"0", "0", false}, Case{"", "", false}}) {
         SCOPED_TRACE(c.host_value.value_or("<unset>"));
-        TempDir scratch;
-        ScopedEnv record("STANDIN_RECORD", (scratch.path / "record").string());
+        velko::testing::TempFolder scratch;
+        ScopedEnv record("STANDIN_RECORD", (scratch.path() / "record").string());
         ScopedEnv decode("VELKO_VT_HW_DECODE", c.host_value);
         ScopedEnv studio("STANDIN_SCRIPT_STUDIO", std::string("record\nconnect\n") + hello_step + "\nserve:answer,quit");
         ScopedEnv server("STANDIN_SCRIPT_SERVER", "hold");
         LogCapture log;
         RunningHub running(true);
-        fs::create_directory(running.resources.path / "ppocr");
+        fs::create_directory(running.resources.path() / "ppocr");
         auto answer = call_command(running.hub, "director_start");
         ASSERT_TRUE(answer);
         EXPECT_EQ(*answer, JsonValue(nullptr));
         ASSERT_TRUE(running.wait_event("director:connected"));
-        auto res = running.resources.path;
+        auto res = running.resources.path();
         std::string port = std::to_string(running.port);
         auto out = log.out();
         EXPECT_EQ(LogCapture::count(out, "[Director] 渲染进程请求启动导播台..."), 1u);
@@ -169,7 +169,7 @@ TEST(SiblingProcesses, DirectorStartCommandLineAndEnvironment) {
                   1u);
         EXPECT_EQ(LogCapture::count(out, "[Director] 已注入 VELKO_VT_HW_DECODE=1（VT 硬件解码）；终端显式设置可覆盖"),
                   c.injection_line ? 1u : 0u);
-        auto recorded = records(scratch.path / "record");
+        auto recorded = records(scratch.path() / "record");
         ASSERT_EQ(recorded.size(), 1u);
         EXPECT_EQ(recorded[0]["argv"], JsonValue({(res / "velko-studio").string(), "--port", port, "--font-dir",
                                                   (res / "fonts").string(), "--model-dir", (res / "ppocr").string()}));
@@ -344,7 +344,7 @@ TEST(SiblingProcesses, MediaServerReconnectingInTimeStartsNothing) {
     ASSERT_TRUE(log.wait_err("[WebSocket] 所有客户端已断开，2秒后自动重启 velko-server..."));
     ASSERT_TRUE(wait_until([&] { return LogCapture::count(log.out(), "[WebSocket] 客户端注册: velko-server ") == 2; }));
     ASSERT_TRUE(wait_until([&] { return !running.hub->restart_pending.load(); }));
-    auto start_line = "[WebSocket] 启动 VelkoServer: " + (running.resources.path / "velko-server").string();
+    auto start_line = "[WebSocket] 启动 VelkoServer: " + (running.resources.path() / "velko-server").string();
     EXPECT_EQ(LogCapture::count(log.out(), start_line), 1u);
     EXPECT_FALSE(LogCapture::contains_part(log.err(), "进程仍在运行"));
 }
