@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "lib/text.h"
+
 namespace velko {
 
 std::string dump_compact(const JsonValue& value) {
@@ -12,7 +14,37 @@ std::string dump_pretty(const JsonValue& value) {
     return value.dump(2, ' ', false, JsonValue::error_handler_t::replace);
 }
 
+namespace {
+
+// A linear scan that counts open arrays and objects outside strings. It runs before the parser so that
+// a refused text never becomes a value at all; malformed text is left for the parser to report.
+bool nests_too_deep(std::string_view text) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_json_depth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string json_too_deep_text() { return format("JSON nested deeper than {} levels", max_json_depth); }
+
 Result<JsonValue> parse_json(std::string_view text) {
+    if (nests_too_deep(text)) return fail(json_too_deep_text());
     try {
         return JsonValue::parse(text);
     } catch (const JsonValue::exception& e) {
@@ -46,6 +78,7 @@ struct Frame {
 }  // namespace
 
 Result<ParsedJson> parse_json_reporting_duplicates(std::string_view text) {
+    if (nests_too_deep(text)) return fail(json_too_deep_text());
     std::vector<Frame> stack;
     std::vector<DuplicateKey> duplicates;
 

@@ -18,7 +18,16 @@ std::string dump_compact(const JsonValue& value);
 // Two spaces per level, no trailing line break.
 std::string dump_pretty(const JsonValue& value);
 
-// Parses one JSON text; the failure text is the reader's message.
+// How deep arrays and objects may nest in JSON read from outside the process. Writing, copying and
+// comparing a value recurse once per level, so a short text nested a hundred thousand levels deep would
+// overflow the stack of whichever thread touched it next; no message or file of ours comes near this.
+inline constexpr std::size_t max_json_depth = 512;
+
+// The failure text of a text nested deeper than max_json_depth.
+std::string json_too_deep_text();
+
+// Parses one JSON text; the failure text is the reader's message. Texts nested deeper than max_json_depth
+// are refused before parsing.
 Result<JsonValue> parse_json(std::string_view text);
 
 // A key that appeared twice in one object, and where that object sits (a JSON pointer, "" for the root).
@@ -32,7 +41,8 @@ struct ParsedJson {
     std::vector<DuplicateKey> duplicates;
 };
 
-// Parses and also reports every key given twice, for readers that must refuse duplicates.
+// Parses and also reports every key given twice, for readers that must refuse duplicates; the same depth
+// limit as parse_json.
 Result<ParsedJson> parse_json_reporting_duplicates(std::string_view text);
 
 // The JSON type name used in reader messages ("string", "integer", "floating point", ...).

@@ -170,12 +170,20 @@ bool register_client(const HubHandle& hub, std::uint64_t conn_id, const std::str
             if (close) close();
     }
     log_stdout(format("[WebSocket] 客户端注册: {} {}", one_line(name), one_line(info.value_or(""))));
-    if (name == media_server_client) notify_system_ready(*hub);
+    if (name == media_server_client) {
+        hub->media_server_seen.store(true);
+        notify_system_ready(*hub);
+    }
     return true;
 }
 
 void handle_client_text(const HubHandle& hub, std::uint64_t conn_id, std::string_view text) {
     auto parsed = parse_json(text);
+    if (!parsed && parsed.error() == json_too_deep_text()) {
+        // Valid JSON perhaps, but too deep to handle safely: dropped, and the connection lives on.
+        log_stderr(format("[WebSocket] 消息嵌套过深，已丢弃（{}）: {}", parsed.error(), logged_text(text)));
+        return;
+    }
     if (!parsed) {
         log_stdout(format("[WebSocket] 收到非 JSON 消息: {}", logged_text(text)));
         return;

@@ -57,6 +57,18 @@ TEST(CommandCall, BytesBodyFailsForAnyKey) {
               "but the IPC call used a bytes payload");
 }
 
+TEST(CommandCall, ArgumentsNestedTooDeeplyFailWithTheInvalidArgsFrame) {
+    auto captured = std::make_shared<Captured>();
+    {
+        std::string deep = R"({"name":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+        auto call = make_call(captured, "close_window", deep);
+        EXPECT_FALSE(call.text("name"));
+    }
+    ASSERT_EQ(captured->answers.size(), 1u);
+    EXPECT_EQ(captured->answers[0].error(),
+              "invalid args `name` for command `close_window`: JSON nested deeper than 512 levels");
+}
+
 TEST(CommandCall, OptionalWholeNumberRules) {
     struct Case {
         const char* args;

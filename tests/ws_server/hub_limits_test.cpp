@@ -1,0 +1,122 @@
+// What keeps one client from taking the hub down or growing the host's memory: deeply nested messages,
+// the message size limit and the per-connection queue of unsent bytes.
+#include <gtest/gtest.h>
+
+#include "hub_test_support.h"
+#include "lib/text.h"
+
+namespace velko::hub_testing {
+namespace {
+
+std::string deep_array(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::unique_ptr<TestClient> plugin(RunningHub& running, const std::string& id) {
+    auto client = TestClient::connect(running.port);
+    if (!client) return nullptr;
+    client->send(R"({"type":"plugin:register","pluginId":")" + id + "\"}");
+    if (!client->wait_received(2)) return nullptr;
+    return client;
+}
+
+TEST(HubLimits, DeeplyNestedMessagesAreDroppedAndTheConnectionLivesOn) {
+    const std::string deep = deep_array(100000);
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a plugin broadcast with deep data", R"({"type":"plugin:broadcast","event":"e","data":)" + deep + "}"},
+        {"console stats with a deep member", R"({"type":"stats","fps":)" + deep + "}"},
+        {"a plugin command with a deep action", R"({"type":"plugin:cmd","target":"other","action":)" + deep + "}"},
+        {"a bare deep array", deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        RunningHub running(false);
+        ASSERT_TRUE(running.wait_event("system-ready"));
+        auto listener = plugin(running, "other");
+        ASSERT_TRUE(listener);
+        auto sender = plugin(running, "sender");
+        ASSERT_TRUE(sender);
+        ASSERT_TRUE(listener->wait_received(3));  // the sender's "plugin:online"
+        sender->send(c.text);
+        ASSERT_TRUE(log.wait_err(format("[WebSocket] 消息嵌套过深，已丢弃（{}）: {}", json_too_deep_text(),
+                                        c.text.substr(0, 200))));
+        // The same connection is still served, and a new plugin still registers.
+        sender->send(R"({"type":"plugin:broadcast","event":"after","data":1})");
+        ASSERT_TRUE(listener->wait_received(4));
+        EXPECT_EQ(listener->received()[3], R"({"data":1,"event":"after","type":"plugin:broadcast"})");
+        EXPECT_EQ(listener->received().size(), 4u);
+        auto fresh = plugin(running, "fresh");
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->received()[0], format(R"({"pluginId":"fresh","port":{},"type":"plugin:registered"})", running.port));
+        EXPECT_TRUE(running.events("director:stats") == 0u);
+        EXPECT_FALSE(sender->closed());
+    }
+}
+
+// A text of exactly the given size that the hub logs as an unhandled message.
+std::string message_of_size(std::size_t size) {
+    const std::string head = R"({"type":"big","pad":")", tail = "\"}";
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST(HubLimits, MessagesUpToTheSizeLimitAreReadAndLargerOnesCloseTheConnection) {
+    LogCapture log;
+    RunningHub running(false);
+    ASSERT_TRUE(running.wait_event("system-ready"));
+    auto client = TestClient::connect(running.port);
+    ASSERT_TRUE(client);
+    const std::string logged_start = R"([WebSocket] 收到消息: {"type":"big","pad":"xxxx)";
+
+    client->send(message_of_size(max_hub_message_bytes));
+    ASSERT_TRUE(wait_until([&] { return LogCapture::contains_part(log.out(), logged_start); }, 60s));
+    EXPECT_FALSE(client->closed());
+    EXPECT_EQ(running.client_count(), 1u);
+
+    client->send(message_of_size(max_hub_message_bytes + 1));
+    ASSERT_TRUE(log.wait_err(format("[WebSocket] 消息超过 {} 字节，已拒绝并关闭连接", max_hub_message_bytes), 60s));
+    EXPECT_TRUE(wait_until([&] { return client->closed(); }));
+    EXPECT_TRUE(wait_until([&] { return running.client_count() == 0; }));
+    EXPECT_FALSE(LogCapture::contains_part(log.err(), "读取错误"));
+}
+
+TEST(HubLimits, AClientThatStopsReadingIsClosedOnceItsQueueIsFull) {
+    LogCapture log;
+    RunningHub running(false, false);
+    running.hub->max_queued_bytes = 1u << 20;
+    running.start();
+    ASSERT_TRUE(running.wait_event("system-ready"));
+    auto healthy = plugin(running, "healthy");
+    ASSERT_TRUE(healthy);
+    TestClient::Options not_reading;
+    not_reading.read = false;
+    auto slow = TestClient::connect(running.port, not_reading);
+    ASSERT_TRUE(slow);
+    slow->send(R"({"type":"hello","client":"slow"})");
+    ASSERT_TRUE(log.wait_out("[WebSocket] 客户端注册: slow "));
+    std::uint64_t slow_id = 0;
+    {
+        std::lock_guard lock(running.hub->clients_mutex);
+        for (auto& [id, entry] : running.hub->clients)
+            if (entry.name == "slow") slow_id = id;
+    }
+
+    // The socket's own buffers take some megabytes first; the queue fills after them.
+    const std::string chunk(64 << 10, 'z');
+    int sent = 0;
+    while (sent < 4000 && send_to_client(*running.hub, "slow", chunk)) ++sent;
+    EXPECT_LT(sent, 4000) << "the queue never refused a text";
+    EXPECT_TRUE(log.wait_err(format("[WebSocket] 连接 #{} 发送队列积压超过 1048576 字节，关闭连接", slow_id)));
+    EXPECT_TRUE(wait_until([&] { return !is_client_connected(*running.hub, "slow"); }));
+    EXPECT_EQ(LogCapture::count(log.err(), format("[WebSocket] 连接 #{} 发送队列积压超过 1048576 字节，关闭连接", slow_id)), 1u);
+
+    // Everyone else is still served.
+    broadcast_to_plugins(*running.hub, "still-here", 1);
+    ASSERT_TRUE(healthy->wait_received(3));
+    EXPECT_NE(healthy->received()[2].find("still-here"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velko::hub_testing
