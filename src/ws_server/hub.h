@@ -30,6 +30,11 @@ struct ClientEntry {
     std::function<void()> close;
 };
 
+// The largest message a client may send. An image upload request from the console carries a large
+// picture as base64, so the limit sits well above any message of ours; past it the connection is closed.
+inline constexpr std::size_t max_hub_message_bytes = 64u << 20;
+inline constexpr std::size_t default_max_queued_bytes = 64u << 20;
+
 struct WsHub {
     explicit WsHub(ShellHandle shell_handle) : shell(std::move(shell_handle)) {}
 
@@ -52,9 +57,16 @@ struct WsHub {
     std::mutex director_mutex;
     std::shared_ptr<TrackedChild> director;
 
+    // Bytes a connection may have waiting to be written; a client that reads slower than the hub writes
+    // is closed past it rather than growing the host's memory. Tests lower it.
+    std::size_t max_queued_bytes = default_max_queued_bytes;
+
     std::atomic<bool> system_ready_sent{false};
     // True while a media-server restart timer is running, so that clean-ups never stack restarts.
     std::atomic<bool> restart_pending{false};
+    // True once the last media server started has connected: a tracked media-server process without a
+    // connection then lingers after losing it, rather than still starting up.
+    std::atomic<bool> media_server_seen{false};
 
 private:
     std::atomic<std::uint32_t> m_port{0};  // bit 16 marks "set"

@@ -1,5 +1,6 @@
-// The listener and one session per connection, on the async run time. Each session runs on its own strand
-// with one write in flight and an unbounded queue, so a slow client never blocks a sender.
+// The listener and one session per connection, on the hub's own loop thread. Each session runs on its own
+// strand with one write in flight and a queue bounded in bytes, so a slow client never blocks a sender and
+// never grows the host's memory without end.
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -68,6 +69,7 @@ private:
         beast::get_lowest_layer(m_ws).expires_never();
         m_buffer.consume(m_buffer.size());  // the buffer collects message payloads from here on
         m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        m_ws.read_message_max(max_hub_message_bytes);
         m_ws.async_accept(m_request, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
     }
 
@@ -117,7 +119,10 @@ private:
     void on_read(beast::error_code ec) {
         if (ec) {
             bool normal_end = ec == websocket::error::closed || ec == net::error::eof || m_kicked;
-            if (!normal_end) log_stderr(format("[WebSocket] 读取错误: {}", ec.message()));
+            if (ec == websocket::error::message_too_big)
+                log_stderr(format("[WebSocket] 消息超过 {} 字节，已拒绝并关闭连接", max_hub_message_bytes));
+            else if (!normal_end)
+                log_stderr(format("[WebSocket] 读取错误: {}", ec.message()));
             return clean_up();
         }
         if (m_ws.got_text()) {
@@ -148,11 +153,22 @@ private:
         if (idle) end_writer();
     }
 
-    // Any thread: the text joins the queue, and the writer is woken only when it was idle.
+    // Any thread: the text joins the queue, and the writer is woken only when it was idle. Callers may hold
+    // the hub's client lock, so an overflowing connection is closed from its own strand.
     bool queue(std::string text) {
         {
             std::lock_guard lock(m_queue_mutex);
-            if (m_writer_ended) return false;
+            if (m_writer_ended || m_overflowed) return false;
+            // One text always fits an empty queue, so a relayed message at the size limit still goes out.
+            if (!m_queue.empty() && m_queued_bytes + text.size() > m_hub->max_queued_bytes) {
+                m_overflowed = true;
+                m_queue.clear();
+                m_queued_bytes = 0;
+                log_stderr(format("[WebSocket] 连接 #{} 发送队列积压超过 {} 字节，关闭连接", m_id, m_hub->max_queued_bytes));
+                net::post(m_ws.get_executor(), [self = shared_from_this()] { self->kick(); });
+                return false;
+            }
+            m_queued_bytes += text.size();
             m_queue.push_back(std::move(text));
             if (m_writing) return true;
             m_writing = true;
@@ -169,6 +185,7 @@ private:
             if (!m_queue.empty()) {
                 m_current = std::move(m_queue.front());
                 m_queue.pop_front();
+                m_queued_bytes -= m_current.size();
                 have_text = true;
             } else {
                 m_writing = false;
@@ -193,6 +210,7 @@ private:
             m_writer_ended = true;
             m_writing = false;
             m_queue.clear();
+            m_queued_bytes = 0;
             closing = m_closing;
         }
         if (closing) {
@@ -210,6 +228,8 @@ private:
     bool m_kicked = false;
     std::mutex m_queue_mutex;  // guards the queue and the writer's state; never held across I/O
     std::deque<std::string> m_queue;
+    std::size_t m_queued_bytes = 0;  // the texts in the queue, not the one being written
+    bool m_overflowed = false;
     std::string m_current;  // the frame being written
     bool m_writing = false;
     bool m_closing = false;

@@ -118,13 +118,16 @@ private:
     int m_saved_out = -1, m_saved_err = -1;
 };
 
+struct TestClientOptions {
+    std::optional<std::string> origin;
+    std::optional<std::string> host;  // default "127.0.0.1:<port>"
+    bool read = true;                 // false: never reads, as a client that has stopped keeping up
+};
+
 // A scripted hub client: connects on its own I/O thread, queues writes, records every text it receives.
 class TestClient {
 public:
-    struct Options {
-        std::optional<std::string> origin;
-        std::optional<std::string> host;  // default "127.0.0.1:<port>"
-    };
+    using Options = TestClientOptions;
 
     // Empty when the handshake failed; the failure text is in error.
     static std::unique_ptr<TestClient> connect(std::uint16_t port, Options options = {}, std::string* error = nullptr) {
@@ -140,7 +143,7 @@ public:
             if (error) *error = failure.what();
             return nullptr;
         }
-        client->start();
+        client->start(options.read);
         return client;
     }
 
@@ -182,8 +185,8 @@ public:
 private:
     TestClient() : m_ws(m_io) {}
 
-    void start() {
-        read_next();
+    void start(bool read) {
+        if (read) read_next();
         m_thread = std::thread([this] { m_io.run(); });
     }
 
