@@ -45,15 +45,31 @@ bool still_running(TrackedChild& child) {
     return status && !*status;
 }
 
+std::vector<std::shared_ptr<TrackedChild>> tracked_media_servers(WsHub& hub) {
+    std::vector<std::shared_ptr<TrackedChild>> servers;
+    std::lock_guard lock(hub.children_mutex);
+    for (auto& child : hub.children)
+        if (child->role == ChildRole::media_server) servers.push_back(child);
+    return servers;
+}
+
 // The tracked media server whose end has not been seen yet, if its process still runs.
 bool media_server_process_running(WsHub& hub) {
-    std::vector<std::shared_ptr<TrackedChild>> servers;
-    {
-        std::lock_guard lock(hub.children_mutex);
-        for (auto& child : hub.children)
-            if (child->role == ChildRole::media_server) servers.push_back(child);
-    }
+    auto servers = tracked_media_servers(hub);
     return std::any_of(servers.begin(), servers.end(), [](auto& child) { return still_running(*child); });
+}
+
+// Ends every tracked media-server process; their exit watchers take them off the list as they go.
+void end_media_servers(WsHub& hub) {
+    for (auto& child : tracked_media_servers(hub)) {
+        std::lock_guard lock(child->mutex);
+        (void)child->process->terminate();
+    }
+}
+
+// Collects the end of a child nobody tracks, so that it leaves no zombie behind.
+void reap_in_background(std::shared_ptr<platform::ChildProcess> process) {
+    std::thread([process = std::move(process)] { (void)process->wait(); }).detach();
 }
 
 std::string outcome_text(const Result<platform::ExitStatus>& outcome) {
@@ -108,8 +124,9 @@ void watch_child_exit(HubHandle hub, std::shared_ptr<TrackedChild> child, std::s
 void forward_child_output(const std::string& name, platform::ChildPipe& pipe, OutputTarget target) {
     std::array<char, 8192> buffer;
     std::string pending;
-    auto emit_line = [&](std::string_view line) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A carriage return belongs to the line break only when a line feed follows it.
+    auto emit_line = [&](std::string_view line, bool ended_by_newline) {
+        if (ended_by_newline && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!is_valid_utf8(line) || trim_unicode_space(line).empty()) return;
         if (target == OutputTarget::standard_output)
             log_stdout(format("[{}] {}", name, line));
@@ -122,10 +139,10 @@ void forward_child_output(const std::string& name, platform::ChildPipe& pipe, Ou
         pending.append(buffer.data(), *count);
         std::size_t start = 0;
         for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
-            emit_line(std::string_view(pending).substr(start, end - start));
+            emit_line(std::string_view(pending).substr(start, end - start), true);
         pending.erase(0, start);
     }
-    if (!pending.empty()) emit_line(pending);
+    if (!pending.empty()) emit_line(pending, false);
 }
 
 void track_child(const HubHandle& hub, const std::string& name, std::shared_ptr<platform::ChildProcess> process,
@@ -136,7 +153,15 @@ void track_child(const HubHandle& hub, const std::string& name, std::shared_ptr<
     child->stderr_pipe = process->take_stderr();
     child->process = std::move(process);
     {
+        // Checked under the lock the exit clean-up empties the list with: a child started by a restart
+        // timer that fired just before the exit would otherwise be listed after it and never be ended.
         std::lock_guard lock(hub->children_mutex);
+        if (hub->shutting_down.load()) {
+            (void)child->process->terminate();
+            log_stderr(format("[WebSocket] 程序正在退出，已结束刚启动的 {}", name));
+            reap_in_background(std::move(child->process));
+            return;
+        }
         hub->children.push_back(child);
     }
     if (role == ChildRole::director) {
@@ -159,11 +184,18 @@ void track_child(const HubHandle& hub, const std::string& name, std::shared_ptr<
 }
 
 void start_media_server(const HubHandle& hub) {
+    if (hub->shutting_down.load()) return;
     if (is_client_connected(*hub, media_server_client)) return;
     if (media_server_process_running(*hub)) {
-        // Its connection went but the process lives on: a second media server would fight it for the desktop.
-        log_stderr("[WebSocket] velko-server 进程仍在运行，跳过重启");
-        return;
+        // A second media server would fight the first for the desktop. One that has not connected yet is
+        // still starting and is left to it; one that connected and lost its connection would never serve
+        // again (its own end starts nothing), so it is ended and started afresh.
+        if (!hub->media_server_seen.load()) {
+            log_stderr("[WebSocket] velko-server 进程仍在运行，跳过重启");
+            return;
+        }
+        log_stderr("[WebSocket] velko-server 连接已断开但进程仍在运行，结束旧进程后重启");
+        end_media_servers(*hub);
     }
     auto base = resource_base(hub);
     auto server_path = sibling_file(base, "velko-server");
@@ -175,6 +207,7 @@ void start_media_server(const HubHandle& hub) {
         return;
     }
     log_stdout(format("[WebSocket] 启动 VelkoServer: {}", server_path.string()));
+    hub->media_server_seen.store(false);
     auto child = platform::ChildProcess::spawn({tool_path, {server_path.string(), "--port", port_text(*hub)}, {}});
     if (!child) {
         log_stderr(format("[WebSocket] 启动 VelkoServer 失败: {}", child.error()));

@@ -53,6 +53,10 @@ std::string arg_after(const Standin& s, const std::string& flag) {
     return "";
 }
 
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
 // "\n", "\r", "\t", "\\" and "\xHH" let a script write any bytes.
 std::string unescape(const std::string& text) {
     std::string out;
@@ -65,9 +69,11 @@ std::string unescape(const std::string& text) {
         if (c == 'n') out.push_back('\n');
         else if (c == 'r') out.push_back('\r');
         else if (c == 't') out.push_back('\t');
-        else if (c == 'x' && i + 2 < text.size() + 1) {
-            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+        else if (c == 'x' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
+            out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
             i += 2;
+        } else if (c == 'x') {
+            out += "\\x";  // not a byte escape: kept as written
         } else out.push_back(c);
     }
     return out;

@@ -128,15 +128,99 @@ TEST(SiblingProcesses, LosingTheMediaServerRestartsItOnceAfterTwoSeconds) {
     EXPECT_EQ(running.events("system-ready"), 1u);
 }
 
-TEST(SiblingProcesses, NoSecondMediaServerWhileTheTrackedOneStillRuns) {
-    ScopedEnv script("STANDIN_SCRIPT_SERVER", "connect\nsend:{\"event\":\"hi\"}\nclose\nhold");
+TEST(SiblingProcesses, NoSecondMediaServerWhileTheTrackedOneIsStillStarting) {
+    ScopedEnv script("STANDIN_SCRIPT_SERVER", "hold");
     LogCapture log;
     RunningHub running(true);
+    ASSERT_TRUE(log.wait_out("[WebSocket] 启动 VelkoServer: " + (running.resources.path() / "velko-server").string()));
+    // Another client comes and goes before the media server has connected.
+    auto passer_by = TestClient::connect(running.port);
+    ASSERT_TRUE(passer_by);
+    ASSERT_TRUE(wait_until([&] { return running.client_count() == 1; }));
+    passer_by.reset();
     ASSERT_TRUE(log.wait_err("[WebSocket] 所有客户端已断开，2秒后自动重启 velko-server..."));
     ASSERT_TRUE(log.wait_err("[WebSocket] velko-server 进程仍在运行，跳过重启"));
     auto start_line = "[WebSocket] 启动 VelkoServer: " + (running.resources.path() / "velko-server").string();
     EXPECT_EQ(LogCapture::count(log.out(), start_line), 1u);
     EXPECT_EQ(running.children(), 1u);
+}
+
+TEST(SiblingProcesses, AMediaServerThatLostItsConnectionButLingersIsEndedAndStartedAgain) {
+    ScopedEnv script("STANDIN_SCRIPT_SERVER", "connect\nsend:{\"event\":\"hi\"}\nclose\nhold");
+    LogCapture log;
+    RunningHub running(true);
+    ASSERT_TRUE(log.wait_out("[WebSocket] 客户端注册: velko-server "));
+    std::shared_ptr<TrackedChild> first;
+    {
+        std::lock_guard lock(running.hub->children_mutex);
+        first = running.hub->children.at(0);
+    }
+    ASSERT_TRUE(log.wait_err("[WebSocket] velko-server 连接已断开但进程仍在运行，结束旧进程后重启"));
+    EXPECT_TRUE(first->process->wait().has_value());
+    auto start_line = "[WebSocket] 启动 VelkoServer: " + (running.resources.path() / "velko-server").string();
+    EXPECT_TRUE(wait_until([&] { return LogCapture::count(log.out(), start_line) >= 2; }));
+    EXPECT_TRUE(wait_until([&] { return LogCapture::count(log.out(), "[WebSocket] 客户端注册: velko-server ") >= 2; }));
+    EXPECT_FALSE(LogCapture::contains_part(log.err(), "跳过重启"));
+}
+
+TEST(SiblingProcesses, AChildStartedAfterTheExitCleanUpIsEndedAtOnce) {
+    ScopedEnv script("STANDIN_SCRIPT_SERVER", "hold");
+    LogCapture log;
+    RunningHub running(false);
+    ASSERT_TRUE(running.wait_event("system-ready"));
+    RunningHub::install_standins(running.resources.path());
+    auto spawned = platform::ChildProcess::spawn({running.resources.path() / "velko-server", {"--port", "1"}, {}});
+    ASSERT_TRUE(spawned);
+    auto process = *spawned;
+    // The restart timer checked the flag before the clean-up ran; the child arrives after it.
+    terminate_all_children(*running.hub);
+    track_child(running.hub, "VelkoServer", process, ChildRole::media_server);
+    EXPECT_EQ(running.children(), 0u);
+    auto outcome = process->wait();
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->code);  // ended by a signal, not by itself
+    EXPECT_TRUE(log.wait_err("[WebSocket] 程序正在退出，已结束刚启动的 VelkoServer"));
+    // A timer that fires after the clean-up starts nothing at all.
+    start_media_server(running.hub);
+    EXPECT_FALSE(LogCapture::contains_part(log.out(), "启动 VelkoServer"));
+    EXPECT_EQ(running.children(), 0u);
+}
+
+TEST(SiblingProcesses, OutputIsSplitIntoLinesAndOnlyALineBreakTakesItsCarriageReturn) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"CR LF ends a line", "a\r\nb\r\n", {"[T] a", "[T] b"}},
+        {"a last line without LF keeps its CR", "a\r\nlast\r", {"[T] a", "[T] last\r"}},
+        {"a lone CR inside a line stays", "x\ry\n", {"[T] x\ry"}},
+        {"blank and invalid lines are skipped", " \t\n\xff\xfe\nok", {"[T] ok"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ASSERT_EQ(::write(fds[1], c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        ::close(fds[1]);
+        std::vector<std::string> lines;
+        {
+            LogCapture log;
+            platform::ChildPipe pipe(fds[0]);
+            forward_child_output("T", pipe, OutputTarget::standard_output);
+            lines = log.out();
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST(SiblingProcesses, AScriptEscapeThatIsNotHexIsWrittenAsIs) {
+    ScopedEnv script("STANDIN_SCRIPT_SERVER", R"(out:\xZZ \x4 \x41\n)" "\n" "exit:0");
+    LogCapture log;
+    RunningHub running(true);
+    ASSERT_TRUE(log.wait_out("[WebSocket] VelkoServer 退出，代码: Some(0)"));
+    EXPECT_TRUE(log.wait_out(R"([VelkoServer] \xZZ \x4 A)"));
 }
 
 TEST(SiblingProcesses, DirectorStartCommandLineAndEnvironment) {
