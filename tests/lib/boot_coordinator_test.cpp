@@ -17,10 +17,7 @@ struct Coordinator : ::testing::Test {
     std::size_t transitions() { return shell->events_named("launch:transition").size(); }
 
     // The fallback runs on a detached thread: wait for its verdict without a fixed sleep.
-    void wait_for_transitions(std::size_t count) {
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (transitions() < count && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    }
+    void wait_for_transitions(std::size_t count) { shell->wait_for_events("launch:transition", count); }
 };
 
 TEST_F(Coordinator, BothSignalsRaiseTheTransitionOnceAndTheFallbackStaysQuiet) {

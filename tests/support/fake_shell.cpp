@@ -160,21 +160,29 @@ void FakeShell::raise_window_event(const std::string& label, WindowEventKind kin
 Result<void> FakeShell::emit(const std::string& event, const JsonValue& payload) {
     if (!platform::is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
     std::vector<platform::EventListener> listeners;
+    std::size_t index = 0;
     {
         std::lock_guard lock(m_mutex);
-        m_events.push_back({event, payload, ""});
+        index = m_events.size();
+        m_events.push_back({{event, payload, ""}, false});
         for (auto& [id, entry] : m_listeners)
             if (entry.first == event) listeners.push_back(entry.second);
     }
     std::string text = dump_compact(payload);
     for (auto& listener : listeners) listener(text);
+    {
+        std::lock_guard lock(m_mutex);
+        m_events[index].delivered = true;
+    }
+    m_delivered.notify_all();
     return ok();
 }
 
 Result<void> FakeShell::emit_to(const std::string& label, const std::string& event, const JsonValue& payload) {
     if (!platform::is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
     std::lock_guard lock(m_mutex);
-    if (find(label)) m_events.push_back({event, payload, label});
+    if (find(label)) m_events.push_back({{event, payload, label}, true});
+    m_delivered.notify_all();
     return ok();
 }
 
@@ -224,15 +232,30 @@ void FakeShell::run_on_ui(std::function<void()> fn, bool) { fn(); }
 
 std::vector<EmittedEvent> FakeShell::events() {
     std::lock_guard lock(m_mutex);
-    return m_events;
+    std::vector<EmittedEvent> delivered;
+    for (auto& recorded : m_events)
+        if (recorded.delivered) delivered.push_back(recorded.event);
+    return delivered;
 }
 
 std::vector<EmittedEvent> FakeShell::events_named(const std::string& name) {
     std::lock_guard lock(m_mutex);
     std::vector<EmittedEvent> named;
-    for (auto& e : m_events)
-        if (e.name == name) named.push_back(e);
+    for (auto& recorded : m_events)
+        if (recorded.delivered && recorded.event.name == name) named.push_back(recorded.event);
     return named;
+}
+
+std::size_t FakeShell::delivered_count(const std::string& name) {
+    std::size_t count = 0;
+    for (auto& recorded : m_events)
+        if (recorded.delivered && recorded.event.name == name) ++count;
+    return count;
+}
+
+bool FakeShell::wait_for_events(const std::string& name, std::size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    return m_delivered.wait_for(lock, timeout, [&] { return delivered_count(name) >= count; });
 }
 
 std::vector<std::string> FakeShell::operations() {

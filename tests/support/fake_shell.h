@@ -1,7 +1,10 @@
 // An in-memory shell for unit tests: records windows, their operations and every emitted event; host
-// listeners run inline as in the real shell. Tests can make any window operation fail.
+// listeners run inline as in the real shell. An emitted event shows in the records only once its listeners
+// have run, so a test that sees it also sees what they did. Tests can make any window operation fail.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -84,6 +87,10 @@ public:
 
     std::vector<EmittedEvent> events();
     std::vector<EmittedEvent> events_named(const std::string& name);
+    // Waits until `count` events of that name have been raised and their listeners have run; false when
+    // the time-out passed first. For events raised on other threads.
+    bool wait_for_events(const std::string& name, std::size_t count = 1,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(15));
     std::vector<std::string> operations();  // "show main", "close a", ... in call order
     FakeWindow window(const std::string& label);
     // Raises a window event as the UI would (focus, destroyed).
@@ -96,7 +103,14 @@ private:
     std::recursive_mutex m_mutex;
     std::map<std::string, FakeWindow> m_windows;
     std::vector<std::string> m_window_order;
-    std::vector<EmittedEvent> m_events;
+    struct RecordedEvent {
+        EmittedEvent event;
+        bool delivered = false;  // its listeners have run
+    };
+    std::size_t delivered_count(const std::string& name);
+
+    std::condition_variable_any m_delivered;
+    std::vector<RecordedEvent> m_events;
     std::vector<std::string> m_operations;
     std::map<platform::ListenerId, std::pair<std::string, platform::EventListener>> m_listeners;
     platform::ListenerId m_next_listener = 1;

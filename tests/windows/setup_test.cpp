@@ -126,9 +126,7 @@ TEST_F(Setup, AWindowThatCannotBeBuiltIsLoggedAndSetupGoesOn) {
               "[窗口] 创建启动窗口失败: build failed\n");
     EXPECT_TRUE(shell->list_windows().empty());
     // The coordinator still listens: the hub's system-ready and the page's main:rendered raise the transition.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (shell->events_named("system-ready").empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(shell->wait_for_events("system-ready"));
     ASSERT_EQ(shell->events_named("system-ready").size(), 1u);
     EXPECT_TRUE(shell->events_named("launch:transition").empty());
     ASSERT_TRUE(shell->emit("main:rendered", nullptr));
