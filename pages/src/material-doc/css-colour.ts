@@ -54,7 +54,7 @@ function readNumber(text: string): number | null {
 function readChannel(text: string): number | null {
   const n = readNumber(text)
   if (n === null) return null
-  return clamp(text.endsWith('%') ? n * 2.55 : n, 0, 255)
+  return clamp(text.endsWith('%') ? (n * 255) / 100 : n, 0, 255)
 }
 
 function readAlpha(text: string | undefined): number | null {

@@ -1,7 +1,8 @@
 import { colour_to_css } from './colour'
 import { isGradientEnd } from './gradient'
 import { isFiniteNumber, isObject } from './numbers'
-import type { CanvasFill, Fill, GradientFill } from './types'
+import type { IImagePaintMode } from 'leafer-ui'
+import type { CanvasFill, CanvasImageFill, Fill, GradientFill } from './types'
 
 export const TRANSPARENT_FILL: Readonly<Fill> = { type: 'solid', color: 'rgba(0,0,0,0)' }
 const BLACK_FILL: Readonly<Fill> = { type: 'solid', color: '#000000' }
@@ -57,10 +58,10 @@ export function docFillToCanvas(fill: unknown): CanvasFill | undefined {
     case 'radial':
       return gradientWithCssStops(fill, fill.type)
     case 'image': {
-      const image: CanvasFill = {
+      const image: CanvasImageFill = {
         type: 'image',
         url: typeof fill.url === 'string' ? fill.url : '',
-        mode: typeof fill.mode === 'string' ? fill.mode : 'cover',
+        mode: (typeof fill.mode === 'string' ? fill.mode : 'cover') as IImagePaintMode,
       }
       if (isFiniteNumber(fill.opacity)) image.opacity = fill.opacity
       return image

@@ -1,6 +1,6 @@
 import { colour_to_css } from './colour'
 import { parse_css_colour, UNREADABLE_COLOUR, type Rgba } from './css-colour'
-import { clamp, isFiniteNumber, isObject } from './numbers'
+import { clamp, isFiniteNumber, isObject, round4 } from './numbers'
 import type { GradientEnd, GradientFill } from './types'
 
 export const GRADIENT_ENDS: readonly GradientEnd[] = [
@@ -137,7 +137,7 @@ function spreadMissingOffsets(stops: PendingStop[]): void {
     const gap = i - before
     const start = stops[before].offset as number
     const end = stops[i].offset as number
-    for (let k = before + 1; k < i; k++) stops[k].offset = start + ((end - start) * (k - before)) / gap
+    for (let k = before + 1; k < i; k++) stops[k].offset = round4(start + ((end - start) * (k - before)) / gap)
     before = i
   }
 }

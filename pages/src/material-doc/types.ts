@@ -2,6 +2,8 @@
 // stores as a scene material's content), the material document that the store, the pages and the
 // director console exchange, and the director console's own element JSON.
 
+import type { IImagePaintMode, IUIInputData } from 'leafer-ui'
+
 /** The eight edge and corner names a gradient runs between. */
 export type GradientEnd =
   | 'top'
@@ -45,12 +47,19 @@ export interface ImageFill {
 /** A document fill; colours are CSS text. */
 export type Fill = SolidFill | GradientFill | ImageFill
 
+export interface CanvasImageFill {
+  type: 'image'
+  url: string
+  mode?: IImagePaintMode
+  opacity?: number
+}
+
 /** A canvas fill: CSS text, or a fill object whose colours may also be channel objects. */
 export type CanvasFill =
   | string
   | { type: 'solid'; color: CanvasColour }
   | GradientFill<CanvasColour>
-  | ImageFill
+  | CanvasImageFill
 
 export type CornerRadius = number | number[]
 
@@ -236,7 +245,7 @@ export interface CanvasNodeJson {
   y?: number
   opacity?: number
   rotation?: number
-  visible?: boolean | number
+  visible?: boolean
   scaleX?: number
   scaleY?: number
   skewX?: number
@@ -250,7 +259,7 @@ export interface CanvasNodeJson {
   width?: number
   height?: number
   fill?: CanvasFill
-  stroke?: unknown
+  stroke?: IUIInputData['stroke']
   strokeWidth?: number
   strokeAlign?: 'inside' | 'center' | 'outside'
   cornerRadius?: CornerRadius
@@ -259,9 +268,9 @@ export interface CanvasNodeJson {
   text?: string | number
   fontSize?: number
   fontFamily?: string
-  fontWeight?: string | number
+  fontWeight?: IUIInputData['fontWeight']
   italic?: boolean
-  textDecoration?: unknown
+  textDecoration?: IUIInputData['textDecoration']
   letterSpacing?: number
   lineHeight?: number | PercentValue
   textAlign?: 'left' | 'center' | 'right' | 'justify'
@@ -283,8 +292,8 @@ export interface CanvasNodeJson {
   overflow?: 'show' | 'hide' | 'scroll'
   resizeChildren?: boolean
   children?: CanvasNodeJson[]
-  shadow?: unknown
-  innerShadow?: unknown
+  shadow?: IUIInputData['shadow']
+  innerShadow?: IUIInputData['innerShadow']
 
   // Video areas of scene materials.
   crop?: number[]
