@@ -150,9 +150,7 @@ export function createMatchFeed(deps: MatchFeedDeps): MatchFeed {
     try {
       const [raw, stat] = await Promise.all([
         deps.rest.get<JsonRecord>(`/user/match/${matchId}`, { quiet: true }),
-        deps.rest
-          .get<JsonRecord>('/user/match/stat', { quiet: true, params: { matchId } })
-          .catch(() => undefined),
+        deps.rest.get<JsonRecord>(`/user/match/stat?matchId=${matchId}`, { quiet: true }).catch(() => undefined),
       ])
       const match = readMatch(isRecord(raw) ? raw : {}, deps.match.parseTeamColor)
       const statTeams = isRecord(stat) && Array.isArray(stat.teams) ? stat.teams.filter(isRecord) : []

@@ -112,7 +112,7 @@ export function createFakeWorld(): FakeWorld {
   async function rest(method: string, path: string, body?: unknown, options?: RestOptions): Promise<never> {
     const call = { method, path, body, options }
     world.restCalls.push(call)
-    const route = world.routes.get(`${method} ${path}`)
+    const route = world.routes.get(`${method} ${path.split('?')[0]}`)
     if (!route) throw new FakeFailure(404, `no route ${method} ${path}`)
     return (await route(body, call)) as never
   }
