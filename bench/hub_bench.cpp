@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include <boost/asio/connect.hpp>
@@ -69,6 +70,59 @@ struct Client {
     }
 };
 
+// The baseline: a bare Beast server on a loop thread of its own that writes the same texts to one client,
+// one write in flight and each completion starting the next, as plainly as Beast allows.
+class BareWriter {
+public:
+    BareWriter() : m_acceptor(m_io, tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), 0)) {}
+
+    std::uint16_t port() const { return m_acceptor.local_endpoint().port(); }
+
+    // Accepts one client, then writes `count` copies of text to it; returns at once.
+    void start(const std::string& text, int count) {
+        m_text = text;
+        m_left = count;
+        m_acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+            if (ec) return;
+            socket.set_option(tcp::no_delay(true));
+            m_ws.emplace(std::move(socket));
+            m_ws->async_accept([this](beast::error_code ec) {
+                if (!ec) write_next();
+            });
+        });
+        m_thread = std::thread([this] { m_io.run(); });
+    }
+    void join() { m_thread.join(); }
+
+private:
+    void write_next() {
+        if (m_left-- <= 0) return;
+        m_ws->text(true);
+        m_ws->async_write(net::buffer(m_text), [this](beast::error_code ec, std::size_t) {
+            if (!ec) write_next();
+        });
+    }
+
+    net::io_context m_io;
+    tcp::acceptor m_acceptor;
+    std::optional<websocket::stream<tcp::socket>> m_ws;
+    std::string m_text;
+    int m_left = 0;
+    std::thread m_thread;
+};
+
+// Messages per second read by a client of the bare writer.
+double bare_beast_rate(const std::string& text, int messages) {
+    BareWriter writer;
+    writer.start(text, messages);
+    Client client(writer.port());
+    auto started = Clock::now();
+    for (int i = 0; i < messages; ++i) client.read();
+    double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    writer.join();
+    return messages / seconds;
+}
+
 double percentile(std::vector<double> samples, double p) {
     std::sort(samples.begin(), samples.end());
     return samples[std::min(samples.size() - 1, static_cast<std::size_t>(p * samples.size()))];
@@ -102,6 +156,7 @@ int main() {
     for (int i = 0; i < messages; ++i) send_to_client(*hub, media_server_client, click);
     reader.join();
     double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    double bare_rate = bare_beast_rate(click, messages);
 
     // Round trip: a command out to the console, its "result" back as "director:cmd-result".
     constexpr int round_trips = 5000;
@@ -146,6 +201,8 @@ int main() {
 
     std::cout << format("hub send_to_client: {} messages in {} s = {} msg/s\n", messages, seconds,
                         static_cast<long>(messages / seconds));
+    std::cout << format("bare Beast writer, same messages: {} msg/s (hub / bare = {})\n", static_cast<long>(bare_rate),
+                        (messages / seconds) / bare_rate);
     std::cout << format("console result -> director:cmd-result ({} round trips): p50 {} ms, p99 {} ms\n", round_trips,
                         percentile(latencies_ms, 0.50), percentile(latencies_ms, 0.99));
     std::cout << format("resident memory: {} KiB without plugins, {} KiB with {} idle plugins ({} KiB per connection)\n",

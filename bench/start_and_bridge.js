@@ -113,6 +113,13 @@ async function main() {
     const m = figures[name].memory
     console.log(`  ${label.padEnd(34)} RSS ${m.rssMiB.toFixed(0)} MiB  PSS ${m.pssMiB.toFixed(0)} MiB  (${m.processes} processes)`)
   }
+  const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)]
+  const bareTree = figures.bare.memory.rssMiB
+  console.log('ratios to the bare window (goals: start 1.3x, memory 1.2x)')
+  console.log(`  ${'main:rendered / bare first paint'.padEnd(34)} ${(median(figures.shell.rendered) / median(figures.bare.paint)).toFixed(2)}x`)
+  console.log(`  ${'main first paint / bare first paint'.padEnd(34)} ${(median(figures.shell.paint) / median(figures.bare.paint)).toFixed(2)}x`)
+  console.log(`  ${'tree RSS / bare tree RSS'.padEnd(34)} ${(figures.shell.memory.rssMiB / bareTree).toFixed(2)}x`)
+  console.log(`  ${'tree PSS / bare tree PSS'.padEnd(34)} ${(figures.shell.memory.pssMiB / figures.bare.memory.pssMiB).toFixed(2)}x`)
 }
 
 main().catch((error) => {

@@ -55,8 +55,13 @@ public:
     void prepare_windows(const std::vector<std::int64_t>& handles);
     // The window's whole content, also where other windows cover it.
     std::optional<GrabbedImage> capture_window(std::int64_t handle);
+    // The monitor screen capture and remote screen input act on: the one marked primary, else the one at
+    // the desktop's origin, else the whole screen (no output is marked primary under Xvfb, for one).
+    std::optional<MonitorInfo> primary_monitor();
     // The primary monitor as shown on the screen.
     std::optional<GrabbedImage> capture_primary_screen();
+    // Whether the left mouse button is held down at this moment, as the desktop sees it.
+    bool left_button_down();
     std::optional<WindowRect> window_rect(std::int64_t handle);
     // Asks the window manager to activate the window and raises it; failures are ignored.
     void bring_to_front(std::int64_t handle);
@@ -74,5 +79,11 @@ private:
 // Brings the window to the front, then reads its rectangle: none when the rectangle cannot be read (also
 // when there is no desktop). Uses one shared connection; safe from any thread.
 std::optional<WindowRect> foreground_window_rect(std::int64_t handle);
+
+// DesktopCapture::primary_monitor on the shared connection, for whoever has no connection of its own;
+// none without a desktop. Safe from any thread.
+std::optional<MonitorInfo> desktop_primary_monitor();
+// DesktopCapture::left_button_down on the shared connection; none without a desktop.
+std::optional<bool> desktop_left_button_down();
 
 }  // namespace velko::platform

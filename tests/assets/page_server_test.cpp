@@ -83,7 +83,7 @@ TEST(EmbeddedAssets, EveryKeyIsFoundAtItsOwnSlotAndNoNearMiss) {
 // The build packs dist/ at the repository root; every file there is answered with its own bytes.
 TEST(EmbeddedAssets, EveryFileOfThePageBuildIsPackedUnderItsKey) {
     namespace fs = std::filesystem;
-    const fs::path dist = fs::path(__FILE__).parent_path().parent_path().parent_path() / "dist";
+    const fs::path dist = fs::path(VELKO_SOURCE_DIR) / "dist";
     ASSERT_TRUE(fs::is_regular_file(dist / "index.html")) << dist;
     std::size_t files = 0;
     for (const auto& item : fs::recursive_directory_iterator(dist)) {

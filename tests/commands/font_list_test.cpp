@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Tiny fonts built by make_font_fixtures.py beside this file.
-fs::path fixture(const std::string& name) { return fs::path(__FILE__).parent_path() / "fonts" / name; }
+fs::path fixture(const std::string& name) { return fs::path(VELKO_SOURCE_DIR) / "tests" / "commands" / "fonts" / name; }
 
 std::string utf16be(std::u16string_view text) {
     std::string bytes;

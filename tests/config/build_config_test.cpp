@@ -130,7 +130,7 @@ namespace velko {
 namespace {
 
 std::filesystem::path repository_root() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    return std::filesystem::path(VELKO_SOURCE_DIR);
 }
 
 // Runs the configure step's settings check with a release-worthy set of values, one of them replaced.

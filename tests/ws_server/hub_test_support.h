@@ -30,6 +30,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "lib/dispatcher.h"
+#include "platform/runtime.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
 #include "windows/plugin_windows.h"
@@ -246,6 +247,12 @@ struct RunningHub {
         start_ws_server(hub);
         if (!wait_until([&] { return hub->port().has_value(); })) throw std::runtime_error("hub did not bind");
         port = *hub->port();
+        // The server task binds, then starts the media server, on the hub's loop thread: a marker posted
+        // there now runs once that start is over, so tests see the child tracked (or reported missing).
+        auto settled = std::make_shared<std::promise<void>>();
+        auto done = settled->get_future();
+        net::post(platform::Runtime::instance().socket_io(), [settled] { settled->set_value(); });
+        if (done.wait_for(15s) != std::future_status::ready) throw std::runtime_error("hub did not settle");
     }
 
     static void install_standins(const fs::path& folder) {

@@ -1,15 +1,27 @@
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWebEngineView>
 #include <QWindow>
 
 #include "lib/log.h"
 #include "lib/text.h"
+#include "platform/capture.h"
 #include "platform/qt/qt_shell.h"
 #include "platform/runtime.h"
 #include "platform/shell_permissions.h"
 #include "platform/system.h"
 
 namespace velko::platform::qt {
+
+namespace {
+
+// The desktop's own view of the button; the toolkit's is the fallback without one.
+bool left_button_held() {
+    if (auto down = desktop_left_button_down()) return *down;
+    return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+}
+
+}  // namespace
 
 BridgeHost::BridgeHost(QtShell* shell, std::string label, QWebEnginePage* page)
     : QObject(page), m_shell(shell), m_label(std::move(label)), m_page(page) {}
@@ -99,10 +111,14 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
     if (name == "window.start_dragging") {
         WindowRecord* record = find(label);
         if (!record || !record->view || !record->view->windowHandle()) return fail("window not found");
+        // The request comes a round trip after the press. After a quick click the button is already up, and
+        // a move begun now would follow the pointer until the next click.
+        if (!left_button_held()) return fail("the left mouse button is no longer down");
         if (!record->view->windowHandle()->startSystemMove()) return fail("the window system refused to move");
         return JsonValue(nullptr);
     }
-    return fail(format("{} not allowed", name));
+    // Granted in the permission table but not built into this shell: say so, rather than that it is refused.
+    return fail(format("`{}` is not available in this shell", name));
 }
 
 }  // namespace velko::platform::qt

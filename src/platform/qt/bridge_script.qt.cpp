@@ -76,9 +76,13 @@ constexpr const char* bridge_body = R"JS(
   };
   Object.defineProperty(window, '__velko', { value: Object.freeze(bridge), enumerable: false });
   Object.defineProperty(window, '__velko_deliver', { value: deliver, enumerable: false });
+  // The nearest marked ancestor decides: a drag region moves the window, and a no-drag element inside one
+  // (a title bar's buttons) keeps its clicks, for itself and everything inside it.
+  var marked = function (node, name) { return node.hasAttribute(name) || node.classList.contains(name); };
   var dragRegion = function (target) {
     for (var node = target; node && node.nodeType === 1; node = node.parentElement) {
-      if (node.hasAttribute('data-velko-drag-region') || node.classList.contains('data-velko-drag-region')) return true;
+      if (marked(node, 'data-velko-no-drag')) return false;
+      if (marked(node, 'data-velko-drag-region')) return true;
     }
     return false;
   };

@@ -17,6 +17,7 @@
 
 #include "lib/log.h"
 #include "lib/text.h"
+#include "platform/capture.h"
 #include "platform/qt/qt_shell.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
@@ -131,21 +132,12 @@ Result<std::filesystem::path> QtShell::app_data_dir() {
 
 Result<void> QtShell::allow_asset_dir(const std::filesystem::path& dir) { return m_asset_scope.allow(dir); }
 
+// The same monitor the screen grab takes, so that a remote click lands where the viewer saw it.
 std::optional<MonitorArea> QtShell::primary_monitor() {
-    std::optional<MonitorArea> area;
-    run_on_ui(
-        [&area] {
-            QScreen* screen = QGuiApplication::primaryScreen();
-            if (!screen) return;
-            const QRect geometry = screen->geometry();
-            const double ratio = screen->devicePixelRatio();
-            area = MonitorArea{static_cast<std::int32_t>(std::lround(geometry.x() * ratio)),
-                               static_cast<std::int32_t>(std::lround(geometry.y() * ratio)),
-                               static_cast<std::uint32_t>(std::lround(geometry.width() * ratio)),
-                               static_cast<std::uint32_t>(std::lround(geometry.height() * ratio))};
-        },
-        true);
-    return area;
+    auto monitor = desktop_primary_monitor();
+    if (!monitor) return std::nullopt;
+    return MonitorArea{monitor->left, monitor->top, static_cast<std::uint32_t>(monitor->width),
+                       static_cast<std::uint32_t>(monitor->height)};
 }
 
 std::optional<std::string> QtShell::pick_folder(const std::string& title, const std::optional<std::string>& start) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <type_traits>
+#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -321,7 +323,7 @@ std::optional<GrabbedImage> DesktopCapture::capture_window(std::int64_t handle) 
     return c.reader->read(*top, frame->visual, frame->depth, x0, y0, width, height);
 }
 
-std::optional<GrabbedImage> DesktopCapture::capture_primary_screen() {
+std::optional<MonitorInfo> DesktopCapture::primary_monitor() {
     Connection& c = *m_connection;
     int screen = DefaultScreen(c.display);
     MonitorInfo area{"", 0, 0, DisplayWidth(c.display, screen), DisplayHeight(c.display, screen)};
@@ -339,8 +341,25 @@ std::optional<GrabbedImage> DesktopCapture::capture_primary_screen() {
         if (infos) XRRFreeMonitors(infos);
     }
     if (area.width < 1 || area.height < 1) return std::nullopt;
-    return c.reader->read(c.root, DefaultVisual(c.display, screen), DefaultDepth(c.display, screen), area.left,
-                          area.top, unsigned(area.width), unsigned(area.height));
+    return area;
+}
+
+std::optional<GrabbedImage> DesktopCapture::capture_primary_screen() {
+    auto area = primary_monitor();
+    if (!area) return std::nullopt;
+    Connection& c = *m_connection;
+    int screen = DefaultScreen(c.display);
+    return c.reader->read(c.root, DefaultVisual(c.display, screen), DefaultDepth(c.display, screen), area->left,
+                          area->top, unsigned(area->width), unsigned(area->height));
+}
+
+bool DesktopCapture::left_button_down() {
+    Connection& c = *m_connection;
+    Window root = None, child = None;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(c.display, c.root, &root, &child, &root_x, &root_y, &x, &y, &mask)) return false;
+    return (mask & Button1Mask) != 0;
 }
 
 std::optional<WindowRect> DesktopCapture::window_rect(std::int64_t handle) {
@@ -365,7 +384,11 @@ void DesktopCapture::bring_to_front(std::int64_t handle) {
     (void)trap.failed();
 }
 
-std::optional<WindowRect> foreground_window_rect(std::int64_t handle) {
+namespace {
+
+// Runs fn on one connection shared by every caller, opened on first use; none without a desktop.
+template <class Fn>
+auto with_shared_desktop(Fn fn) -> std::optional<std::remove_cvref_t<decltype(*fn(std::declval<DesktopCapture&>()))>> {
     static std::mutex mutex;
     static std::unique_ptr<DesktopCapture> desktop;
     std::lock_guard lock(mutex);
@@ -374,8 +397,24 @@ std::optional<WindowRect> foreground_window_rect(std::int64_t handle) {
         if (!opened) return std::nullopt;
         desktop = std::move(opened).value();
     }
-    desktop->bring_to_front(handle);
-    return desktop->window_rect(handle);
+    return fn(*desktop);
+}
+
+}  // namespace
+
+std::optional<WindowRect> foreground_window_rect(std::int64_t handle) {
+    return with_shared_desktop([handle](DesktopCapture& desktop) {
+        desktop.bring_to_front(handle);
+        return desktop.window_rect(handle);
+    });
+}
+
+std::optional<MonitorInfo> desktop_primary_monitor() {
+    return with_shared_desktop([](DesktopCapture& desktop) { return desktop.primary_monitor(); });
+}
+
+std::optional<bool> desktop_left_button_down() {
+    return with_shared_desktop([](DesktopCapture& desktop) { return std::optional<bool>(desktop.left_button_down()); });
 }
 
 }  // namespace velko::platform
