@@ -194,7 +194,7 @@ void register_page_schemes();
 // Chromium switches the engine starts with.
 std::vector<std::string> engine_arguments();
 // The script injected into every document; it stays inert outside the application's origin.
-QString bridge_script();
+QString bridge_script(const std::string& page_config_json);
 
 inline constexpr const char* app_scheme = "velko";
 inline constexpr const char* asset_scheme = "asset";
