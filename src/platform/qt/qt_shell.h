@@ -153,6 +153,7 @@ public:
     void call_host_listeners(const std::string& event, const std::string& payload_json);
 
 private:
+    Result<JsonValue> window_query(const std::string& label, const std::string& name);
     WindowRecord* find(const std::string& label);
     template <class T, class Op>
     Result<T> on_window(const std::string& label, Op op);

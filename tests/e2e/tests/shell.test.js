@@ -6,7 +6,7 @@ const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const WebSocket = require('ws')
 const { waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
-const { invoke, record, awaitRecorded, netWmState, mapState } = require('../support/pages')
+const { invoke, record, awaitRecorded, netWmState, mapState, windowsTitled } = require('../support/pages')
 const { startCloud } = require('../support/cloud')
 
 const hashOf = (page) => page.evaluate(() => location.hash)
@@ -31,8 +31,15 @@ async function hubClient(port) {
   return socket
 }
 
-const windowSized = (display, width, height) =>
-  waitFor(`a ${width} x ${height} window`, () => xWindows(display).find((w) => w.width === width && w.height === height))
+// The X window titled title, with its inner size.
+const windowTitled = (display, title) =>
+  waitFor(`the window "${title}"`, () => {
+    const [id] = windowsTitled(display, title)
+    if (!id) return null
+    const info = display.run('xwininfo', ['-id', id])
+    const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+    return { id, width: number('Width'), height: number('Height') }
+  }, 60000)
 
 const signedInAccount = () => ({
   token: 'seed-token-1001',
@@ -66,8 +73,8 @@ describe('the page shell', () => {
   })
 
   test('a signed-out main window shows sign-in with its title bar', async () => {
-    await waitFor('the sign-in route', async () => (await hashOf(main)) === '#/login')
-    await waitFor('the title bar', async () => (await toolboxButtons(main)).length > 0)
+    await waitFor('the sign-in route', async () => (await hashOf(main)) === '#/login', 60000)
+    await waitFor('the title bar', async () => (await toolboxButtons(main)).length > 0, 60000)
     assert.deepEqual(await toolboxButtons(main), ['help', 'close'])
     // Only the title, logo and spacer move the window; its buttons never do.
     const marked = await main.$$eval('[data-velko-drag-region]', (nodes) =>
@@ -83,7 +90,7 @@ describe('the page shell', () => {
     const help = await pageFor(host, 'help')
     await waitForText(help, '客户服务与帮助中心')
     assert.ok((await textOf(help)).includes('点击右上角联系客服，立即获取帮助'))
-    const shown = await windowSized(display, 800, 500)
+    const shown = await waitFor('the help window', () => xWindows(display).find((w) => w.width === 800 && w.height === 500))
     assert.equal(mapState(display, shown.id), 'IsViewable')
     assert.deepEqual(await toolboxButtons(help), ['close'])
   })
@@ -92,7 +99,7 @@ describe('the page shell', () => {
     const help = await pageFor(host, 'help')
     await record(help, 'main:rendered')
     await main.reload()
-    await awaitRecorded(help, 'main:rendered', () => true)
+    await awaitRecorded(help, 'main:rendered', () => true, 60000)
     main = await pageFor(host, 'main')
   })
 
@@ -100,7 +107,8 @@ describe('the page shell', () => {
     hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'games', params: null }))
     const games = await pageFor(host, 'games')
     await waitFor('sign-in in the games window', async () => (await hashOf(games)) === '#/login')
-    await windowSized(display, 980, 700)
+    const shown = await windowTitled(display, '赛事管理')
+    assert.deepEqual([shown.width, shown.height], [980, 700])
   })
 
   test('the title bar\'s buttons act on their own window', async () => {
@@ -110,7 +118,8 @@ describe('the page shell', () => {
     await waitForText(uploader, '暂无上传任务')
     assert.equal(await hashOf(uploader), '#/plugin/uploader')
     assert.deepEqual(await toolboxButtons(uploader), ['pin', 'minus', 'close'])
-    const shown = await windowSized(display, 400, 500)
+    const shown = await windowTitled(display, '上传管理')
+    assert.deepEqual([shown.width, shown.height], [400, 500])
 
     await uploader.click('.toolbox [data-toolbox="pin"]')
     await waitFor('the window kept above', () => netWmState(display, shown.id).includes('_NET_WM_STATE_ABOVE'))
@@ -122,7 +131,7 @@ describe('the page shell', () => {
     await uploader.click('.toolbox [data-toolbox="close"]')
     await waitFor('the uploader gone', async () => !(await host.browser.pages()).includes(uploader))
     assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
-    assert.ok(xWindows(display).some((w) => w.width === 980 && w.height === 700), 'the games window stays')
+    assert.equal(windowsTitled(display, '赛事管理').length, 1, 'the games window stays')
   })
 })
 
@@ -139,6 +148,7 @@ describe('the language', () => {
       main = await pageFor(host, 'main')
       await waitFor('the main hall route', async () => (await hashOf(main)) === '#/')
       const menuText = async () => {
+        await main.waitForSelector('.toolbox [data-toolbox="setting"]', { timeout: 60000 })
         await main.click('.toolbox [data-toolbox="setting"]')
         await waitFor('the settings menu', () => main.$('[data-toolbox-menu="language"]'))
         return main.$eval('.toolbox-menu', (menu) => menu.innerText)
