@@ -23,6 +23,25 @@ export interface VelkoBridge {
   // The shell's own page commands ("os.type", "window.is_focused", ...), under the permission table.
   shell?<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>
   config?: Readonly<PageConfig>
+  // The host's HTTP client for cloud calls; bodies travel as base64 both ways.
+  httpFetch?(request: HttpWireRequest): Promise<HttpWireReply>
+  httpCancel?(id: number): Promise<void>
+}
+
+export interface HttpWireRequest {
+  id: number
+  method: string
+  url: string
+  headers: Array<[string, string]>
+  body: string | null // base64
+  timeoutMs?: number
+}
+
+export interface HttpWireReply {
+  status: number
+  url: string
+  headers: Array<[string, string]>
+  body: string // base64
 }
 
 declare global {
@@ -81,6 +100,26 @@ export function appVersion(): Promise<string> {
 
 export function osPlatform(): Promise<string> {
   return call((b) => b.platform())
+}
+
+export function httpFetch(request: HttpWireRequest): Promise<HttpWireReply> {
+  try {
+    const found = bridge()
+    if (!found.httpFetch) throw new Error('host HTTP client unavailable')
+    return found.httpFetch(request)
+  } catch (error) {
+    return Promise.reject(error)
+  }
+}
+
+export function httpCancel(id: number): Promise<void> {
+  try {
+    const found = bridge()
+    if (!found.httpCancel) return Promise.resolve()
+    return found.httpCancel(id)
+  } catch (error) {
+    return Promise.reject(error)
+  }
 }
 
 export function convertFileSrc(path: string): string {
