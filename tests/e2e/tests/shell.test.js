@@ -126,7 +126,8 @@ describe('the page shell', () => {
     await uploader.click('.toolbox [data-toolbox="minus"]')
     await waitFor('the window minimised', () => netWmState(display, shown.id).includes('_NET_WM_STATE_HIDDEN'))
 
-    await uploader.click('.toolbox [data-toolbox="close"]')
+    // A minimised window takes no pointer input; its close button is pressed through the page.
+    await uploader.$eval('.toolbox [data-toolbox="close"]', (button) => button.click())
     await waitFor('the uploader gone', async () => !(await host.browser.pages()).includes(uploader))
     assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
     assert.ok(await windowSized(display, 980, 700), 'the games window stays')
