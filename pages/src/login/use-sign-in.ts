@@ -226,16 +226,21 @@ export function useSignIn() {
     }
   }
 
-  async function leave(): Promise<void> {
-    if (left) return
-    await labelKnown
-    const target = leaveTarget(windowLabel)
-    if (!target || left) return
-    left = true
-    stopAll()
-    await setWindowSize(target.width, target.height).catch(() => undefined)
-    await centerWindow().catch(() => undefined)
-    await router.replace(target.route)
+  let leaving: Promise<void> | null = null
+
+  // Runs once however many paths ask for it (a sign-in here and the adopted copy of it).
+  function leave(): Promise<void> {
+    leaving ??= (async () => {
+      await labelKnown
+      const target = leaveTarget(windowLabel)
+      if (!target || left) return
+      left = true
+      stopAll()
+      await setWindowSize(target.width, target.height).catch(() => undefined)
+      await centerWindow().catch(() => undefined)
+      await router.replace(target.route)
+    })()
+    return leaving
   }
 
   async function completeSignIn(reply: SignInReply): Promise<void> {
