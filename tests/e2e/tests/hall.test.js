@@ -34,9 +34,30 @@ async function openTab(key) {
   await main.click(`[data-test="menu-${key}"]`)
 }
 
+// Own events enough for two pages, beside the one the competitions seed holds.
+function addOwnEvents(state) {
+  const seasons = ['春季赛', '夏季赛', '秋季赛', '冬季赛']
+  for (let n = 1; n <= 9; n++) {
+    state.matches.events.push({
+      id: 500 + n,
+      userId: 1001,
+      name: `城市联赛${seasons[n % 4]}${n}`,
+      shortName: `联赛${n}`,
+      sportId: 1,
+      cover: '',
+      startTime: `2026-0${(n % 9) + 1}-1${n % 9} 09:00:00`,
+      endTime: '',
+      intro: n % 2 ? '由本地体育协会主办的年度赛事' : '',
+      organizerName: '市篮球协会',
+      status: n % 3,
+    })
+  }
+}
+
 before(async () => {
   display = await startDisplay()
   cloud = await startCloud()
+  addOwnEvents(cloud.state)
   host = await startHost(display, { env: { TZ: 'Asia/Shanghai' } })
   main = await pageFor(host, 'main')
   await waitForRoute(main, '/login')

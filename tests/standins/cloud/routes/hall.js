@@ -1,4 +1,4 @@
-// The main hall's calls: own events, the event square, favourites, certifications, the creator record and
+// The main hall's calls (its own events come from the competitions routes): the event square, favourites, certifications, the creator record and
 // the first step of a live start. state.hall comes from seed/hall.json.
 'use strict'
 
@@ -34,11 +34,6 @@ function favoritesOf(hall, user) {
 
 module.exports = function register(cloud) {
   const hall = () => cloud.state.hall
-
-  cloud.api.get('/user/event/list', ({ query, user }) => {
-    const own = hall().ownEvents.filter((event) => event.userId === user.id)
-    return page(own, query, 50)
-  })
 
   // The square is public: signed-out windows read it for their local favourites.
   cloud.api.get(
