@@ -144,3 +144,51 @@ test('the favourite star toggles through the cloud and names the event', async (
   await stars[1].click()
   await waitFor('the star back', async () => (await pressed()) === was)
 })
+
+const control = (name, body) =>
+  fetch(`${cloud.apiUrl}/__control/${name}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  }).then((response) => response.json())
+
+async function clickButtonReading(page, text) {
+  await waitFor(`a button reading ${text}`, () =>
+    page.evaluate((wanted) => {
+      const button = Array.from(document.querySelectorAll('button')).find((b) => b.textContent.trim() === wanted)
+      if (!button) return false
+      button.click()
+      return true
+    }, text),
+  )
+}
+
+test('two quick clicks on the live-start item make one start', async () => {
+  await openTab('home')
+  await control('next-live-auth', { seat: null })
+  const before = requestsTo('POST', '/user/creator/checkliveauth').length
+  await main.$eval('[data-test="menu-openLive"]', (item) => {
+    item.click()
+    item.click()
+  })
+  await waitForText(main, '您没有开播权限，暂无可用场景')
+  assert.equal(requestsTo('POST', '/user/creator/checkliveauth').length - before, 1)
+  await control('next-live-auth', { seat: { seat_id: 'seat-1001', heartbeat_interval: 30 } })
+})
+
+test('code 1002 offers to force the running live view out', async () => {
+  await control('next-live-auth', { code: 1002, message: '检测到正在运行的直播界面' })
+  const exits = requestsTo('POST', '/user/creator/forcetoexitview').length
+  await main.click('[data-test="start-live"]')
+  // The server's text is toasted first; the dialog is known by its "强制退出" button.
+  await clickButtonReading(main, '强制退出')
+  await waitForText(main, '已强制退出，请重新点击开播')
+  assert.equal(requestsTo('POST', '/user/creator/forcetoexitview').length - exits, 1)
+})
+
+test('code 1003 explains that a computer broadcast needs certification', async () => {
+  await control('next-live-auth', { code: 1003 })
+  await main.click('[data-test="start-live"]')
+  await waitForText(main, '电脑端开播需先认证')
+  await clickButtonReading(main, '知道了')
+})
