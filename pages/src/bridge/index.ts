@@ -10,6 +10,25 @@ export interface VelkoBridge {
   convertFileSrc(path: string): string
   appVersion(): Promise<string>
   platform(): Promise<string>
+  // The host's HTTP client for cloud calls; bodies travel as base64 both ways.
+  httpFetch?(request: HttpWireRequest): Promise<HttpWireReply>
+  httpCancel?(id: number): Promise<void>
+}
+
+export interface HttpWireRequest {
+  id: number
+  method: string
+  url: string
+  headers: Array<[string, string]>
+  body: string | null // base64
+  timeoutMs?: number
+}
+
+export interface HttpWireReply {
+  status: number
+  url: string
+  headers: Array<[string, string]>
+  body: string // base64
 }
 
 declare global {
@@ -43,6 +62,26 @@ export function listen(event: string, handler: (payload: unknown) => void): Prom
 export function emit(event: string, payload: unknown = null): Promise<void> {
   try {
     return bridge().emit(event, payload)
+  } catch (error) {
+    return Promise.reject(error)
+  }
+}
+
+export function httpFetch(request: HttpWireRequest): Promise<HttpWireReply> {
+  try {
+    const found = bridge()
+    if (!found.httpFetch) throw new Error('host HTTP client unavailable')
+    return found.httpFetch(request)
+  } catch (error) {
+    return Promise.reject(error)
+  }
+}
+
+export function httpCancel(id: number): Promise<void> {
+  try {
+    const found = bridge()
+    if (!found.httpCancel) return Promise.resolve()
+    return found.httpCancel(id)
   } catch (error) {
     return Promise.reject(error)
   }
