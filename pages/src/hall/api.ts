@@ -1,6 +1,7 @@
 // The hall's cloud reads and the favourite toggle. All quiet: a failure shows the tab's failed state or
 // leaves the data as it was, never a toast.
 import { cloudApi } from '@/cloud/api'
+import { apiPaths } from '@/cloud/paths'
 import type { PlazaFilter } from './plaza'
 
 const quiet = { showErrorMessage: false }
@@ -14,9 +15,9 @@ export interface PlazaQuery {
 }
 
 export const hallApi = {
-  ownEvents: () => cloudApi.get<unknown>('/user/event/list', { ...quiet, params: { scope: 'all', page: 1, size: 50 } }),
-  favoriteList: () => cloudApi.get<unknown>('/user/plaza/favorite/list', { ...quiet, params: { page: 1, size: 100 } }),
-  plazaEvents: (query: Partial<PlazaQuery>) => cloudApi.get<unknown>('/front/plaza/events', { ...quiet, params: { ...query } }),
-  favoriteIds: () => cloudApi.get<unknown>('/user/plaza/favorite/ids', quiet),
-  toggleFavorite: (id: number) => cloudApi.post<{ favorited?: unknown }>('/user/plaza/favorite/toggle', { id }, quiet),
+  ownEvents: () => cloudApi.get<unknown>(apiPaths.event.list, { ...quiet, params: { scope: 'all', page: 1, size: 50 } }),
+  favoriteList: () => cloudApi.get<unknown>(apiPaths.plaza.favoriteList, { ...quiet, params: { page: 1, size: 100 } }),
+  plazaEvents: (query: Partial<PlazaQuery>) => cloudApi.get<unknown>(apiPaths.plaza.events, { ...quiet, params: { ...query } }),
+  favoriteIds: () => cloudApi.get<unknown>(apiPaths.plaza.favoriteIds, quiet),
+  toggleFavorite: (id: number) => cloudApi.post<{ favorited?: unknown }>(apiPaths.plaza.favoriteToggle, { id }, quiet),
 }
