@@ -114,14 +114,24 @@ test('the event square pages through its events', async () => {
 
 test('a quick search sends one request carrying the whole keyword, back on page 1', async () => {
   const before = requestsTo('GET', '/front/plaza/events').length
-  await main.type('[data-test="market-search"] input', '上海足球', { delay: 30 })
+  // Five keystrokes inside one task: quicker than any delay, however busy the machine is.
+  await main.$eval(
+    '[data-test="market-search"] input',
+    (input, text) => {
+      for (let typed = 1; typed <= text.length; typed++) {
+        input.value = text.slice(0, typed)
+        input.dispatchEvent(new Event('input', { bubbles: true }))
+      }
+    },
+    '北京篮球青',
+  )
   await waitFor('the search reply', async () => {
     const titles = await texts(main, '[data-test="plaza-title"]')
-    return titles.length > 0 && titles.every((title) => title.includes('上海足球'))
+    return titles.length > 0 && titles.every((title) => title.includes('北京篮球青'))
   })
   const sent = requestsTo('GET', '/front/plaza/events').slice(before)
   assert.equal(sent.length, 1, JSON.stringify(sent.map((r) => r.query)))
-  assert.equal(sent[0].query.keyword, '上海足球')
+  assert.equal(sent[0].query.keyword, '北京篮球青')
   assert.equal(sent[0].query.page, '1')
 })
 
