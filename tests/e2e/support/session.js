@@ -21,4 +21,8 @@ const routeOf = (page) => page.evaluate(() => window.location.hash.replace(/^#/,
 const waitForRoute = (page, route, timeoutMs = 20000) =>
   waitFor(`route ${route}`, async () => (await routeOf(page)) === route, timeoutMs, 50)
 
-module.exports = { seededUser, signInThroughHost, routeOf, waitForRoute }
+// Whether the host carries the HTTP client that cloud calls travel through; without it every cloud call of
+// a page fails, so suites about cloud-backed pages skip.
+const hostHasHttpClient = (page) => page.evaluate(() => typeof window.__velko.httpFetch === 'function')
+
+module.exports = { seededUser, signInThroughHost, routeOf, waitForRoute, hostHasHttpClient }
