@@ -127,7 +127,8 @@ describe('the page shell', () => {
     await waitFor('the window minimised', () => netWmState(display, shown.id).includes('_NET_WM_STATE_HIDDEN'))
 
     // A minimised window takes no pointer input; its close button is pressed through the page.
-    await uploader.$eval('.toolbox [data-toolbox="close"]', (button) => button.click())
+    // The page may go before the call returns.
+    await uploader.$eval('.toolbox [data-toolbox="close"]', (button) => button.click()).catch(() => null)
     await waitFor('the uploader gone', async () => !(await host.browser.pages()).includes(uploader))
     assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
     assert.ok(await windowSized(display, 980, 700), 'the games window stays')
