@@ -103,15 +103,21 @@ describe('the page shell', () => {
     main = await pageFor(host, 'main', 90000)
   })
 
-  test('a hub client\'s "plugin:open" for games opens the 980 x 700 window, which shows sign-in while signed out', async () => {
+  test('a signed-out window on a guarded route shows sign-in', async () => {
+    hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'assistant', params: null }))
+    const assistant = await pageFor(host, 'assistant', 90000)
+    await waitFor('sign-in in the assistant window', async () => (await hashOf(assistant)) === '#/login', 60000)
+  })
+
+  test('a hub client\'s "plugin:open" for games opens the 980 x 700 tool window', async () => {
+    assert.deepEqual(await invoke(main, 'set_account_info', { info: signedInAccount() }), { ok: null })
     hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'games', params: null }))
     const games = await pageFor(host, 'games', 90000)
-    await waitFor('sign-in in the games window', async () => (await hashOf(games)) === '#/login', 60000)
+    await waitFor('the games route', async () => (await hashOf(games)) === '#/plugin/games', 60000)
     await windowSized(display, 980, 700)
   })
 
   test('the title bar\'s buttons act on their own window', async () => {
-    assert.deepEqual(await invoke(main, 'set_account_info', { info: signedInAccount() }), { ok: null })
     hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'uploader', params: { load: 0 } }))
     const uploader = await pageFor(host, 'uploader', 90000)
     await waitForText(uploader, '暂无上传任务', 60000)
