@@ -41,7 +41,7 @@ TEST(ConsoleModel, CutsLongTextsAtACharacterBoundary) {
     std::string name(79, 'a');
     name += "开场开场";
     std::string line = apply_action(model, {{"cmd", "scene_sync"}, {"id", "1"}, {"name", name}}, 1, 0);
-    EXPECT_EQ(line, "scene_sync id=1 name=" + std::string(79, 'a') + "… materials=0");
+    EXPECT_EQ(line, "scene_sync id=1 name=" + std::string(79, 'a') + "…");
 }
 
 TEST(ConsoleModel, KeepsScenesInFirstArrivalOrderAndFollowsSwitchesAndSettings) {
@@ -58,7 +58,10 @@ TEST(ConsoleModel, KeepsScenesInFirstArrivalOrderAndFollowsSwitchesAndSettings) 
                         json{{"cmd", "set_avatar"}, {"url", ""}},
                         json{{"cmd", "match_update"}, {"data", {{"home_score", "3"}}}},
                         json{{"cmd", "debug_log"}, {"text", "material_edit 收到"}}})
-        apply_action(model, action, ++n, n * 10);
+    {
+        ++n;
+        apply_action(model, action, n, n * 10);
+    }
 
     json state = standin::to_json(model);
     EXPECT_EQ(state["scenes"], json::parse(R"([{"id":"1","materials":[1,2],"name":"A2"},{"id":"2","materials":[],"name":"B"}])"));

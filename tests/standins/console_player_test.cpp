@@ -38,9 +38,11 @@ void limit_reads(Socket& socket) {
     ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 }
 
+using Env = std::vector<std::pair<std::string, std::string>>;
+
 class ConsoleUnderTest {
 public:
-    explicit ConsoleUnderTest(std::vector<std::pair<std::string, std::string>> env = {})
+    explicit ConsoleUnderTest(Env env = {})
         : m_acceptor(m_io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)), m_ws(m_io) {
         m_control = (m_folder.path() / "control.sock").string();
         env.emplace_back("STANDIN_CONTROL", m_control);
@@ -89,7 +91,23 @@ public:
 
     void command(std::int64_t id, const json& action) { hub_send({{"action", action}, {"id", id}, {"type", "cmd"}}); }
 
+    // For orders the stand-in does not answer (crash, quit): only sent.
+    void control_unanswered(const json& request) {
+        connect_control();
+        net::write(*m_control_socket, net::buffer(request.dump() + "\n"));
+    }
+
     json control(const json& request) {
+        connect_control();
+        net::write(*m_control_socket, net::buffer(request.dump() + "\n"));
+        std::size_t length = net::read_until(*m_control_socket, m_control_buffer, '\n');
+        std::string line(net::buffers_begin(m_control_buffer.data()),
+                         net::buffers_begin(m_control_buffer.data()) + static_cast<std::ptrdiff_t>(length));
+        m_control_buffer.consume(length);
+        return json::parse(line);
+    }
+
+    void connect_control() {
         if (!m_control_socket) {
             m_control_socket.emplace(m_io);
             for (int attempt = 0;; ++attempt) {
@@ -101,12 +119,6 @@ public:
             }
             limit_reads(*m_control_socket);
         }
-        net::write(*m_control_socket, net::buffer(request.dump() + "\n"));
-        std::size_t length = net::read_until(*m_control_socket, m_control_buffer, '\n');
-        std::string line(net::buffers_begin(m_control_buffer.data()),
-                         net::buffers_begin(m_control_buffer.data()) + static_cast<std::ptrdiff_t>(length));
-        m_control_buffer.consume(length);
-        return json::parse(line);
     }
 
     bool wait_for_line(const std::string& wanted) {
@@ -179,9 +191,8 @@ TEST(ConsolePlayer, FollowsTheResultPolicyPerCommandAndByDefault) {
 TEST(ConsolePlayer, AnswersAWaitOnceEnoughMatchingCommandsArrived) {
     ConsoleUnderTest console;
     console.hub_read();
+    // Whether the wait or the commands come first, the answer is the same.
     std::thread hub([&] {
-        // The control request below is already waiting when these arrive.
-        std::this_thread::sleep_for(50ms);
         console.command(1, {{"cmd", "scene_sync"}, {"id", "1"}});
         console.command(2, {{"cmd", "set_lang"}, {"lang", "en"}});
         console.command(3, {{"cmd", "scene_sync"}, {"id", "2"}});
@@ -193,7 +204,7 @@ TEST(ConsolePlayer, AnswersAWaitOnceEnoughMatchingCommandsArrived) {
 }
 
 TEST(ConsolePlayer, SaysHelloOnlyWhenToldWhenItNeverSaysItByItself) {
-    ConsoleUnderTest console({{"STANDIN_HELLO", "never"}});
+    ConsoleUnderTest console(Env{{"STANDIN_HELLO", "never"}});
     EXPECT_EQ(console.control({{"op", "state"}})["hello"], false);
     console.control({{"op", "hello"}});
     EXPECT_EQ(console.hub_read(), hello);
@@ -207,11 +218,11 @@ TEST(ConsolePlayer, QuitsOnTheQuitActionUnlessToldToIgnoreIt) {
         EXPECT_EQ(console.wait_exit().code, 0);
     }
     {
-        ConsoleUnderTest console({{"STANDIN_IGNORE_QUIT", "1"}});
+        ConsoleUnderTest console(Env{{"STANDIN_IGNORE_QUIT", "1"}});
         console.hub_read();
         console.command(1, {{"cmd", "quit"}});
         EXPECT_EQ(console.hub_read(), json::parse(R"({"data":{},"id":1,"ok":true,"type":"result"})"));
-        console.control({{"op", "crash"}});
+        console.control_unanswered({{"op", "crash"}});
         EXPECT_EQ(console.wait_exit().code, std::nullopt);
     }
 }
