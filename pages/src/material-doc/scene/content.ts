@@ -14,14 +14,8 @@ const ENTITIES: Record<string, string> = {
 const ENTITY_PATTERN = /&(quot|#34|apos|#39|lt|gt|amp|nbsp);/g
 const MAX_PASSES = 6
 
-function decodeEntities(text: string): string {
-  let current = text
-  for (let pass = 0; pass < MAX_PASSES; pass++) {
-    const next = current.replace(ENTITY_PATTERN, (_, name: string) => ENTITIES[name])
-    if (next === current) break
-    current = next
-  }
-  return current
+function decodeEntitiesOnce(text: string): string {
+  return text.replace(ENTITY_PATTERN, (_, name: string) => ENTITIES[name])
 }
 
 function stripSurroundingQuotes(text: string): string {
@@ -46,12 +40,18 @@ function unwrapJson(text: string): unknown {
 
 /**
  * A scene material's stored content as a value. The JSON is read first; entities are decoded only
- * when that leaves text, so that content whose texts hold "&amp;" or "&quot;" keeps them.
+ * when that leaves text, one level at a time, so that content whose texts hold "&amp;" or "&quot;"
+ * keeps them.
  */
 export function parse_scene_content(content: unknown): unknown {
   if (typeof content !== 'string') return content
-  const value = unwrapJson(content)
-  if (typeof value !== 'string') return value
-  const decoded = decodeEntities(value)
-  return decoded === value ? value : unwrapJson(decoded)
+  let value = unwrapJson(content)
+  let text = content
+  for (let pass = 0; pass < MAX_PASSES && typeof value === 'string'; pass++) {
+    const decoded = decodeEntitiesOnce(text)
+    if (decoded === text) break
+    text = decoded
+    value = unwrapJson(text)
+  }
+  return value
 }

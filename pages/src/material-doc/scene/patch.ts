@@ -81,8 +81,13 @@ function patchCommonKeys(node: JsonObject, element: JsonObject): void {
   if (element.text !== undefined) node.text = String(element.text)
   if (isFiniteNumber(element.font_size)) node.fontSize = round3(element.font_size)
   if (typeof element.font_family === 'string') node.fontFamily = element.font_family
-  if (element.color !== undefined) node.fill = director_colour_to_css(element.color)
+  if (takesFlatColour(element)) node.fill = director_colour_to_css(element.color)
   if (isFiniteNumber(element.letter_spacing) && element.letter_spacing !== 0) node.letterSpacing = element.letter_spacing
+}
+
+// A part painted with a gradient also reports a flat colour; the stored fill (the gradient) stays.
+function takesFlatColour(part: JsonObject): boolean {
+  return part.color !== undefined && part.fill_gradient === undefined
 }
 
 function patchBackground(node: JsonObject, element: JsonObject): void {
@@ -136,7 +141,7 @@ function patchText(node: JsonObject, element: JsonObject): void {
   if (source.text !== undefined) target.text = String(source.text)
   if (isFiniteNumber(source.font_size)) target.fontSize = round3(source.font_size)
   if (typeof source.font_family === 'string') target.fontFamily = source.font_family
-  if (source.color !== undefined) target.fill = director_colour_to_css(source.color)
+  if (takesFlatColour(source)) target.fill = director_colour_to_css(source.color)
   if (isFiniteNumber(source.letter_spacing)) target.letterSpacing = source.letter_spacing
   if (isFiniteNumber(source.opacity)) target.opacity = round3(source.opacity)
   if (isFiniteNumber(source.scroll_speed)) target.scrollSpeed = source.scroll_speed
@@ -159,7 +164,7 @@ function patchShapePart(node: JsonObject, element: JsonObject): void {
   const part = findFirst(element, (value) => typeof value.type === 'string' && types.includes(value.type))
   if (!part) return
   if (node.tag === 'Rect') {
-    if (part.fill_gradient === undefined && part.color !== undefined) node.fill = director_colour_to_css(part.color)
+    if (takesFlatColour(part)) node.fill = director_colour_to_css(part.color)
     if (isFiniteNumber(part.corner_radius)) node.cornerRadius = round3(part.corner_radius)
   } else if (node.tag === 'Path') {
     if (part.fill_color !== undefined) node.fill = director_colour_to_css(part.fill_color)
