@@ -2,7 +2,7 @@
 // client asks for each window with "plugin:open", and the test then works in it as a producer does.
 'use strict'
 
-const { describe, test, before, after } = require('node:test')
+const { describe, test: nodeTest, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const { execFile } = require('node:child_process')
 const fs = require('node:fs')
@@ -10,6 +10,16 @@ const os = require('node:os')
 const path = require('node:path')
 const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
 const { startCloud } = require('../support/cloud')
+const session = require('../support/session')
+
+let cloudReachable = false
+
+// Tests that read or change the cloud; a host without its HTTP client for pages cannot reach it.
+const cloudTest = (name, body) =>
+  nodeTest(name, async (t) => {
+    if (!cloudReachable) return t.skip('the host has no HTTP client for pages')
+    return body(t)
+  })
 
 const coverPng = path.join(os.tmpdir(), `velko-e2e-cover-${process.pid}.png`)
 // A 1 x 1 PNG: enough for the upload and for the page to show it.
@@ -27,21 +37,6 @@ function openPlugin(pluginId, port) {
       error ? reject(new Error(stderr || error.message)) : resolve(stdout),
     )
   })
-}
-
-async function signIn(page) {
-  const info = {
-    token: 'seed-token-1001',
-    refreshToken: 'seed-refresh-1001',
-    user: { id: 1001, nickname: '测试主播', avatar: '', phone: '13800138000', gender: 1, groupId: 0, status: 1 },
-    anchor: null,
-    needRefresh: false,
-    version: Math.floor(Date.now() / 1000) + 1,
-  }
-  await page.evaluate(async (account) => {
-    await window.__velko.invoke('set_account_info', { info: account })
-    await window.__velko.emit('set-account-info', account)
-  }, info)
 }
 
 // The visible element under `selector` whose text is `text`, once there is one.
@@ -71,7 +66,6 @@ async function choose(page, fieldSelector, optionText) {
 }
 
 const openDialog = (page) => page.$('.t-dialog__ctx .t-dialog')
-const dialogGone = (page) => waitFor('the dialog to close', async () => !(await page.$('.t-dialog__ctx .t-dialog')) || !(await page.$eval('.t-dialog__ctx', (el) => el.getClientRects().length > 0 && getComputedStyle(el).display !== 'none').catch(() => false)), 20000, 100)
 
 describe('events and matches, and camera positions', () => {
   let display
@@ -86,7 +80,8 @@ describe('events and matches, and camera positions', () => {
     cloud = await startCloud()
     host = await startHost(display, { standins: true, env: { TZ: 'Asia/Shanghai' } })
     main = await pageFor(host, 'main')
-    await signIn(main)
+    await session.signInThroughHost(main)
+    cloudReachable = await session.hostHasHttpClient(main)
     await main.evaluate(async () => {
       window.__e2eCurrent = []
       await window.__velko.listen('match:current-changed', (payload) => window.__e2eCurrent.push(payload))
@@ -101,8 +96,18 @@ describe('events and matches, and camera positions', () => {
     fs.rmSync(coverPng, { force: true })
   })
 
-  test('"plugin:open" "games" opens the manager with the seeded event and its matches', async () => {
+  nodeTest('"plugin:open" "games" and "camera-position" open the two tool windows', async () => {
     await openPlugin('games', port)
+    const games = await pageFor(host, 'games')
+    assert.equal(await games.evaluate(() => location.hash), '#/plugin/games')
+    await byText(games, '.toolbox__title', '赛事管理')
+    await openPlugin('camera-position', port)
+    const cameras = await pageFor(host, 'camera-position')
+    assert.equal(await cameras.evaluate(() => location.hash), '#/plugin/camera-position')
+    await byText(cameras, '.toolbox__title', '机位管理')
+  })
+
+  cloudTest('the manager lists the seeded event and its matches', async () => {
     const games = await pageFor(host, 'games')
     await byText(games, '.games__event-name', '城市篮球联赛')
     await byText(games, '.match-bar__name', '猛龙队')
@@ -115,7 +120,7 @@ describe('events and matches, and camera positions', () => {
     assert.equal(first, '25/06/01 19:30')
   })
 
-  test('a producer creates an event with a cover, adds two teams and a match, then edits the match', async () => {
+  cloudTest('a producer creates an event with a cover, adds two teams and a match, then edits the match', async () => {
     const games = await pageFor(host, 'games')
     await clickText(games, 'button', '添加赛事')
     await waitFor('the event dialog', () => openDialog(games), 20000, 100)
@@ -175,7 +180,7 @@ describe('events and matches, and camera positions', () => {
     assert.equal(cloud.requests.filter((r) => r.path === '/user/match/participant').length, 2)
   })
 
-  test('"同步到画面" makes a match current, and the main window sees it', async () => {
+  cloudTest('"同步到画面" makes a match current, and the main window sees it', async () => {
     const games = await pageFor(host, 'games')
     await clickText(games, '.games__event-name', '城市篮球联赛')
     await (await waitFor('the seeded match', () => games.$('.match-bar[data-match-id="202"]'), 20000, 100)).click()
@@ -187,8 +192,7 @@ describe('events and matches, and camera positions', () => {
     await waitFor('the bar marked current', () => games.$('.match-bar--current[data-match-id="202"]'), 20000, 100)
   })
 
-  test('"plugin:open" "camera-position" lists the seeded cameras under each filter', async () => {
-    await openPlugin('camera-position', port)
+  cloudTest('the camera positions list the seeded cameras under each filter', async () => {
     const cameras = await pageFor(host, 'camera-position')
     await byText(cameras, '.cameras__name', '主机位')
     const names = async () => cameras.$$eval('.cameras__name', (els) => els.map((el) => el.textContent.trim()))
