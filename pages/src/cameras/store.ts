@@ -1,0 +1,83 @@
+// The camera-position store: remote cameras and the cameras of subscribed event-square events. The
+// camera window lists them; the live director answers the console's camera requests from the same store.
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import { toastError } from '@/matches/notify'
+import { endRelay, endRelayCamera, loadPlazaCameras, loadRemoteCameras, loadSubscribedPlazas, startRelay } from './camera-api'
+import { marketEntries, toPlazaGroup } from './camera-rows'
+import type { CameraEntry, PlazaCameraGroup } from './types'
+
+export type { RelayStartReply } from './camera-api'
+
+export const useCameraPositionStore = defineStore('camera-position', () => {
+  const cameras = ref<CameraEntry[]>([])
+  const plazaGroups = ref<PlazaCameraGroup[]>([])
+  // Both loads run at once; counting them keeps "loading" true until the last one has ended.
+  const loadsInFlight = ref(0)
+  const isLoading = computed(() => loadsInFlight.value > 0)
+
+  const remoteCameras = computed(() => cameras.value.filter((camera) => camera.position === 'remote'))
+  const marketCameras = computed(() => marketEntries(plazaGroups.value))
+
+  async function tracked<T>(work: () => Promise<T>): Promise<T> {
+    loadsInFlight.value += 1
+    try {
+      return await work()
+    } finally {
+      loadsInFlight.value -= 1
+    }
+  }
+
+  function refreshRemoteCameras(): Promise<void> {
+    return tracked(async () => {
+      try {
+        cameras.value = (await loadRemoteCameras()).filter(
+          (item): item is CameraEntry => !!item && typeof item === 'object',
+        )
+      } catch {
+        toastError('获取机位列表失败')
+      }
+    })
+  }
+
+  function refreshPlazaCameras(): Promise<void> {
+    return tracked(async () => {
+      let plazas: unknown[]
+      try {
+        plazas = await loadSubscribedPlazas()
+      } catch {
+        toastError('获取广场赛事列表失败')
+        return
+      }
+      const groups: PlazaCameraGroup[] = []
+      for (const raw of plazas) {
+        if (!raw || typeof raw !== 'object') continue
+        const item = raw as Record<string, unknown>
+        const plazaId = Number(item.plazaId)
+        if (!Number.isFinite(plazaId) || plazaId === 0) continue
+        // One event after the other, so a long list never floods the service with parallel reads.
+        let reply: unknown = null
+        try {
+          reply = await loadPlazaCameras(plazaId)
+        } catch {
+          reply = null
+        }
+        groups.push(toPlazaGroup(item, reply))
+      }
+      plazaGroups.value = groups
+    })
+  }
+
+  return {
+    cameras,
+    plazaGroups,
+    isLoading,
+    remoteCameras,
+    marketCameras,
+    refreshRemoteCameras,
+    refreshPlazaCameras,
+    startRelay,
+    endRelayCamera,
+    endRelay,
+  }
+})

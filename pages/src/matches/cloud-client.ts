@@ -1,0 +1,55 @@
+// The slice of the pages' REST client that the match and camera calls use. Bound to the shared client at
+// start; tests bind a fake transport and read what would have been sent.
+
+export interface CloudRequestOptions {
+  showErrorMessage?: boolean
+  params?: Record<string, unknown>
+  [key: string]: unknown
+}
+
+export interface CloudClient {
+  get<T = unknown>(path: string, options?: CloudRequestOptions): Promise<T>
+  delete<T = unknown>(path: string, options?: CloudRequestOptions): Promise<T>
+  post<T = unknown>(path: string, body?: unknown, options?: CloudRequestOptions): Promise<T>
+  put<T = unknown>(path: string, body?: unknown, options?: CloudRequestOptions): Promise<T>
+  upload<T = unknown>(
+    path: string,
+    field: string,
+    file: File | Blob,
+    fields?: Record<string, string>,
+    options?: CloudRequestOptions,
+  ): Promise<T>
+}
+
+const unbound: CloudClient = {
+  get: () => Promise.reject(new Error('cloud client not bound')),
+  delete: () => Promise.reject(new Error('cloud client not bound')),
+  post: () => Promise.reject(new Error('cloud client not bound')),
+  put: () => Promise.reject(new Error('cloud client not bound')),
+  upload: () => Promise.reject(new Error('cloud client not bound')),
+}
+
+let current: CloudClient = unbound
+
+export function bindCloudClient(client: CloudClient): void {
+  current = client
+}
+
+export function cloud(): CloudClient {
+  return current
+}
+
+export const QUIET: CloudRequestOptions = Object.freeze({ showErrorMessage: false })
+
+/** A list reply is either the list itself or an object carrying it under `list`. */
+export function listOf(reply: unknown): unknown[] {
+  if (Array.isArray(reply)) return reply
+  if (reply && typeof reply === 'object' && Array.isArray((reply as { list?: unknown }).list)) {
+    return (reply as { list: unknown[] }).list
+  }
+  return []
+}
+
+export function objectsOnly(items: unknown[]): Record<string, unknown>[] {
+  return items.filter((item): item is Record<string, unknown> => !!item && typeof item === 'object' && !Array.isArray(item))
+}

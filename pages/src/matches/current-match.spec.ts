@@ -1,0 +1,119 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+
+// A fake host: relays reach every listener of this page, as the host's relay does.
+const host = vi.hoisted(() => {
+  const listeners = new Map<string, Set<(payload: unknown) => void>>()
+  const relayed: { channel: string; data: unknown }[] = []
+  return {
+    listeners,
+    relayed,
+    invoke: async (command: string, args: { channel: string; data: unknown }) => {
+      if (command !== 'emit_to_all_renderer') throw new Error(`unexpected ${command}`)
+      relayed.push(args)
+      for (const handler of listeners.get(args.channel) ?? []) handler(args.data ?? null)
+    },
+    listen: async (event: string, handler: (payload: unknown) => void) => {
+      if (!listeners.has(event)) listeners.set(event, new Set())
+      listeners.get(event)!.add(handler)
+      return () => listeners.get(event)!.delete(handler)
+    },
+  }
+})
+vi.mock('@/bridge', () => ({ invoke: host.invoke, listen: host.listen }))
+
+import {
+  announceCurrentMatch,
+  CURRENT_MATCH_KEY,
+  getStoredMatchId,
+  notifyMatchDataChanged,
+  onCurrentMatchChanged,
+  queryCurrentMatch,
+  relayDirectorMatchMessage,
+  requestWssRooms,
+  storeMatchId,
+} from './current-match'
+import { ownedListener } from './relay'
+
+beforeEach(() => {
+  localStorage.clear()
+  host.relayed.length = 0
+  host.listeners.clear()
+})
+
+describe('stored current match', () => {
+  it.each([
+    ['a positive id', 12, '12', 12],
+    ['the whole part', 7.9, '7', 7],
+    ['decimal text', '15', '15', 15],
+    ['zero removes', 0, null, 0],
+    ['negative removes', -3, null, 0],
+    ['not a number removes', 'abc', null, 0],
+    ['infinity removes', Infinity, null, 0],
+  ])('%s', (_name, id, stored, read) => {
+    localStorage.setItem(CURRENT_MATCH_KEY, '99')
+    storeMatchId(id)
+    expect(localStorage.getItem(CURRENT_MATCH_KEY)).toBe(stored)
+    expect(getStoredMatchId()).toBe(read)
+  })
+
+  it.each([['garbage', 'x1'], ['zero', '0'], ['fraction', '3.7']])('reads %s safely', (_name, text) => {
+    localStorage.setItem(CURRENT_MATCH_KEY, text)
+    expect(getStoredMatchId()).toBe(text === '3.7' ? 3 : 0)
+  })
+})
+
+describe('relayed events', () => {
+  it('announce stores the id and reaches this window too', async () => {
+    const seen: unknown[] = []
+    await onCurrentMatchChanged((payload) => seen.push(payload))
+    await announceCurrentMatch(8.6)
+    expect(localStorage.getItem(CURRENT_MATCH_KEY)).toBe('8')
+    expect(seen).toEqual([{ matchId: 8 }])
+  })
+
+  it.each<[string, () => Promise<void>, { channel: string; data: unknown }[]]>([
+    ['announce 0 removes the id and relays 0', () => announceCurrentMatch(0), [{ channel: 'match:current-changed', data: { matchId: 0 } }]],
+    ['query carries no data', () => queryCurrentMatch(), [{ channel: 'match:current-query', data: null }]],
+    [
+      'data change with a text id',
+      () => notifyMatchDataChanged({ matchId: '12.5', kind: 'stage', source: 'scorekeeper', stage: 'Q-2' }),
+      [{ channel: 'match:data-changed', data: { matchId: 12, kind: 'stage', source: 'scorekeeper', stage: 'Q-2' } }],
+    ],
+    ['data change with no number', () => notifyMatchDataChanged({ matchId: 'x', kind: 'record', source: 'director' }), [{ channel: 'match:data-changed', data: { matchId: 0, kind: 'record', source: 'director' } }]],
+    ['director message', () => relayDirectorMatchMessage('changeMatchStage', { stage: 'Q-3' }), [{ channel: 'director:match-message', data: { type: 'changeMatchStage', data: { stage: 'Q-3' } } }]],
+    ['room request drops empty names', () => requestWssRooms('subscribe', ['', 'room-1', '  ', null]), [{ channel: 'director:wss-room', data: { action: 'subscribe', rooms: ['room-1'] } }]],
+    ['room request with only empty names relays nothing', () => requestWssRooms('subscribe', ['', ' ']), []],
+  ])('%s', async (_name, call, expected) => {
+    await call()
+    expect(host.relayed).toEqual(expected)
+  })
+
+  it('a failed relay is ignored', async () => {
+    const spy = vi.spyOn(host, 'invoke').mockRejectedValueOnce(new Error('gone'))
+    await expect(announceCurrentMatch(3)).resolves.toBeUndefined()
+    spy.mockRestore()
+  })
+})
+
+describe('owned listeners', () => {
+  it('a listener disposed before its registration resolves is still removed', async () => {
+    let resolveRegistration: (remove: () => void) => void = () => undefined
+    const remove = vi.fn()
+    const dispose = ownedListener(new Promise((resolve) => (resolveRegistration = resolve)))
+    dispose()
+    expect(remove).not.toHaveBeenCalled()
+    resolveRegistration(remove)
+    await Promise.resolve()
+    await Promise.resolve()
+    expect(remove).toHaveBeenCalledTimes(1)
+  })
+
+  it('a resolved listener is removed once', async () => {
+    const remove = vi.fn()
+    const dispose = ownedListener(Promise.resolve(remove))
+    await Promise.resolve()
+    dispose()
+    dispose()
+    expect(remove).toHaveBeenCalledTimes(1)
+  })
+})
