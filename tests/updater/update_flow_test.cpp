@@ -53,10 +53,12 @@ struct UpdateFlow : ::testing::Test {
 
     std::string signature_for(const std::string& bytes) { return testing::b64(testing::sign_package(key, bytes).file_text()); }
 
+    // extra comes after the default fields, so it may replace them (the last of a repeated key counts).
     void serve_manifest(const std::string& version, const std::string& extra = "", const std::string& url_path = "/p.deb") {
         server.route(manifest_path, {200,
-                                     R"({"version":")" + version + "\"" + extra +
-                                         R"(,"notes":"修复\n新增","pub_date":"2026-12-16T08:30:00+08:00","platforms":{"linux-x86_64":{"url":")" +
+                                     R"({"version":")" + version +
+                                         R"(","notes":"修复\n新增","pub_date":"2026-12-16T08:30:00+08:00")" + extra +
+                                         R"(,"platforms":{"linux-x86_64":{"url":")" +
                                          server.url(url_path) + R"(","signature":")" + signature_for(package) + "\"}}}",
                                      {{"Content-Type", "application/json"}}});
     }

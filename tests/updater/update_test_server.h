@@ -14,6 +14,11 @@
 namespace velko::testing {
 
 struct ScriptedReply {
+    ScriptedReply(int status_ = 200, std::string body_ = "", std::vector<std::pair<std::string, std::string>> headers_ = {},
+                  bool content_length_ = true, std::size_t piece_bytes_ = 0)
+        : status(status_), body(std::move(body_)), headers(std::move(headers_)), content_length(content_length_),
+          piece_bytes(piece_bytes_) {}
+
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
