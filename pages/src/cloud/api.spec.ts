@@ -1,0 +1,369 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { buildUrl, CloudError, createCloudApi, resolveAssetUrl, type AccountHooks } from './api'
+import { utf8Decode, utf8Encode } from './bytes'
+import { configureCloud } from './settings'
+import type { CloudTransport, TransportReply, TransportRequest } from './transport'
+
+const API = 'http://api.test:9000'
+
+type Handler = (request: TransportRequest) => Promise<TransportReply> | TransportReply
+
+function json(status: number, body: unknown, headers: Record<string, string> = {}, url = API): TransportReply {
+  return { status, url, headers, body: utf8Encode(JSON.stringify(body)) }
+}
+
+function fakeTransport(handler: Handler) {
+  const sent: TransportRequest[] = []
+  const cancelled: number[] = []
+  const transport: CloudTransport = {
+    send: async (request) => {
+      sent.push(request)
+      return handler(request)
+    },
+    cancel: (id) => cancelled.push(id),
+  }
+  return { transport, sent, cancelled }
+}
+
+function fakeAccount(token = 'T1', refreshToken = 'R1') {
+  const state = { token, refreshToken, logouts: 0, syncs: 0, updates: [] as Array<[string?, string?]> }
+  const hooks: AccountHooks = {
+    getToken: () => state.token,
+    getRefreshToken: () => state.refreshToken,
+    updateTokens: (t, r) => {
+      state.updates.push([t, r])
+      if (t) state.token = t
+      if (r) state.refreshToken = r
+    },
+    logout: () => {
+      state.logouts++
+      state.token = ''
+      state.refreshToken = ''
+    },
+    syncAccountInfo: async () => {
+      state.syncs++
+    },
+  }
+  return { state, hooks }
+}
+
+function setup(handler: Handler, account = fakeAccount()) {
+  const fake = fakeTransport(handler)
+  const toasts: string[] = []
+  const api = createCloudApi({ transport: fake.transport, toast: (text) => toasts.push(text) })
+  api.installHooks(account.hooks)
+  return { api, toasts, account, ...fake }
+}
+
+function queryOf(url: string): URLSearchParams {
+  return new URL(url).searchParams
+}
+
+function bodyText(request: TransportRequest): string {
+  return request.body ? utf8Decode(request.body) : ''
+}
+
+beforeEach(() => {
+  configureCloud({ apiOrigin: API, storageOrigin: 'http://files.test' })
+  localStorage.clear()
+})
+
+afterEach(() => {
+  vi.useRealTimers()
+})
+
+describe('request headers and address', () => {
+  it.each([
+    { name: 'signed-in call to the API', path: '/user/profile', options: {}, auth: 'Bearer T1', device: true },
+    { name: 'withToken false', path: '/user/profile', options: { withToken: false }, auth: undefined, device: true },
+    { name: 'absolute URL of another origin', path: 'http://update.test/x.json', options: {}, auth: undefined, device: false },
+    { name: 'absolute URL of the API origin', path: `${API}/user/a`, options: {}, auth: 'Bearer T1', device: true },
+  ])('$name', async ({ path, options, auth, device }) => {
+    const { api, sent } = setup(() => json(200, { code: 0, data: 1 }))
+    await api.get(path, options)
+    const headers = sent[0].headers
+    expect(headers.Authorization).toBe(auth)
+    expect('X-Device-Id' in headers).toBe(device)
+    expect(headers['X-Platform']).toBe('pc')
+    expect(headers.Origin).toBe(API)
+    expect(headers['Content-Type']).toBe('application/json')
+  })
+
+  it('gives every GET attempt a fresh "_" stamp and keeps the caller\'s parameters first', async () => {
+    vi.useFakeTimers({ now: 1000 })
+    let calls = 0
+    const { api, sent } = setup(() => (++calls < 3 ? json(503, {}) : json(200, { code: 0, data: 'ok' })))
+    const done = api.get('/user/match/list', { params: { page: 1, keyword: 'a b', skip: null, none: undefined } })
+    await vi.advanceTimersByTimeAsync(2000)
+    await expect(done).resolves.toBe('ok')
+    const stamps = sent.map((r) => queryOf(r.url).get('_'))
+    expect(new Set(stamps).size).toBe(3)
+    expect(sent[0].url).toMatch(/\/user\/match\/list\?page=1&keyword=a\+b&_=\d+$/)
+  })
+
+  it.each([
+    ['/user/a', {}, `${API}/user/a`],
+    ['user/a', {}, `${API}/user/a`],
+    ['/user/a?x=1', { y: 2 }, `${API}/user/a?x=1&y=2`],
+    ['HTTPS://other.test/p', { q: 'é' }, 'HTTPS://other.test/p?q=%C3%A9'],
+  ] as const)('buildUrl(%s)', (path, params, expected) => {
+    expect(buildUrl(path, `${API}/`, params)).toBe(expected)
+  })
+})
+
+describe('retries', () => {
+  it.each([
+    { name: 'GET 502 is sent three times, 1 s apart, then fails quietly', method: 'get', status: 502, sends: 3 },
+    { name: 'GET 404 is sent once', method: 'get', status: 404, sends: 1 },
+    { name: 'POST 502 is sent once', method: 'post', status: 502, sends: 1 },
+    { name: 'DELETE 500 is sent once', method: 'delete', status: 500, sends: 1 },
+  ] as const)('$name', async ({ method, status, sends }) => {
+    vi.useFakeTimers()
+    const { api, sent, toasts } = setup(() => json(status, { code: 0 }))
+    const done = (method === 'post' ? api.post('/user/a', {}) : api[method]('/user/a')).catch((e: unknown) => e)
+    await vi.advanceTimersByTimeAsync(999)
+    expect(sent.length).toBe(Math.min(sends, 1))
+    await vi.advanceTimersByTimeAsync(5000)
+    const error = await done
+    expect(error).toBeInstanceOf(CloudError)
+    expect((error as CloudError).status).toBe(status)
+    expect(sent.length).toBe(sends)
+    expect(toasts).toEqual([])
+  })
+
+  it('a GET with no reply is cancelled after its time-out and retried', async () => {
+    vi.useFakeTimers()
+    let calls = 0
+    const { api, sent, cancelled } = setup(() =>
+      ++calls === 1 ? new Promise<TransportReply>(() => undefined) : json(200, { code: 0, data: 7 }),
+    )
+    const done = api.get('/user/a')
+    await vi.advanceTimersByTimeAsync(15000)
+    expect(cancelled).toEqual([expect.any(Number)])
+    expect(cancelled[0]).toBe(sent[0].id)
+    await vi.advanceTimersByTimeAsync(1000)
+    await expect(done).resolves.toBe(7)
+    expect(sent.length).toBe(2)
+  })
+})
+
+describe('envelope', () => {
+  it.each([
+    { name: 'code 0 gives data', body: { code: 0, data: { a: 1 } }, show: true, result: { a: 1 }, toast: [] },
+    { name: 'no code gives the body', body: { list: [1] }, show: true, result: { list: [1] }, toast: [] },
+    { name: 'failure code shows msg', body: { code: 1001, msg: 'x' }, show: true, error: 'x', code: 1001, toast: ['x'] },
+    { name: 'message wins over msg', body: { code: 7, message: 'm', msg: 'x' }, show: true, error: 'm', code: 7, toast: ['m'] },
+    { name: 'quiet failure', body: { code: 1001, msg: 'x' }, show: false, error: 'x', code: 1001, toast: [] },
+    { name: 'failure without text', body: { code: 3 }, show: true, error: '操作失败', code: 3, toast: ['操作失败'] },
+    { name: 'not JSON', body: '<html>', show: true, error: '网络请求错误', toast: ['网络请求错误'] },
+    { name: 'not JSON, quiet', body: '<html>', show: false, error: '网络请求错误', toast: [] },
+  ])('$name', async ({ body, show, result, error, code, toast }) => {
+    const { api, toasts } = setup(() =>
+      typeof body === 'string' ? { status: 200, url: API, headers: {}, body: utf8Encode(body) } : json(200, body),
+    )
+    const call = api.get('/user/a', { showErrorMessage: show })
+    if (error) {
+      const failure = (await call.catch((e: unknown) => e)) as CloudError
+      expect(failure.message).toBe(error)
+      expect(failure.code).toBe(code)
+    } else {
+      await expect(call).resolves.toEqual(result)
+    }
+    expect(toasts).toEqual(toast)
+  })
+
+  it('rawResponse resolves to the whole reply', async () => {
+    const { api } = setup(() => json(200, { code: 5 }, { 'x-a': '1' }))
+    const reply = await api.post<{ status: number; data: unknown; headers: Record<string, string> }>('/user/a', {}, {
+      rawResponse: true,
+    })
+    expect(reply.status).toBe(200)
+    expect(reply.data).toEqual({ code: 5 })
+    expect(reply.headers['x-a']).toBe('1')
+  })
+
+  it('shows at most one error toast every 2 seconds, counting from the last one shown', async () => {
+    vi.useFakeTimers({ now: 0 })
+    const { api, toasts } = setup(() => json(200, { code: 9, msg: 'bad' }))
+    const fail = () => api.post('/user/a').catch(() => undefined)
+    await fail()
+    vi.setSystemTime(1500)
+    await fail()
+    vi.setSystemTime(2100)
+    await fail()
+    vi.setSystemTime(3000)
+    await fail()
+    vi.setSystemTime(4100)
+    await fail()
+    expect(toasts).toEqual(['bad', 'bad', 'bad'])
+  })
+})
+
+describe('token refresh', () => {
+  function refreshReply(token: string, refreshToken: string) {
+    return json(200, { code: 0, data: { token, refreshToken } })
+  }
+
+  it('ten parallel 401s make one refresh, then ten re-issued reads with the new token', async () => {
+    const { api, sent, account } = setup((request) => {
+      if (request.url.endsWith('/user/auth/refresh')) return refreshReply('T2', 'R2')
+      return request.headers.Authorization === 'Bearer T2' ? json(200, { code: 0, data: 'ok' }) : json(200, { code: 401 })
+    })
+    const results = await Promise.all(Array.from({ length: 10 }, () => api.get('/user/a')))
+    expect(results).toEqual(Array(10).fill('ok'))
+    const refreshes = sent.filter((r) => r.url.endsWith('/user/auth/refresh'))
+    expect(refreshes.length).toBe(1)
+    expect(JSON.parse(bodyText(refreshes[0]))).toEqual({ refreshToken: 'R1' })
+    expect(refreshes[0].headers.Authorization).toBeUndefined()
+    expect(sent.filter((r) => r.headers.Authorization === 'Bearer T2').length).toBe(10)
+    expect(account.state).toMatchObject({ token: 'T2', refreshToken: 'R2', logouts: 0 })
+  })
+
+  it('an HTTP 401 takes the same path as a body code 401', async () => {
+    const { api, sent } = setup((request) => {
+      if (request.url.endsWith('/user/auth/refresh')) return refreshReply('T2', 'R2')
+      return request.headers.Authorization === 'Bearer T2' ? json(200, { code: 0, data: 1 }) : json(401, {})
+    })
+    await expect(api.post('/user/a', {})).resolves.toBe(1)
+    expect(sent.length).toBe(3)
+  })
+
+  it('a 401 for a request sent with an older token is re-issued without a new refresh', async () => {
+    const account = fakeAccount()
+    const { api, sent } = setup((request) => {
+      if (request.headers.Authorization === 'Bearer T1') {
+        account.state.token = 'T9' // renewed meanwhile, as another call's refresh would
+        return json(200, { code: 401 })
+      }
+      return json(200, { code: 0, data: 'fresh' })
+    }, account)
+    await expect(api.get('/user/a')).resolves.toBe('fresh')
+    expect(sent.map((r) => r.headers.Authorization)).toEqual(['Bearer T1', 'Bearer T9'])
+  })
+
+  it('a failed refresh adopts the host\'s newer pair and refreshes once more with it', async () => {
+    const account = fakeAccount()
+    account.hooks.syncAccountInfo = async () => {
+      account.state.token = 'H1'
+      account.state.refreshToken = 'HR1'
+    }
+    const { api, sent } = setup((request) => {
+      if (request.url.endsWith('/user/auth/refresh')) {
+        const { refreshToken } = JSON.parse(bodyText(request))
+        return refreshToken === 'HR1' ? refreshReply('T3', 'R3') : json(200, { code: 1005, msg: 'expired' })
+      }
+      return request.headers.Authorization === 'Bearer T3' ? json(200, { code: 0, data: 'ok' }) : json(200, { code: 401 })
+    }, account)
+    await expect(api.get('/user/a')).resolves.toBe('ok')
+    expect(sent.filter((r) => r.url.endsWith('/refresh')).length).toBe(2)
+  })
+
+  it.each([
+    { name: 'no refresh token', refreshToken: '', re401: 'body' },
+    { name: 'refresh refused', refreshToken: 'R1', re401: 'body' },
+    { name: 'the re-issued request meets HTTP 401', refreshToken: 'R1', re401: 'http', refreshOk: true },
+    { name: 'the re-issued request meets code 401', refreshToken: 'R1', re401: 'body', refreshOk: true },
+  ])('signs out once the sign-in cannot be saved: $name', async ({ refreshToken, re401, refreshOk }) => {
+    const account = fakeAccount('T1', refreshToken)
+    const { api, toasts } = setup((request) => {
+      if (request.url.endsWith('/user/auth/refresh'))
+        return refreshOk ? refreshReply('T2', 'R2') : json(200, { code: 1005, msg: 'no' })
+      if (request.headers.Authorization === 'Bearer T2' && re401 === 'http') return json(401, {})
+      return json(200, { code: 401 })
+    }, account)
+    const failures = await Promise.all([1, 2, 3].map(() => api.get('/user/a', { showErrorMessage: false }).catch((e) => e)))
+    for (const failure of failures) expect((failure as Error).message).toBe('登录过期，请重新登录')
+    await Promise.resolve()
+    expect(account.state.logouts).toBeGreaterThanOrEqual(1)
+    expect(toasts).toEqual(['登录过期，请重新登录'])
+  })
+
+  it('a refresh that returns after logout does not bring the account back', async () => {
+    const account = fakeAccount()
+    let finishRefresh: (reply: TransportReply) => void = () => undefined
+    const { api, toasts, sent } = setup((request) => {
+      if (request.url.endsWith('/user/auth/refresh')) return new Promise<TransportReply>((r) => (finishRefresh = r))
+      return json(200, { code: 401 })
+    }, account)
+    const call = api.get('/user/a').catch((e: unknown) => e)
+    await vi.waitFor(() => expect(sent.some((r) => r.url.endsWith('/user/auth/refresh'))).toBe(true))
+    account.hooks.logout()
+    const logoutsBefore = account.state.logouts
+    finishRefresh(refreshReply('T2', 'R2'))
+    expect(((await call) as Error).message).toBe('登录过期，请重新登录')
+    expect(account.state.token).toBe('')
+    expect(account.state.updates).toEqual([])
+    expect(account.state.logouts).toBe(logoutsBefore)
+    expect(toasts).toEqual([])
+  })
+
+  it.each([
+    { name: 'from the API origin', url: `${API}/user/a`, applied: true },
+    { name: 'from another origin', url: 'http://update.test/latest.json', applied: false },
+  ])('"x-new-token" $name', async ({ url, applied }) => {
+    const { api, account } = setup(() => json(200, { code: 0, data: 1 }, { 'x-new-token': 'N1' }, url))
+    await api.get(url)
+    expect(account.state.token).toBe(applied ? 'N1' : 'T1')
+  })
+
+  it('"x-new-token" on a reply that arrives after logout is ignored', async () => {
+    const account = fakeAccount()
+    let finish: (reply: TransportReply) => void = () => undefined
+    const { api } = setup(() => new Promise<TransportReply>((r) => (finish = r)), account)
+    const call = api.get('/user/a')
+    await new Promise((r) => setTimeout(r, 0))
+    account.hooks.logout()
+    finish(json(200, { code: 0, data: 1 }, { 'x-new-token': 'N1' }))
+    await call
+    expect(account.state.token).toBe('')
+  })
+})
+
+describe('bodies', () => {
+  it.each([
+    { name: 'object as JSON', body: { a: 'é' }, text: '{"a":"é"}', type: 'application/json' },
+    { name: 'text as it is, not JSON-encoded', body: 'plain "text"', text: 'plain "text"', type: 'application/json' },
+    { name: 'typed array view: only its own bytes', body: new Uint8Array([1, 2, 3, 4, 5]).subarray(1, 3), bytes: [2, 3] },
+    { name: 'URL-encoded parameters', body: new URLSearchParams({ a: '1 2' }), text: 'a=1+2', type: 'application/x-www-form-urlencoded;charset=UTF-8' },
+  ])('$name', async ({ body, text, bytes, type }) => {
+    const { api, sent } = setup(() => json(200, { code: 0 }))
+    await api.post('/user/a', body)
+    if (text !== undefined) expect(bodyText(sent[0])).toBe(text)
+    if (bytes) expect(Array.from(sent[0].body ?? [])).toEqual(bytes)
+    if (type) expect(sent[0].headers['Content-Type']).toBe(type)
+  })
+
+  it('uploads one file as a multipart body with its fields, the name cleaned', async () => {
+    const { api, sent } = setup(() => json(200, { code: 0, data: { filePath: '/f/a.png' } }))
+    const file = new File([new Uint8Array([0, 255, 13, 10])], 'a"b\r\n.png', { type: 'image/png' })
+    await expect(api.upload('/user/upload', 'file', file, { uploadSource: 'certification' })).resolves.toEqual({
+      filePath: '/f/a.png',
+    })
+    const type = sent[0].headers['Content-Type']
+    const boundary = /^multipart\/form-data; boundary=(----VelkoBoundary[0-9a-f]+)$/.exec(type)?.[1]
+    expect(boundary).toBeTruthy()
+    const head =
+      `--${boundary}\r\nContent-Disposition: form-data; name="uploadSource"\r\n\r\ncertification\r\n` +
+      `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="a_b__.png"\r\nContent-Type: image/png\r\n\r\n`
+    const expected = [...utf8Encode(head), 0, 255, 13, 10, ...utf8Encode(`\r\n--${boundary}--\r\n`)]
+    expect(Array.from(sent[0].body ?? [])).toEqual(expected)
+  })
+})
+
+describe('resolveAssetUrl', () => {
+  it.each([
+    ['', ''],
+    [null, ''],
+    ['/avatar/a.png', 'http://files.test/avatar/a.png'],
+    ['avatar/a.png', 'http://files.test/avatar/a.png'],
+    ['https://cdn.test/a.png', 'https://cdn.test/a.png'],
+    ['HTTP://cdn.test/a.png', 'HTTP://cdn.test/a.png'],
+    ['//cdn.test/a.png', 'https://cdn.test/a.png'],
+    ['data:image/png;base64,AA', 'data:image/png;base64,AA'],
+    ['DATA:IMAGE/png;base64,AA', 'DATA:IMAGE/png;base64,AA'],
+    ['file:///etc/passwd', ''],
+    ['velko://localhost/x', ''],
+  ])('%s → %s', (path, expected) => {
+    expect(resolveAssetUrl(path)).toBe(expected)
+  })
+})

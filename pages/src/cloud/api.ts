@@ -1,0 +1,429 @@
+// The pages' one REST client for the cloud. Each call: headers and token, the query with a fresh "_" stamp
+// on every GET attempt, the host's HTTP client as transport, GET retries on no reply or 5xx, one shared
+// token refresh per page after a 401, the reply envelope unwrapped, and error toasts at a limited rate.
+import axios, { AxiosError, AxiosHeaders, type AxiosAdapter, type AxiosInstance, type AxiosResponse } from 'axios'
+import { decodeReplyBody, encodeBody, multipartBody, multipartBoundary, type MultipartFile } from './body'
+import { getDeviceId } from './device'
+import { defaultCloudText, type CloudMessageKey } from './messages'
+import { cloudSettings, originOf } from './settings'
+import { hostTransport, type CloudTransport } from './transport'
+
+export interface ApiEnvelope<T = unknown> {
+  code: number
+  message?: string
+  msg?: string
+  data: T
+}
+
+export interface CloudRequestOptions {
+  params?: Record<string, unknown>
+  headers?: Record<string, string>
+  showErrorMessage?: boolean // default true: a failure shows a toast
+  rawResponse?: boolean // resolve to the whole reply instead of the unwrapped data
+  withToken?: boolean // default true
+  retry?: number // retries of a failed GET; default 2
+  timeout?: number // milliseconds per attempt; default 15000
+}
+
+export interface CloudReply<T = unknown> {
+  status: number
+  url: string
+  headers: Record<string, string>
+  data: T
+}
+
+export class CloudError extends Error {
+  code?: number // the envelope's failure code
+  status?: number // the HTTP status, when a reply came
+  reply?: CloudReply
+  constructor(message: string, extra: { code?: number; status?: number; reply?: CloudReply } = {}) {
+    super(message)
+    this.name = 'CloudError'
+    Object.assign(this, extra)
+  }
+}
+
+// What the client needs from the window's account store; installed by the account module at start.
+export interface AccountHooks {
+  getToken(): string
+  getRefreshToken(): string
+  updateTokens(token?: string, refreshToken?: string): void
+  logout(): unknown
+  syncAccountInfo(): Promise<unknown>
+}
+
+export interface CloudApiDeps {
+  transport?: CloudTransport
+  toast?: (text: string) => void
+  translate?: (key: CloudMessageKey) => string
+  now?: () => number
+}
+
+interface PipelineRequest extends CloudRequestOptions {
+  method: string
+  path: string
+  data?: unknown
+  __refreshed?: boolean // already re-issued after a refresh
+  __skipRefresh?: boolean // never refresh for this request
+  __retryCount?: number
+  __sentToken?: string // the token the latest attempt carried
+}
+
+const DEFAULT_TIMEOUT_MS = 15000
+const RETRY_DELAY_MS = 1000
+const TOAST_INTERVAL_MS = 2000
+const REFRESH_PATH = '/user/auth/refresh'
+
+const noHooks: AccountHooks = {
+  getToken: () => '',
+  getRefreshToken: () => '',
+  updateTokens: () => undefined,
+  logout: () => undefined,
+  syncAccountInfo: async () => undefined,
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
+}
+
+function delay(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms))
+}
+
+export function buildUrl(path: string, apiOrigin: string, params?: Record<string, unknown>): string {
+  let url = /^https?:\/\//i.test(path) ? path : `${apiOrigin.replace(/\/+$/, '')}/${path.replace(/^\/+/, '')}`
+  if (params) {
+    const pairs: string[] = []
+    for (const [name, value] of Object.entries(params)) {
+      if (value === null || value === undefined) continue
+      pairs.push(new URLSearchParams([[name, String(value)]]).toString())
+    }
+    if (pairs.length) url += (url.includes('?') ? '&' : '?') + pairs.join('&')
+  }
+  return url
+}
+
+function lazyErrorToast(text: string): void {
+  // The component kit loads only when a toast is actually shown, so the start bundle stays small.
+  import('tdesign-vue-next')
+    .then(({ MessagePlugin }) => MessagePlugin.error(text))
+    .catch(() => undefined)
+}
+
+export function createCloudApi(deps: CloudApiDeps = {}) {
+  const transport = deps.transport ?? hostTransport
+  const toast = deps.toast ?? lazyErrorToast
+  const now = deps.now ?? (() => Date.now())
+  let translate = deps.translate ?? defaultCloudText
+  let hooks: AccountHooks = noHooks
+  let recovery: Promise<string | null> | null = null
+  let lastToastAt = -Infinity
+  let nextRequestId = 1
+  // Which token each reply's request carried: a reply may come from a re-issued copy of the request.
+  const sentTokens = new WeakMap<CloudReply, string>()
+
+  const adapter: AxiosAdapter = async (config) => {
+    const headers: Record<string, string> = {}
+    for (const [name, value] of Object.entries(AxiosHeaders.from(config.headers).toJSON())) {
+      if (value === undefined || value === null || (value as unknown) === false) continue
+      headers[name] = Array.isArray(value) ? value.join(', ') : String(value)
+    }
+    const encoded = await encodeBody(config.data)
+    if (encoded.contentType) {
+      for (const name of Object.keys(headers)) if (name.toLowerCase() === 'content-type') delete headers[name]
+      headers['Content-Type'] = encoded.contentType
+    }
+    const id = nextRequestId++
+    const timeout = config.timeout || DEFAULT_TIMEOUT_MS
+    const reply = await new Promise<{ status: number; url: string; headers: Record<string, string>; body: Uint8Array }>(
+      (resolve, reject) => {
+        let settled = false
+        const timer = setTimeout(() => {
+          settled = true
+          transport.cancel(id)
+          reject(new AxiosError(`timeout of ${timeout}ms exceeded`, AxiosError.ECONNABORTED, config))
+        }, timeout)
+        transport
+          .send({ id, method: (config.method ?? 'get').toUpperCase(), url: config.url ?? '', headers, body: encoded.bytes })
+          .then(
+            (value) => {
+              if (settled) return
+              settled = true
+              clearTimeout(timer)
+              resolve(value)
+            },
+            (error) => {
+              if (settled) return
+              settled = true
+              clearTimeout(timer)
+              reject(new AxiosError(String(error instanceof Error ? error.message : error), AxiosError.ERR_NETWORK, config))
+            },
+          )
+      },
+    )
+    const response: AxiosResponse = {
+      data: decodeReplyBody(reply.body),
+      status: reply.status,
+      statusText: '',
+      headers: reply.headers,
+      config,
+      request: { responseURL: reply.url || config.url },
+    }
+    if (reply.status >= 200 && reply.status < 300) return response
+    throw new AxiosError(`Request failed with status code ${reply.status}`, AxiosError.ERR_BAD_RESPONSE, config, null, response)
+  }
+
+  const http: AxiosInstance = axios.create({
+    adapter,
+    transformRequest: [(data) => data],
+    transformResponse: [(data) => data],
+  })
+
+  function toastApiError(text: string): void {
+    const at = now()
+    if (at - lastToastAt < TOAST_INTERVAL_MS) return
+    lastToastAt = at
+    toast(text)
+  }
+
+  function isApiUrl(url: string): boolean {
+    const api = originOf(cloudSettings().apiOrigin)
+    return api !== '' && originOf(url) === api
+  }
+
+  // One attempt: headers are built afresh, so a re-issue carries the current token and a new stamp.
+  async function attempt(req: PipelineRequest): Promise<CloudReply> {
+    const method = req.method.toUpperCase()
+    const params = method === 'GET' ? { ...req.params, _: now() } : req.params
+    const url = buildUrl(req.path, cloudSettings().apiOrigin, params)
+    const headers: Record<string, string> = {
+      'Content-Type': 'application/json',
+      Origin: cloudSettings().apiOrigin,
+      'X-Platform': 'pc',
+      ...req.headers,
+    }
+    req.__sentToken = ''
+    // The token and the device id go to our own API only, never to another origin a caller names.
+    if (isApiUrl(url)) {
+      headers['X-Device-Id'] = getDeviceId()
+      const token = hooks.getToken()
+      if (token && req.withToken !== false) {
+        headers.Authorization = `Bearer ${token}`
+        req.__sentToken = token
+      }
+    }
+    try {
+      const response = await http.request({ method, url, headers, data: req.data, timeout: req.timeout ?? DEFAULT_TIMEOUT_MS })
+      const reply = toReply(response, url)
+      sentTokens.set(reply, req.__sentToken)
+      return reply
+    } catch (error) {
+      const response = error instanceof AxiosError ? error.response : undefined
+      if (!response) throw new CloudError(error instanceof Error ? error.message : String(error))
+      throw new CloudError(`HTTP ${response.status}`, { status: response.status, reply: toReply(response, url) })
+    }
+  }
+
+  function toReply(response: AxiosResponse, url: string): CloudReply {
+    return {
+      status: response.status,
+      url: (response.request as { responseURL?: string } | undefined)?.responseURL ?? url,
+      headers: response.headers as Record<string, string>,
+      data: response.data,
+    }
+  }
+
+  async function sendWithRetries(req: PipelineRequest): Promise<CloudReply> {
+    const retries = req.method.toUpperCase() === 'GET' ? req.retry ?? 2 : 0
+    for (;;) {
+      try {
+        return await attempt(req)
+      } catch (error) {
+        const status = error instanceof CloudError ? error.status : undefined
+        const retriable = status === undefined || status >= 500
+        const count = req.__retryCount ?? 0
+        if (!retriable || count >= retries) throw error
+        req.__retryCount = count + 1
+        await delay(RETRY_DELAY_MS)
+      }
+    }
+  }
+
+  // The sign-in is lost. Only a request that carried the token the window still holds may sign it out: a
+  // late reply for a token already given up (after logout, or a new sign-in) fails quietly.
+  function signOut(sentToken: string): CloudError {
+    const text = translate('common.loginExpired')
+    if (hooks.getToken() === sentToken) {
+      try {
+        Promise.resolve(hooks.logout()).catch(() => undefined)
+      } catch {
+        // The sign-out is best effort; the call fails either way.
+      }
+      toastApiError(text)
+    }
+    return new CloudError(text, { code: 401 })
+  }
+
+  function acceptNewToken(reply: CloudReply, req: PipelineRequest): void {
+    const renewed = reply.headers['x-new-token']
+    if (!renewed || !isApiUrl(reply.url)) return
+    const current = hooks.getToken()
+    if (current && current === req.__sentToken) hooks.updateTokens(renewed)
+  }
+
+  async function run(req: PipelineRequest): Promise<CloudReply> {
+    let reply: CloudReply
+    try {
+      reply = await sendWithRetries(req)
+    } catch (error) {
+      if (!(error instanceof CloudError) || error.status !== 401 || req.__skipRefresh) throw error
+      if (req.__refreshed) throw signOut(req.__sentToken ?? '')
+      return recover(req)
+    }
+    acceptNewToken(reply, req)
+    if (isRecord(reply.data) && Number(reply.data.code) === 401 && !req.__refreshed && !req.__skipRefresh) return recover(req)
+    return reply
+  }
+
+  async function recover(req: PipelineRequest): Promise<CloudReply> {
+    const again = await recoverFromUnauthorized(req)
+    if (again) return again
+    throw signOut(req.__sentToken ?? '')
+  }
+
+  async function recoverFromUnauthorized(req: PipelineRequest): Promise<CloudReply | null> {
+    if (!hooks.getRefreshToken()) return null
+    const current = hooks.getToken()
+    // Sent before the token was renewed: the renewal already happened, only the request needs repeating.
+    if (current && current !== req.__sentToken && req.withToken !== false) return reissue(req)
+    if (!recovery) {
+      recovery = renewTokens().finally(() => {
+        recovery = null
+      })
+    }
+    const token = await recovery
+    return token ? reissue(req) : null
+  }
+
+  function reissue(req: PipelineRequest): Promise<CloudReply> {
+    return run({ ...req, __refreshed: true, __retryCount: 0, __sentToken: undefined })
+  }
+
+  async function renewTokens(): Promise<string | null> {
+    let token = await refreshAccessToken()
+    if (token) return token
+    // Another window may hold a newer pair in the host's store.
+    await hooks.syncAccountInfo().catch(() => undefined)
+    if (hooks.getRefreshToken()) token = await refreshAccessToken()
+    return token
+  }
+
+  async function refreshAccessToken(): Promise<string | null> {
+    const refreshToken = hooks.getRefreshToken()
+    if (!refreshToken) return null
+    const heldToken = hooks.getToken()
+    try {
+      const reply = await request<CloudReply>({
+        method: 'POST',
+        path: REFRESH_PATH,
+        data: { refreshToken },
+        withToken: false,
+        showErrorMessage: false,
+        retry: 0,
+        rawResponse: true,
+        __skipRefresh: true,
+      })
+      const body = reply.data
+      if (!isRecord(body) || body.code !== 0 || !isRecord(body.data) || !body.data.token) return null
+      // Signed out or replaced while the refresh ran: its tokens must not bring the old account back.
+      if (hooks.getToken() !== heldToken) return hooks.getToken() || null
+      const token = String(body.data.token)
+      hooks.updateTokens(token, body.data.refreshToken ? String(body.data.refreshToken) : undefined)
+      return token
+    } catch {
+      return null
+    }
+  }
+
+  function unwrap(reply: CloudReply, req: PipelineRequest): unknown {
+    const body = reply.data
+    if (!isRecord(body)) {
+      const text = translate('common.networkError')
+      if (req.showErrorMessage !== false) toastApiError(text)
+      throw new CloudError(text, { status: reply.status, reply })
+    }
+    if (body.code === undefined || body.code === null) return body
+    const code = Number(body.code)
+    if (code === 0) return body.data
+    if (code === 401) throw signOut(sentTokens.get(reply) ?? '')
+    const text = String(body.message || body.msg || translate('common.failed'))
+    if (req.showErrorMessage !== false) toastApiError(text)
+    throw new CloudError(text, { code, status: reply.status, reply })
+  }
+
+  async function request<T>(input: PipelineRequest): Promise<T> {
+    const req: PipelineRequest = { showErrorMessage: true, ...input }
+    const reply = await run(req)
+    return (req.rawResponse ? reply : unwrap(reply, req)) as T
+  }
+
+  return {
+    get<T = unknown>(path: string, options: CloudRequestOptions = {}): Promise<T> {
+      return request<T>({ ...options, method: 'GET', path })
+    },
+    delete<T = unknown>(path: string, options: CloudRequestOptions = {}): Promise<T> {
+      return request<T>({ ...options, method: 'DELETE', path })
+    },
+    post<T = unknown>(path: string, body?: unknown, options: CloudRequestOptions = {}): Promise<T> {
+      return request<T>({ ...options, method: 'POST', path, data: body })
+    },
+    put<T = unknown>(path: string, body?: unknown, options: CloudRequestOptions = {}): Promise<T> {
+      return request<T>({ ...options, method: 'PUT', path, data: body })
+    },
+    patch<T = unknown>(path: string, body?: unknown, options: CloudRequestOptions = {}): Promise<T> {
+      return request<T>({ ...options, method: 'PATCH', path, data: body })
+    },
+    // A multipart POST of one file with optional text fields; never retried.
+    async upload<T = unknown>(
+      path: string,
+      fieldName: string,
+      file: MultipartFile,
+      fields: Record<string, string | number> = {},
+      options: CloudRequestOptions = {},
+    ): Promise<T> {
+      const boundary = multipartBoundary(now())
+      const body = await multipartBody(boundary, fieldName, file, fields)
+      return request<T>({
+        ...options,
+        method: 'POST',
+        path,
+        data: body,
+        headers: { ...options.headers, 'Content-Type': `multipart/form-data; boundary=${boundary}` },
+      })
+    },
+    installHooks(next: AccountHooks): void {
+      hooks = next
+    },
+    setTranslator(next: (key: CloudMessageKey) => string): void {
+      translate = next
+    },
+    toastApiError,
+  }
+}
+
+export type CloudApi = ReturnType<typeof createCloudApi>
+
+export const cloudApi: CloudApi = createCloudApi()
+
+export { getDeviceId } from './device'
+
+// An address the pages may put in an image or link: our storage for cloud paths, http(s) and inline images
+// as they are; "//host/a.png" would resolve against our own scheme, so it becomes https.
+export function resolveAssetUrl(path: string | null | undefined, base: string = cloudSettings().storageOrigin): string {
+  if (!path) return ''
+  if (/^https?:\/\//i.test(path)) return path
+  if (path.startsWith('//')) return `https:${path}`
+  if (/^data:image\//i.test(path)) return path
+  if (/^[a-z][a-z0-9+.-]*:\/\//i.test(path)) return ''
+  return `${base.replace(/\/+$/, '')}${path.startsWith('/') ? '' : '/'}${path}`
+}

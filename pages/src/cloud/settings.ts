@@ -1,0 +1,31 @@
+// Where the cloud lives. The host hands the origins over at start (they are build-time settings); tests set
+// their own.
+
+export interface CloudSettings {
+  apiOrigin: string // scheme, host and port of the REST API, no trailing "/"
+  wsUrl: string // the WebSocket address, path included
+  storageOrigin: string // where uploaded files are served from
+}
+
+const settings: CloudSettings = { apiOrigin: '', wsUrl: '', storageOrigin: '' }
+
+export function configureCloud(values: Partial<CloudSettings>): void {
+  for (const key of Object.keys(values) as Array<keyof CloudSettings>) {
+    const value = values[key]
+    if (typeof value === 'string') settings[key] = value.replace(/\/+$/, '')
+  }
+}
+
+export function cloudSettings(): Readonly<CloudSettings> {
+  return settings
+}
+
+// The origin of an absolute http(s) URL in lower case, or '' when it has none.
+export function originOf(url: string): string {
+  try {
+    const parsed = new URL(url)
+    return parsed.protocol === 'http:' || parsed.protocol === 'https:' ? parsed.origin.toLowerCase() : ''
+  } catch {
+    return ''
+  }
+}

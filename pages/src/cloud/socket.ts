@@ -1,0 +1,198 @@
+// The cloud's push channel: one self-reconnecting WebSocket per owner, with a ping every 30 seconds and a
+// new attempt 3.5 seconds after each close. Messages are routed to the owner by type or by room. The URL
+// carries the token, so it is never logged.
+import { getDeviceId } from './device'
+import { cloudSettings } from './settings'
+
+export type CloudSocketStatus = 'disconnected' | 'connecting' | 'connected' | 'error'
+
+export interface CloudSocket {
+  connect(): void
+  disconnect(): void
+  send(message: unknown): void
+  status(): CloudSocketStatus
+}
+
+export type SignalRecord = Record<string, unknown>
+
+export interface CloudSocketOptions {
+  handleWebRtc?: boolean // remote-control signalling goes to the main-signal handler
+  onWebRtcSignal?: (data: SignalRecord) => void
+  onConnected?: () => void
+}
+
+// What the socket reads from the window's account; installed with the account hooks.
+export interface SocketAccount {
+  getToken(): string
+  getUserId(): number
+}
+
+const PING_INTERVAL_MS = 30000
+const RECONNECT_DELAY_MS = 3500
+const IGNORED_ACTIONS = new Set(['connected', 'pong', 'subscribed', 'unsubscribed', 'error'])
+
+let account: SocketAccount = { getToken: () => '', getUserId: () => 0 }
+let mainSignalHandler: ((signal: SignalRecord) => void) | null = null
+
+export function installSocketAccount(next: SocketAccount): void {
+  account = next
+}
+
+// The remote-control peer registers here for the phone's signalling.
+export function setMainSignalHandler(handler: ((signal: SignalRecord) => void) | null): void {
+  mainSignalHandler = handler
+}
+
+function isRecord(value: unknown): value is SignalRecord {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
+}
+
+// Signalling from anyone but the signed-in user's own app is dropped; ids may arrive as text.
+export function handleMainSignal(signal: SignalRecord): void {
+  if (Number(signal.from_user_id) !== account.getUserId()) return
+  mainSignalHandler?.(signal)
+}
+
+export function cloudSocketUrl(base: string, token: string, deviceId: string): string {
+  const query = `token=${encodeURIComponent(token)}&device_id=${encodeURIComponent(deviceId)}&platform=pc`
+  // The configured address already ends in "/ws".
+  const address = /\/ws$/.test(base) ? base : `${base.replace(/\/+$/, '')}/ws`
+  return `${address}${address.includes('?') ? '&' : '?'}${query}`
+}
+
+export function createCloudSocket(
+  onMessage: (type: string, data: SignalRecord) => void,
+  options: CloudSocketOptions = {},
+): CloudSocket {
+  let socket: WebSocket | null = null
+  let current: CloudSocketStatus = 'disconnected'
+  let stopped = false
+  let pingTimer: ReturnType<typeof setInterval> | null = null
+  let reconnectTimer: ReturnType<typeof setTimeout> | null = null
+
+  function stopPing(): void {
+    if (pingTimer !== null) clearInterval(pingTimer)
+    pingTimer = null
+  }
+
+  function scheduleReconnect(): void {
+    if (stopped || reconnectTimer !== null) return
+    reconnectTimer = setTimeout(() => {
+      reconnectTimer = null
+      open()
+    }, RECONNECT_DELAY_MS)
+  }
+
+  function routeDirector(data: unknown): void {
+    const inner = isRecord(data) ? data : {}
+    const innerData = isRecord(inner.data) ? inner.data : {}
+    const type = typeof inner.type === 'string' ? inner.type : ''
+    if (type === 'mainWebRTCMessage') {
+      if (options.handleWebRtc) handleMainSignal(innerData)
+    } else if (type === 'webRTCMessage') {
+      options.onWebRtcSignal?.(innerData)
+    } else if (type) {
+      onMessage(type, { ...innerData, from_user_id: inner.from_user_id, platform: inner.platform })
+    }
+  }
+
+  function route(text: unknown): void {
+    let message: unknown
+    try {
+      message = JSON.parse(String(text))
+    } catch {
+      return
+    }
+    if (!isRecord(message)) return
+    if (typeof message.type === 'string' && message.type && isRecord(message.data)) {
+      const { type, data } = message
+      if (type === 'init') return
+      if (type === 'mainWebRTCMessage') {
+        if (options.handleWebRtc) handleMainSignal(data)
+      } else if (type === 'webRTCMessage') {
+        options.onWebRtcSignal?.(data)
+      } else {
+        onMessage(type, data)
+      }
+      return
+    }
+    const action = typeof message.action === 'string' ? message.action : ''
+    const scene = typeof message.scene === 'string' ? message.scene : ''
+    const data = isRecord(message.data) ? message.data : {}
+    if (action === 'message' || action === 'offline') {
+      if (scene === 'director') routeDirector(message.data)
+      else if (scene) onMessage(scene, data)
+      return
+    }
+    if (IGNORED_ACTIONS.has(action)) return
+    if (scene) onMessage(scene, data)
+  }
+
+  function open(): void {
+    if (socket && (socket.readyState === WebSocket.OPEN || socket.readyState === WebSocket.CONNECTING)) return
+    current = 'connecting'
+    let created: WebSocket
+    try {
+      created = new WebSocket(cloudSocketUrl(cloudSettings().wsUrl, account.getToken(), getDeviceId()))
+    } catch {
+      socket = null
+      current = 'error'
+      scheduleReconnect()
+      return
+    }
+    socket = created
+    // Events of a socket that was replaced or closed on purpose change nothing.
+    const live = () => socket === created
+    created.onopen = () => {
+      if (!live()) return
+      current = 'connected'
+      stopPing()
+      pingTimer = setInterval(() => {
+        if (live() && created.readyState === WebSocket.OPEN) created.send(JSON.stringify({ action: 'ping' }))
+      }, PING_INTERVAL_MS)
+      options.onConnected?.()
+    }
+    created.onerror = () => {
+      if (live()) current = 'error'
+    }
+    created.onclose = () => {
+      if (!live()) return
+      socket = null
+      stopPing()
+      current = 'disconnected'
+      scheduleReconnect()
+    }
+    created.onmessage = (event: MessageEvent) => {
+      if (live()) route(event.data)
+    }
+  }
+
+  return {
+    connect() {
+      stopped = false
+      open()
+    },
+    disconnect() {
+      stopped = true
+      if (reconnectTimer !== null) clearTimeout(reconnectTimer)
+      reconnectTimer = null
+      stopPing()
+      const closing = socket
+      socket = null
+      current = 'disconnected'
+      if (closing) {
+        try {
+          closing.close()
+        } catch {
+          // Already closed.
+        }
+      }
+    },
+    send(message) {
+      if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message))
+    },
+    status() {
+      return current
+    },
+  }
+}

@@ -1,0 +1,290 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { createLiveDirector } from './director'
+import { lastScenesKey } from './last-scenes'
+import { createFakeWorld, FakeFailure, settle, type FakeWorld } from './test-fakes'
+
+function commandOrder(world: FakeWorld): string[] {
+  return world.invoked.map((call) => (call.command === 'director_send_cmd' ? String(call.args?.action && (call.args.action as { cmd: string }).cmd) : call.command))
+}
+
+function releases(world: FakeWorld): unknown[] {
+  return world.restCalls.filter((call) => call.path === '/user/creator/liverelease').map((call) => call.body)
+}
+
+afterEach(() => {
+  vi.useRealTimers()
+})
+
+describe('starting a broadcast', () => {
+  it('sends every scene in order, then the chosen scenes and settings, and hides the main window last', async () => {
+    const world = createFakeWorld()
+    const director = createLiveDirector(world.deps)
+    await director.open()
+
+    expect(commandOrder(world)).toEqual([
+      'director_start',
+      'scene_sync',
+      'scene_sync',
+      'scene_edit',
+      'scene_switch',
+      'set_lang',
+      'set_certified',
+      'set_avatar',
+      'set_pro_certified',
+      'hide_main_window',
+    ])
+    const [first, second] = world.actions
+    expect(first.id).toBe('1')
+    // Layers ascend; a material whose content cannot be read still travels, as a broken entry.
+    expect(first.materials).toEqual([
+      { id: '12', z_index: 1, visible: true, locked: false, doc: { broken: true, name: '素材 12' } },
+      { id: '11', z_index: 2, visible: true, locked: false, doc: { name: '比分条', elements: [{ tag: 'Rect', x: 1 }] } },
+    ])
+    expect(second).toMatchObject({ cmd: 'scene_sync', id: '2', name: '比赛', materials: [] })
+    expect(world.actions.slice(2)).toEqual([
+      { cmd: 'scene_edit', id: '1' },
+      { cmd: 'scene_switch', id: '2' },
+      { cmd: 'set_lang', lang: 'zh-cn' },
+      { cmd: 'set_certified', certified: true },
+      { cmd: 'set_avatar', url: 'http://files.test/avatars/9.png' },
+      { cmd: 'set_pro_certified', pro_certified: true },
+    ])
+    expect(world.sockets).toHaveLength(1)
+    expect(world.sockets[0].connected).toBe(true)
+    expect(world.sourceCalls).toContain('hosts')
+    expect(world.sourceCalls).toContain('live-streams')
+    expect(world.sourceCalls).not.toContain('plaza-relays')
+    expect(releases(world)).toEqual([])
+    expect(world.toasts).toEqual([])
+  })
+
+  it('listens for the console before starting it, so an instant hello is not missed', async () => {
+    const world = createFakeWorld()
+    const start = world.deps.host.invoke
+    world.deps.host.invoke = async <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
+      if (command === 'director_start') expect(world.listenerCount('director:connected')).toBe(1)
+      return start<T>(command, args)
+    }
+    await createLiveDirector(world.deps).open()
+    expect(commandOrder(world)).toContain('hide_main_window')
+  })
+
+  it('sends the user to sign-in when nobody is signed in, and calls nothing', async () => {
+    const world = createFakeWorld()
+    world.signedIn = false
+    await createLiveDirector(world.deps).open()
+    expect(world.toasts).toEqual([{ theme: 'warning', text: '请先登录', durationMs: undefined }])
+    expect(world.navigations).toEqual(['/login'])
+    expect(world.restCalls).toEqual([])
+    expect(world.invoked).toEqual([])
+  })
+
+  it('takes no seat and starts nothing without a seat id', async () => {
+    const world = createFakeWorld()
+    world.routes.set('POST /user/creator/checkliveauth', () => ({ heartbeat_interval: 30 }))
+    await createLiveDirector(world.deps).open()
+    expect(world.toasts.map((t) => t.text)).toEqual(['您没有开播权限，暂无可用场景'])
+    expect(world.invoked).toEqual([])
+    expect(releases(world)).toEqual([])
+  })
+
+  const failingSteps: Array<{ step: string; breakIt: (world: FakeWorld) => void; seatTaken: boolean }> = [
+    { step: 'the seat check', breakIt: (w) => w.routes.set('POST /user/creator/checkliveauth', () => Promise.reject(new FakeFailure(500, 'down'))), seatTaken: false },
+    { step: 'the director init', breakIt: (w) => w.routes.delete('GET /user/creator/init'), seatTaken: true },
+    { step: 'the scene load', breakIt: (w) => w.routes.delete('GET /user/live/init'), seatTaken: true },
+    { step: 'the console start', breakIt: (w) => failCommand(w, 'director_start'), seatTaken: true },
+    { step: 'a scene send', breakIt: (w) => failCommand(w, 'director_send_cmd'), seatTaken: true },
+    { step: 'hiding the main window', breakIt: (w) => failCommand(w, 'hide_main_window'), seatTaken: true },
+  ]
+
+  function failCommand(world: FakeWorld, failing: string): void {
+    const invoke = world.deps.host.invoke
+    world.deps.host.invoke = async <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
+      if (command === failing) {
+        world.invoked.push({ command, args })
+        throw new Error(`${failing} refused`)
+      }
+      return invoke<T>(command, args)
+    }
+  }
+
+  it.each(failingSteps)('a failure in $step ends in the retry toast with the seat released', async ({ breakIt, seatTaken }) => {
+    const world = createFakeWorld()
+    breakIt(world)
+    await createLiveDirector(world.deps).open()
+    expect(world.toasts.map((t) => [t.theme, t.text])).toEqual([['error', '导播台初始化失败，请重试']])
+    expect(releases(world)).toEqual(seatTaken ? [{ seat_id: 'seat-1' }] : [])
+    expect(commandOrder(world).filter((c) => c === 'hide_main_window').length).toBeLessThanOrEqual(1)
+  })
+
+  it.each([
+    { code: 1002, message: 'busy', body: 'busy' },
+    { code: 500, message: '您当前账号下已有正在运行的直播界面', body: '您当前账号下已有正在运行的直播界面' },
+    { code: 1002, message: '', body: '您当前账号下已有正在运行的直播界面，请先退出后再开播。' },
+  ])('code $code with "$message" offers the force exit, which only forces the exit', async ({ code, message, body }) => {
+    const world = createFakeWorld()
+    world.routes.set('GET /user/live/init', () => Promise.reject(new FakeFailure(code, message)))
+    await createLiveDirector(world.deps).open()
+    expect(releases(world)).toHaveLength(1)
+    expect(world.confirms).toHaveLength(1)
+    const dialog = world.confirms[0]
+    expect([dialog.title, dialog.body, dialog.confirmText, dialog.cancelText]).toEqual([
+      '检测到正在运行的直播',
+      body,
+      '强制退出',
+      '取消',
+    ])
+    const startsBefore = commandOrder(world).filter((c) => c === 'director_start').length
+    await dialog.onConfirm()
+    expect(world.restCalls.filter((c) => c.path === '/user/creator/forcetoexitview')).toEqual([
+      { method: 'POST', path: '/user/creator/forcetoexitview', body: { system: 'pc' }, options: undefined },
+    ])
+    expect(world.toasts.map((t) => t.text)).toEqual(['已强制退出，请重新点击开播'])
+    expect(commandOrder(world).filter((c) => c === 'director_start').length).toBe(startsBefore)
+  })
+
+  it('tells the user when the force exit fails', async () => {
+    const world = createFakeWorld()
+    world.routes.set('POST /user/creator/checkliveauth', () => Promise.reject(new FakeFailure(1002, 'busy')))
+    world.routes.set('POST /user/creator/forcetoexitview', () => Promise.reject(new FakeFailure(500, 'no')))
+    await createLiveDirector(world.deps).open()
+    await world.confirms[0].onConfirm()
+    expect(world.toasts.map((t) => [t.theme, t.text])).toEqual([['error', '强制退出失败，请稍后重试']])
+  })
+
+  it.each([
+    { message: '请先认证', body: '请先认证' },
+    { message: '', body: '电脑端开播仅对已认证用户开放（自媒体 / 专业自媒体 / 机构认证均可），请在手机端完成认证后再使用。' },
+  ])('code 1003 explains the certification ($body)', async ({ message, body }) => {
+    const world = createFakeWorld()
+    world.routes.set('POST /user/creator/checkliveauth', () => Promise.reject(new FakeFailure(1003, message)))
+    await createLiveDirector(world.deps).open()
+    expect(world.alerts).toEqual([{ title: '电脑端开播需先认证', body, confirmText: '知道了' }])
+    expect(world.toasts).toEqual([])
+  })
+
+  it('stops a console that never says hello and keeps the main window shown', async () => {
+    vi.useFakeTimers()
+    const world = createFakeWorld()
+    world.helloOnStart = false
+    const opening = createLiveDirector(world.deps).open()
+    await vi.advanceTimersByTimeAsync(14_999)
+    expect(commandOrder(world)).toEqual(['director_start'])
+    await vi.advanceTimersByTimeAsync(1)
+    await opening
+    expect(commandOrder(world)).toEqual(['director_start', 'director_stop'])
+    expect(world.toasts.map((t) => t.text)).toEqual(['导播台初始化失败，请重试'])
+    expect(releases(world)).toEqual([{ seat_id: 'seat-1' }])
+  })
+
+  it("does not take the media server's hello for the console's", async () => {
+    vi.useFakeTimers()
+    const world = createFakeWorld()
+    world.helloOnStart = false
+    const opening = createLiveDirector(world.deps).open()
+    await vi.advanceTimersByTimeAsync(10)
+    world.fire('director:connected', { client: 'velko-server', version: null })
+    await vi.advanceTimersByTimeAsync(15_000)
+    await opening
+    expect(commandOrder(world)).not.toContain('hide_main_window')
+  })
+
+  it('skips the wait when the console is still connected from the last start', async () => {
+    const world = createFakeWorld()
+    const director = createLiveDirector(world.deps)
+    await director.open()
+    world.helloOnStart = false
+    world.invoked.length = 0
+    await director.open()
+    expect(commandOrder(world)).toContain('hide_main_window')
+  })
+})
+
+describe('choosing the scenes at start', () => {
+  it.each([
+    { stored: undefined, cloud: [2, 1], expected: { output: '2', editing: '1' } },
+    { stored: { output: 1, editing: 2 }, cloud: [2, 1], expected: { output: '1', editing: '2' } },
+    // A stored scene that is gone falls back to the cloud's, each id on its own.
+    { stored: { output: 99, editing: 2 }, cloud: [2, 1], expected: { output: '2', editing: '2' } },
+    { stored: { output: 99, editing: 98 }, cloud: [97, 96], expected: { output: '1', editing: '1' } },
+    { stored: { output: 'x', editing: null }, cloud: [null, 1], expected: { output: '1', editing: '1' } },
+  ])('stored $stored with cloud $cloud', async ({ stored, cloud, expected }) => {
+    const world = createFakeWorld()
+    if (stored) world.storage.set(lastScenesKey(9), JSON.stringify(stored))
+    const base = world.routes.get('GET /user/live/init')!
+    world.routes.set('GET /user/live/init', (body, call) => ({
+      ...(base(body, call) as object),
+      output_scene_id: cloud[0],
+      editing_scene_id: cloud[1],
+    }))
+    await createLiveDirector(world.deps).open()
+    const edit = world.actions.find((a) => a.cmd === 'scene_edit')
+    const output = world.actions.find((a) => a.cmd === 'scene_switch')
+    expect({ output: output?.id, editing: edit?.id }).toEqual(expected)
+  })
+
+  it('sends neither choice when the user has no scenes', async () => {
+    const world = createFakeWorld()
+    world.routes.set('GET /user/live/init', () => ({ scenes: [] }))
+    await createLiveDirector(world.deps).open()
+    expect(world.cmds()).toEqual(['set_lang', 'set_certified', 'set_avatar', 'set_pro_certified'])
+  })
+})
+
+describe('the match at start', () => {
+  function withMatch(world: FakeWorld): void {
+    world.routes.set('GET /user/match/31', () => ({ id: 31, currentPeriod: 'Q-1', participants: [] }))
+    world.routes.set('GET /user/match/stat', () => ({ teams: [] }))
+    world.routes.set('GET /user/match/40', () => ({ id: 40, participants: [] }))
+  }
+
+  it('announces and pushes the cloud match', async () => {
+    const world = createFakeWorld()
+    withMatch(world)
+    const base = world.routes.get('GET /user/live/init')!
+    world.routes.set('GET /user/live/init', (b, c) => ({ ...(base(b, c) as object), match_id: 31 }))
+    await createLiveDirector(world.deps).open()
+    expect(world.relays).toContainEqual(['match:current-changed', { matchId: 31 }])
+    expect(world.actions.find((a) => a.cmd === 'match_update')?.data).toMatchObject({ stage: '第一节' })
+  })
+
+  it('pushes the stored match without announcing it', async () => {
+    const world = createFakeWorld()
+    withMatch(world)
+    world.storage.set('live.currentMatchId', '40')
+    await createLiveDirector(world.deps).open()
+    expect(world.relays).toEqual([])
+    expect(world.cmds()).toContain('match_update')
+  })
+
+  it('forgets a stored match id that is not positive', async () => {
+    const world = createFakeWorld()
+    world.storage.set('live.currentMatchId', '-3')
+    await createLiveDirector(world.deps).open()
+    expect(world.storage.has('live.currentMatchId')).toBe(false)
+    expect(world.cmds()).not.toContain('match_update')
+  })
+})
+
+describe('the console leaving', () => {
+  it('releases the seat current at that moment, and listeners stay single across starts', async () => {
+    const world = createFakeWorld()
+    const director = createLiveDirector(world.deps)
+    await director.open()
+    world.fire('director:exited')
+    await settle()
+    expect(releases(world)).toEqual([{ seat_id: 'seat-1' }])
+    expect(world.sourceCalls).toContain('stop-all')
+
+    world.routes.set('POST /user/creator/checkliveauth', () => ({ seat_id: 'seat-2', heartbeat_interval: 0 }))
+    await director.open()
+    expect(world.sockets).toHaveLength(2)
+    expect(world.sockets[0].connected).toBe(false)
+    world.fire('director:exited')
+    await settle()
+    expect(releases(world)).toEqual([{ seat_id: 'seat-1' }, { seat_id: 'seat-2' }])
+    for (const event of ['director:exited', 'director:event', 'director:connected', 'match:current-changed']) {
+      expect(world.listenerCount(event)).toBe(1)
+    }
+  })
+})

@@ -1,0 +1,166 @@
+// Messages of the live room from the cloud socket: scene switches and material changes made on other
+// devices, and match events. Scene changes re-sync the console at once.
+import type { LiveContext } from './context'
+import { cloneRecord, toSceneMaterial } from './records'
+import { findMaterialAnywhere, findScene } from './state'
+import { isRecord, toNumber, toPositiveInt, type JsonRecord } from './types'
+
+const sceneMessages = new Set([
+  'switchOutputScene',
+  'switchEditingScene',
+  'addSceneMtr',
+  'editSceneMtr',
+  'delSceneMtr',
+  'mtrStatusChange',
+  'mtrIsLockChange',
+  'updateSceneMtrZIndex',
+])
+
+const matchMessages = new Set([
+  'syncMatchToView',
+  'changeMatchStage',
+  'addMatchRecord',
+  'delMatchRecord',
+  'changeMatchTeamColor',
+  'updateMatchPlayer',
+])
+
+export async function handleRoomMessage(context: LiveContext, type: string, raw: unknown): Promise<void> {
+  const data = isRecord(raw) ? raw : {}
+  if (sceneMessages.has(type) && typeof data.platform === 'string' && data.platform !== '' && data.platform !== 'pc') {
+    return
+  }
+  try {
+    if (matchMessages.has(type)) await context.deps.match.relayDirectorMatchMessage(type, data)
+    if (context.deps.sources.handleRoomMessage(type, data)) return
+    await (roomHandlers[type] ?? (async () => undefined))(context, data)
+  } catch {
+    // A room message that cannot be applied leaves the broadcast as it was.
+  }
+}
+
+type RoomHandler = (context: LiveContext, data: JsonRecord) => Promise<void>
+
+async function reconcile(context: LiveContext): Promise<void> {
+  const { sources } = context.deps
+  const { scenes } = context.state
+  await Promise.all([sources.reconcilePlazaRelays(scenes), sources.reconcileLiveStreams(scenes)])
+}
+
+const roomHandlers: Record<string, RoomHandler> = {
+  async switchOutputScene(context, data) {
+    const { state } = context
+    const output = toNumber(data.output_scene_id)
+    if (output === undefined || !findScene(state, output)) return
+    const unchanged = output === state.outputSceneId
+    state.outputSceneId = output
+    const editing = toNumber(data.editing_scene_id)
+    if (editing !== undefined && editing !== state.editingSceneId) state.editingSceneId = editing
+    context.storeLastScenes()
+    // The console already shows this output; switching it again would only flicker.
+    if (unchanged) return
+    await context.send({ cmd: 'scene_switch', id: String(output) })
+    await reconcile(context)
+  },
+
+  async switchEditingScene(context, data) {
+    const { state } = context
+    const editing = toNumber(data.editing_scene_id)
+    if (editing === undefined || editing === state.editingSceneId || !findScene(state, editing)) return
+    state.editingSceneId = editing
+    context.storeLastScenes()
+    await context.send({ cmd: 'scene_edit', id: String(editing) })
+    await reconcile(context)
+  },
+
+  addSceneMtr: (context, data) => upsertMaterial(context, data, false),
+  editSceneMtr: (context, data) => upsertMaterial(context, data, true),
+
+  async delSceneMtr(context, data) {
+    const scene = findScene(context.state, toNumber(data.scene_id))
+    const id = toNumber(data.id)
+    if (!scene || id === undefined || !scene.materials.some((m) => m.id === id)) return
+    scene.materials = scene.materials.filter((material) => material.id !== id)
+    await context.sync.resyncNow(scene.id)
+  },
+
+  mtrStatusChange: (context, data) => setMaterialFlag(context, data, 'status'),
+  mtrIsLockChange: (context, data) => setMaterialFlag(context, data, 'is_lock'),
+
+  async updateSceneMtrZIndex(context, data) {
+    const scene = findScene(context.state, toNumber(data.scene_id))
+    const list = Array.isArray(data.list) ? data.list.filter(isRecord) : []
+    if (!scene || list.length === 0) return
+    let changed = false
+    for (const entry of list) {
+      const material = scene.materials.find((m) => m.id === toNumber(entry.id))
+      const zIndex = toNumber(entry.z_index)
+      if (!material || zIndex === undefined || material.z_index === zIndex) continue
+      material.z_index = zIndex
+      changed = true
+    }
+    if (changed) await context.sync.resyncNow(scene.id)
+  },
+
+  changeMatchStage: followMatchEvent('changeMatchStage'),
+  addMatchRecord: followMatchEvent('addMatchRecord'),
+  delMatchRecord: followMatchEvent('delMatchRecord'),
+  changeMatchTeamColor: followMatchEvent('changeMatchTeamColor'),
+
+  async syncMatchToView(context, data) {
+    const id = toPositiveInt(data.match_id)
+    if (id === undefined) return
+    context.state.currentMatchId = id
+    await context.deps.match.announceCurrentMatch(id)
+    await context.feed.push()
+  },
+
+  async changeMatchTime(context, data) {
+    const roomId = toNumber(data.room_id)
+    if (roomId !== undefined && roomId > 0 && roomId !== context.state.viewId) return
+    const finite = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : null)
+    await context.send({ cmd: 'match_time', section_time: finite(data.section_time), offense_time: finite(data.offense_time) })
+  },
+}
+
+async function upsertMaterial(context: LiveContext, data: JsonRecord, replace: boolean): Promise<void> {
+  const id = toNumber(data.id)
+  const scene = findScene(context.state, toNumber(data.scene_id))
+  if (id === undefined || !scene) return
+  const record = toSceneMaterial(cloneRecord(data), scene.id)
+  const index = scene.materials.findIndex((material) => material.id === id)
+  if (index >= 0) {
+    if (!replace) return
+    scene.materials[index] = record
+  } else {
+    scene.materials.push(record)
+  }
+  await context.sync.resyncNow(scene.id)
+}
+
+async function setMaterialFlag(context: LiveContext, data: JsonRecord, key: 'status' | 'is_lock'): Promise<void> {
+  const id = toNumber(data.id)
+  if (id === undefined) return
+  const found = findMaterialAnywhere(context.state, id)
+  const value = toNumber(data[key])
+  const stored = found?.material[key] ?? (key === 'status' ? 1 : 0)
+  if (!found || value === undefined || stored === value) return
+  found.material[key] = value
+  await context.sync.resyncNow(found.scene.id)
+}
+
+function followMatchEvent(type: string): RoomHandler {
+  return async (context, data) => {
+    const { state } = context
+    const matchId = toPositiveInt(data.match_id)
+    if (matchId !== undefined) {
+      if (state.currentMatchId !== undefined && state.currentMatchId !== matchId) return
+      if (state.currentMatchId === undefined) state.currentMatchId = matchId
+    }
+    const current = state.currentMatchId
+    if (type === 'changeMatchStage' && current !== undefined && typeof data.stage === 'string' && data.stage !== '') {
+      state.stageOverride = { matchId: current, label: context.deps.match.periodLabel(data.stage) || data.stage }
+    }
+    await context.feed.push()
+  }
+}

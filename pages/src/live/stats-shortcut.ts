@@ -1,0 +1,82 @@
+// The console's statistics shortcut keys: a score or a foul for one side, or undoing the last record.
+import type { LiveDeps } from './deps'
+import type { BroadcastState } from './state'
+import { isRecord, toNumber, type JsonRecord } from './types'
+
+export const shortcutTexts = {
+  noMatch: '导播台尚未同步赛程，技术统计快捷键不可用',
+  nothingToUndo: '暂无可撤销的记录',
+  notStarted: '比赛尚未开始，请先进入首阶段开始比赛',
+  notConfigured: '当前运动项目未配置该统计项',
+  failed: '技术统计记录失败，请重试',
+}
+
+const plainKeys: Record<string, string> = {
+  foul: 'foul',
+  score1: 'free_throw_sink',
+  score2: 'perimeter_shot_sink',
+  score3: 'three_shot_sink',
+}
+
+/** The statistics key a shortcut records, from the sport's schema when it has one. */
+export function statKeyFor(action: string, sport: unknown): string | undefined {
+  // A sport without a key scores the legacy way.
+  if (!isRecord(sport) || typeof sport.sport_key !== 'string' || sport.sport_key === '') return plainKeys[action]
+  const eventTypes = Array.isArray(sport.event_types) ? sport.event_types.filter(isRecord) : []
+  const keyOf = (type: JsonRecord) => (typeof type.key === 'string' ? type.key : undefined)
+  if (action === 'foul') {
+    const defined = new Set(eventTypes.map(keyOf))
+    return ['foul', 'tech_foul', 'technical_foul', 'flagrant_foul'].find((key) => defined.has(key))
+  }
+  const points = { score1: 1, score2: 2, score3: 3 }[action]
+  if (points === undefined) return undefined
+  const match = eventTypes.find(
+    (type) => type.kind === 'stat' && !type.extra && toNumber(type.points) === points,
+  )
+  return match ? keyOf(match) : undefined
+}
+
+function isUndoRecord(record: JsonRecord): boolean {
+  return [record.undoId, record.undo_id, record.undoOf, record.undo_of].some((v) => (toNumber(v) ?? 0) !== 0)
+}
+
+export async function handleStatsShortcut(deps: LiveDeps, state: BroadcastState, data: JsonRecord): Promise<void> {
+  const matchId = state.currentMatchId
+  if (matchId === undefined) {
+    deps.ui.toast('warning', shortcutTexts.noMatch)
+    return
+  }
+  try {
+    if (data.action === 'undo') {
+      const records = await deps.match.listMatchRecords(matchId)
+      for (let i = records.length - 1; i >= 0; i--) {
+        const record = records[i]
+        if (isUndoRecord(record)) continue
+        const id = toNumber(record.id)
+        if (id === undefined || id <= 0) continue
+        await deps.match.deleteMatchRecord({ rid: id })
+        await deps.match.notifyMatchDataChanged({ matchId, kind: 'undo', source: 'director' })
+        return
+      }
+      deps.ui.toast('warning', shortcutTexts.nothingToUndo)
+      return
+    }
+    const view = await deps.match.getMatchView(matchId)
+    const match = isRecord(view.match) ? view.match : view
+    const period = typeof match.now_stage === 'string' ? match.now_stage : ''
+    if (period === 'R-0') {
+      deps.ui.toast('warning', shortcutTexts.notStarted)
+      return
+    }
+    const statType = statKeyFor(String(data.action ?? ''), match.sport)
+    if (!statType) {
+      deps.ui.toast('warning', shortcutTexts.notConfigured)
+      return
+    }
+    const entityId = data.side === 'guest' ? match.guest_team_id : match.home_team_id
+    await deps.match.postMatchRecord({ matchId, entityType: 'team', entityId, statType, value: 1, period })
+    await deps.match.notifyMatchDataChanged({ matchId, kind: 'record', source: 'director' })
+  } catch {
+    deps.ui.toast('error', shortcutTexts.failed)
+  }
+}

@@ -1,0 +1,254 @@
+// In-memory stand-ins for everything the live director reaches, for its tests. Never imported by the app.
+import type {
+  AlertRequest,
+  CloudSocketLike,
+  CloudSocketOptions,
+  ConfirmRequest,
+  ImageFetchReply,
+  LiveDeps,
+  RestOptions,
+} from './deps'
+import { liveMessages } from './messages'
+import { isRecord, type JsonRecord } from './types'
+
+export interface RestCall {
+  method: string
+  path: string
+  body?: unknown
+  options?: RestOptions
+}
+
+export type RestRoute = (body: unknown, call: RestCall) => unknown
+
+export class FakeFailure extends Error {
+  constructor(
+    public code: number,
+    message: string,
+  ) {
+    super(message)
+  }
+}
+
+export interface FakeWorld {
+  deps: LiveDeps
+  invoked: Array<{ command: string; args?: Record<string, unknown> }>
+  /** The actions sent with `director_send_cmd`, in order. */
+  actions: JsonRecord[]
+  restCalls: RestCall[]
+  routes: Map<string, RestRoute>
+  toasts: Array<{ theme: string; text: string; durationMs?: number }>
+  confirms: ConfirmRequest[]
+  alerts: AlertRequest[]
+  navigations: string[]
+  sockets: Array<{ onMessage: (type: string, data: JsonRecord) => void; options: CloudSocketOptions; sent: unknown[]; connected: boolean }>
+  sourceCalls: string[]
+  relays: Array<[string, unknown]>
+  images: Map<string, ImageFetchReply>
+  imageFetches: string[]
+  storage: Map<string, string>
+  /** When true, `director_start` is followed by the console's hello. */
+  helloOnStart: boolean
+  signedIn: boolean
+  fire(event: string, payload?: unknown): void
+  listenerCount(event: string): number
+  cmds(): string[]
+}
+
+function lookup(path: string): string {
+  let node: unknown = liveMessages['zh-cn']
+  for (const part of path.split('.')) node = isRecord(node) ? node[part] : undefined
+  return typeof node === 'string' ? node : path
+}
+
+export function liveScenesReply(): JsonRecord {
+  return {
+    room_id: 77,
+    output_scene_id: 2,
+    editing_scene_id: 1,
+    certified: true,
+    match_id: 0,
+    scenes: [
+      {
+        id: 1,
+        name: '开场',
+        materials: [
+          { id: '11', scene_id: '1', name: '比分条', type: 'score_bar', content: '{"tag":"Rect","x":1}', z_index: 2 },
+          { id: 12, scene_id: 1, name: '', type: 'diy', content: 'not json', z_index: 1 },
+        ],
+      },
+      { id: '2', name: '比赛', materials: [] },
+    ],
+  }
+}
+
+export function createFakeWorld(): FakeWorld {
+  const listeners = new Map<string, Set<(payload: unknown) => void>>()
+  const world: FakeWorld = {
+    invoked: [],
+    actions: [],
+    restCalls: [],
+    routes: new Map(),
+    toasts: [],
+    confirms: [],
+    alerts: [],
+    navigations: [],
+    sockets: [],
+    sourceCalls: [],
+    relays: [],
+    images: new Map(),
+    imageFetches: [],
+    storage: new Map(),
+    helloOnStart: true,
+    signedIn: true,
+    fire(event, payload = null) {
+      for (const handler of [...(listeners.get(event) ?? [])]) handler(payload)
+    },
+    listenerCount: (event) => listeners.get(event)?.size ?? 0,
+    cmds: () => world.actions.map((action) => String(action.cmd)),
+    deps: undefined as unknown as LiveDeps,
+  }
+
+  let commandNumber = 0
+  async function rest(method: string, path: string, body?: unknown, options?: RestOptions): Promise<never> {
+    const call = { method, path, body, options }
+    world.restCalls.push(call)
+    const route = world.routes.get(`${method} ${path.split('?')[0]}`)
+    if (!route) throw new FakeFailure(404, `no route ${method} ${path}`)
+    return (await route(body, call)) as never
+  }
+
+  world.routes.set('POST /user/creator/checkliveauth', () => ({ seat_id: 'seat-1', heartbeat_interval: 0 }))
+  world.routes.set('POST /user/creator/liverelease', () => null)
+  world.routes.set('POST /user/creator/liveheartbeat', () => ({ alive: true }))
+  world.routes.set('POST /user/creator/forcetoexitview', () => null)
+  world.routes.set('GET /user/creator/init', () => ({ anchor: { id: 5 } }))
+  world.routes.set('GET /user/live/init', () => liveScenesReply())
+  world.routes.set('GET /user/live/remote/camera/permission', () => ({ allowed: true }))
+
+  world.deps = {
+    host: {
+      async invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
+        world.invoked.push({ command, args })
+        if (command === 'director_send_cmd') {
+          world.actions.push(args?.action as JsonRecord)
+          return ++commandNumber as T
+        }
+        if (command === 'director_start' && world.helloOnStart) {
+          queueMicrotask(() => world.fire('director:connected', { client: 'velko-studio', version: null }))
+        }
+        return null as T
+      },
+      async listen(event, handler) {
+        const set = listeners.get(event) ?? new Set()
+        set.add(handler)
+        listeners.set(event, set)
+        return () => set.delete(handler)
+      },
+      async emitToAll(event, payload) {
+        world.relays.push([event, payload])
+      },
+    },
+    rest: {
+      get: (path, options) => rest('GET', path, undefined, options),
+      post: (path, body, options) => rest('POST', path, body, options),
+      put: (path, body, options) => rest('PUT', path, body, options),
+      delete: (path, options) => rest('DELETE', path, undefined, options),
+      upload: (path, file) => rest('UPLOAD', path, file),
+    },
+    ui: {
+      toast: (theme, text, durationMs) => world.toasts.push({ theme, text, durationMs }),
+      confirmDanger: (request) => world.confirms.push(request),
+      alert: (request) => world.alerts.push(request),
+      navigate: (path) => world.navigations.push(path),
+      t: lookup,
+    },
+    account: {
+      signedIn: () => world.signedIn,
+      user: () => (world.signedIn ? { id: 9, avatar: 'avatars/9.png' } : null),
+    },
+    converters: {
+      sceneMaterialToDoc(material) {
+        const node = typeof material.content === 'string' ? JSON.parse(material.content) : material.content
+        if (!isRecord(node)) throw new Error('not a node')
+        return { name: material.name, elements: [node] }
+      },
+      docToSceneContent(doc) {
+        const elements = Array.isArray(doc.elements) ? doc.elements : []
+        return { tag: 'Group', fromDoc: true, ...(isRecord(elements[0]) ? elements[0] : {}) }
+      },
+      directorElementToCanvas: (element, kind) => ({ tag: kind, ...element }),
+      patchSceneContent(content, element) {
+        const node = typeof content === 'string' ? JSON.parse(content) : content
+        return JSON.stringify({ ...node, ...element })
+      },
+    },
+    match: {
+      getStoredMatchId: () => Number(world.storage.get('live.currentMatchId') ?? 0),
+      announceCurrentMatch: (id) => void world.relays.push(['match:current-changed', { matchId: id }]),
+      notifyMatchDataChanged: (change) => void world.relays.push(['match:data-changed', change]),
+      relayDirectorMatchMessage: (type, data) => void world.relays.push(['director:match-message', { type, data }]),
+      getMatchView: (id) => rest('MATCH', `view/${id}`),
+      listMatchRecords: (id) => rest('MATCH', `records/${id}`),
+      postMatchRecord: (body) => rest('MATCH', 'post', body),
+      deleteMatchRecord: (request) => rest('MATCH', `delete/${request.rid}`),
+      periodLabel: (code) => ({ 'Q-1': '第一节', 'Q-2': '第二节' } as Record<string, string>)[code] ?? '',
+      parseTeamColor(text) {
+        try {
+          const parsed = typeof text === 'string' && text ? JSON.parse(text) : {}
+          return isRecord(parsed) ? (parsed as Record<string, { color: string; text_color: string }>) : {}
+        } catch {
+          return {}
+        }
+      },
+    },
+    createSocket(onMessage, options) {
+      const entry = { onMessage, options, sent: [] as unknown[], connected: false }
+      world.sockets.push(entry)
+      const socket: CloudSocketLike = {
+        connect: () => {
+          entry.connected = true
+        },
+        disconnect: () => {
+          entry.connected = false
+        },
+        send: (message) => entry.sent.push(message),
+      }
+      return socket
+    },
+    sources: {
+      sendHostList: async () => void world.sourceCalls.push('hosts'),
+      reconcileLiveStreams: async () => void world.sourceCalls.push('live-streams'),
+      reconcilePlazaRelays: async () => void world.sourceCalls.push('plaza-relays'),
+      stopAll: async () => void world.sourceCalls.push('stop-all'),
+      onSourceSignal: () => void world.sourceCalls.push('signal'),
+      handleConsoleEvent: () => false,
+      handleRoomMessage: () => false,
+      handleCommandResult: () => undefined,
+    },
+    async fetchImage(url) {
+      world.imageFetches.push(url)
+      const reply = world.images.get(url)
+      if (!reply) return { ok: false, base64: '', byteLength: 0 }
+      return reply
+    },
+    storage: {
+      getItem: (key) => world.storage.get(key) ?? null,
+      setItem: (key, value) => void world.storage.set(key, value),
+      removeItem: (key) => void world.storage.delete(key),
+    },
+    settings: {
+      fileOrigin: 'http://files.test',
+      connectWaitMs: 15000,
+      resyncDelayMs: 200,
+      imageMaxBytes: 1024 * 1024,
+      imageCacheBytes: 8 * 1024 * 1024,
+    },
+    locale: () => 'zh-cn',
+  }
+  return world
+}
+
+/** Lets every pending promise chain run to its end. */
+export async function settle(rounds = 20): Promise<void> {
+  for (let i = 0; i < rounds; i++) await Promise.resolve()
+}

@@ -1,0 +1,43 @@
+// This window's view of the match on the broadcast, and the sync that puts a match there.
+import { defineStore } from 'pinia'
+import { ref } from 'vue'
+import { announceCurrentMatch, getStoredMatchId, wholeMatchId } from './current-match'
+import { syncMatchToRoom } from './match-api'
+import { toastError } from './notify'
+import { useGamesStore } from './games-store'
+
+export const SYNC_BUSY = '正在同步比赛中，请勿重复提交'
+
+export const useCurrentMatchStore = defineStore('games-currentMatch', () => {
+  const id = ref(0)
+  const syncing = ref(false)
+
+  function readStored(): void {
+    const stored = getStoredMatchId()
+    if (stored > 0) id.value = stored
+  }
+
+  function follow(payload: unknown): void {
+    id.value = payload && typeof payload === 'object' ? wholeMatchId((payload as { matchId?: unknown }).matchId) : 0
+  }
+
+  async function subSyncMatch(matchId: number): Promise<void> {
+    if (syncing.value) {
+      toastError(SYNC_BUSY)
+      return
+    }
+    syncing.value = true
+    try {
+      await syncMatchToRoom({ id: matchId, roomId: 0 })
+      id.value = wholeMatchId(matchId)
+      await announceCurrentMatch(matchId)
+    } catch {
+      // The client has shown why; the current match stays as it was.
+    } finally {
+      syncing.value = false
+      useGamesStore().closeSetMatch()
+    }
+  }
+
+  return { id, syncing, readStored, follow, subSyncMatch }
+})

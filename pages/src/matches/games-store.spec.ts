@@ -1,0 +1,202 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+
+const toasts = vi.hoisted(() => ({ shown: [] as string[] }))
+vi.mock('./notify', () => ({
+  toastError: (text: string) => toasts.shown.push(`error:${text}`),
+  toastSuccess: (text: string) => toasts.shown.push(`success:${text}`),
+  toastWarning: (text: string) => toasts.shown.push(`warning:${text}`),
+}))
+const relays = vi.hoisted(() => [] as { channel: string; data: unknown }[])
+vi.mock('@/bridge', () => ({
+  invoke: async (_command: string, args: { channel: string; data: unknown }) => void relays.push(args),
+  listen: async () => () => undefined,
+}))
+
+import { bindCloudClient } from './cloud-client'
+import { createFakeCloud, type FakeAnswer, type SentRequest } from './fake-cloud'
+import { useGamesStore } from './games-store'
+import { toEventView } from './rows'
+import { useTeamSetStore } from './team-store'
+import { SYNC_BUSY, useCurrentMatchStore } from './current-match-store'
+
+function setup(answer: FakeAnswer) {
+  const fake = createFakeCloud(answer)
+  bindCloudClient(fake)
+  setActivePinia(createPinia())
+  return { fake, games: useGamesStore() }
+}
+
+const event = (id: number, name = `赛事${id}`) => ({ id, name })
+const cloudMatch = (id: number, eventId: number) => ({ id, eventId, startTime: '2025-06-01 19:30:00', participants: [] })
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0))
+
+beforeEach(() => {
+  toasts.shown.length = 0
+  relays.length = 0
+  localStorage.clear()
+})
+
+describe('event list', () => {
+  it.each([
+    ['an empty reply clears the list and the selection', () => ({ list: [] }), [], 0],
+    ['a failure keeps the shown list', () => new Error('down'), [1, 2], 2],
+    ['a new list keeps the selection when it is still there', () => ({ list: [event(2), event(3)] }), [2, 3], 2],
+    ['a new list without the selection selects the first', () => ({ list: [event(5), event(6)] }), [5, 6], 5],
+  ])('%s', async (_name, listReply, ids, current) => {
+    const { games } = setup((request) => (request.path === '/user/event/list' ? listReply() : { list: [] }))
+    games.dataFill([1, 2].map((id) => toEventView(event(id))))
+    games.currentGameId = 2
+    await games.loadEventList()
+    expect(games.games.map((g) => g.id)).toEqual(ids)
+    expect(games.currentGameId).toBe(current)
+  })
+
+  it('a refresh lasts its minimum and ignores presses meanwhile', async () => {
+    vi.useFakeTimers()
+    try {
+      const { fake, games } = setup(() => ({ list: [] }))
+      const first = games.refreshEventList()
+      void games.refreshEventList()
+      await vi.advanceTimersByTimeAsync(0)
+      expect(games.refreshing).toBe(true)
+      expect(fake.sent.filter((r) => r.path === '/user/event/list')).toHaveLength(1)
+      await vi.advanceTimersByTimeAsync(499)
+      expect(games.refreshing).toBe(true)
+      await vi.advanceTimersByTimeAsync(1)
+      await first
+      expect(games.refreshing).toBe(false)
+    } finally {
+      vi.useRealTimers()
+    }
+  })
+})
+
+describe('event details', () => {
+  it('replies for an event no longer selected are dropped', async () => {
+    const pending = new Map<string, (value: unknown) => void>()
+    const { games } = setup((request) => {
+      if (request.path === '/user/event/list') return { list: [event(1), event(2)] }
+      return new Promise((resolve) => pending.set(request.path, resolve))
+    })
+    await games.loadEventList()
+    games.switchCurrentGame(2)
+    for (const [path, resolve] of pending) {
+      resolve(path.startsWith('/user/match/list?eventId=1') ? { list: [cloudMatch(11, 1)] } : { list: [] })
+    }
+    await settle()
+    expect(games.games.find((g) => g.id === 2)!.matchs).toEqual([])
+    expect(games.games.find((g) => g.id === 1)!.matchs).toEqual([])
+    expect(games.loadingGamesMatchData).toBe(false)
+  })
+
+  it.each([
+    ['an empty team reply empties the teams', { list: [] }, []],
+    ['a failed team reply keeps them', new Error('down'), [101]],
+  ])('%s', async (_name, teamReply, teamIds) => {
+    let teamsLoaded = 0
+    const { games } = setup((request) => {
+      if (request.path === '/user/event/list') return { list: [event(1)] }
+      if (request.path.startsWith('/user/participant/list')) return teamsLoaded++ === 0 ? { list: [{ id: 101, name: '猛龙' }] } : teamReply
+      return { list: [] }
+    })
+    await games.loadEventList()
+    await settle()
+    expect(games.currentGames!.teams.map((t) => t.id)).toEqual([101])
+    await games.queryGamesDetailsById(1)
+    expect(games.currentGames!.teams.map((t) => t.id)).toEqual(teamIds)
+  })
+
+  it('deleting the last event loads nothing', async () => {
+    const { fake, games } = setup((request) => (request.path === '/user/event/list' ? { list: [event(4)] } : { list: [] }))
+    await games.loadEventList()
+    await settle()
+    fake.sent.length = 0
+    await games.submitDeleteGames(games.games[0])
+    expect(fake.sent.map((r) => `${r.method} ${r.path}`)).toEqual(['DELETE /user/event/4'])
+    expect(games.currentGameId).toBe(0)
+    expect(games.games).toEqual([])
+  })
+})
+
+describe('match dialog save', () => {
+  const form = { start_date: '2025-06-01', start_hour: '19:30', stage: '决赛', place: '体育馆', home_team_id: 101, guest_team_id: 102 }
+
+  it('a create whose side assignment fails turns the dialog into an edit of the new match', async () => {
+    let sideCalls = 0
+    const { fake, games } = setup((request) => {
+      if (request.method === 'POST' && request.path === '/user/match') return { id: 77 }
+      if (request.path === '/user/match/77') return { id: 77, participants: [] }
+      if (request.path === '/user/match/participant') return sideCalls++ === 0 ? new Error('side refused') : {}
+      return { list: [] }
+    })
+    games.currentGameId = 3
+    games.openSetMatch()
+    expect(await games.saveMatch(form)).toBe(false)
+    expect(games.showSetMatch).toBe(true)
+    expect(games.setMatchType).toBe('edit')
+    expect(games.setMatchId).toBe(77)
+    fake.sent.length = 0
+    expect(await games.saveMatch(form)).toBe(true)
+    const writes = fake.sent.filter((r: SentRequest) => r.method !== 'GET')
+    expect(writes[0]).toMatchObject({ method: 'PUT', path: '/user/match', body: { id: 77, startTime: '2025-06-01 19:30:00' } })
+    expect(writes.some((r) => r.method === 'POST' && r.path === '/user/match')).toBe(false)
+    expect(toasts.shown).toContain('success:编辑赛程成功')
+  })
+
+  it('without an event it warns and sends nothing', async () => {
+    const { fake, games } = setup(() => ({}))
+    games.openSetMatch()
+    expect(await games.saveMatch(form)).toBe(false)
+    expect(fake.sent).toEqual([])
+    expect(toasts.shown).toEqual(['warning:请先在左侧选择赛事'])
+  })
+})
+
+describe('sync to the broadcast', () => {
+  it('a second sync while one runs is refused and sends nothing', async () => {
+    let finish: (value: unknown) => void = () => undefined
+    const { fake } = setup(() => new Promise((resolve) => (finish = resolve)))
+    const current = useCurrentMatchStore()
+    const first = current.subSyncMatch(9)
+    await current.subSyncMatch(10)
+    expect(toasts.shown).toEqual([`error:${SYNC_BUSY}`])
+    expect(fake.sent.map((r) => r.path)).toEqual(['/user/match/9/sync'])
+    finish({})
+    await first
+    expect(current.id).toBe(9)
+    expect(localStorage.getItem('live.currentMatchId')).toBe('9')
+    expect(relays).toEqual([{ channel: 'match:current-changed', data: { matchId: 9 } }])
+  })
+
+  it('a failed sync keeps the current match but still closes the dialog', async () => {
+    setup(() => new Error('down'))
+    const current = useCurrentMatchStore()
+    const games = useGamesStore()
+    current.id = 4
+    games.showSetMatch = true
+    await current.subSyncMatch(9)
+    expect(current.id).toBe(4)
+    expect(games.showSetMatch).toBe(false)
+    expect(current.syncing).toBe(false)
+    expect(relays).toEqual([])
+  })
+})
+
+describe('teams', () => {
+  it('adding without an event warns and sends nothing', async () => {
+    const { fake } = setup(() => ({}))
+    const teams = useTeamSetStore()
+    expect(await teams.saveAddTeam({ name: '猛龙', short_name: '', avatar: '' })).toBe(false)
+    expect(toasts.shown).toEqual(['warning:未选择赛事'])
+    expect(fake.sent).toEqual([])
+  })
+
+  it('adding sends the event id and a null logo', async () => {
+    const { fake, games } = setup(() => ({ list: [] }))
+    games.currentGameId = 3
+    const teams = useTeamSetStore()
+    expect(await teams.saveAddTeam({ name: '猛龙', short_name: '龙', avatar: '' })).toBe(true)
+    expect(fake.sent[0]).toMatchObject({ method: 'POST', path: '/user/participant', body: { type: 'team', name: '猛龙', avatar: null, shortName: '龙', eventId: 3 } })
+  })
+})

@@ -1,0 +1,294 @@
+// The competitions manager's state: the events with their teams and matches, the event and match dialogs.
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import {
+  assignSides,
+  createEvent,
+  createMatch,
+  deleteEvent,
+  editEvent,
+  editMatch,
+  endMatch as endMatchCall,
+  listEventMatches,
+  listEventTeams,
+  listEvents,
+} from './games-api'
+import { positiveId } from './ids'
+import { toastSuccess, toastWarning } from './notify'
+import { eventBody, linkTeams, matchBody, type EventForm, type MatchForm } from './rows'
+import type { EventView, MatchRow } from './types'
+
+/** The refresh indicator shows at least this long, so a fast reply does not flash it. */
+export const MIN_REFRESH_MS = 500
+
+export function blankEvent(): EventView {
+  return {
+    id: 0,
+    user_id: 0,
+    sports: '',
+    sport_id: 0,
+    avatar: '',
+    name: '',
+    short_name: '',
+    start_date: '',
+    over_date: '',
+    intro: '',
+    organizers: '',
+    organizer: '',
+    type: 0,
+    status: 0,
+    teams: [],
+    matchs: [],
+  }
+}
+
+export type MatchDraft = Partial<MatchRow> & { game_id: number }
+
+export function blankMatch(gameId: number): MatchDraft {
+  return { game_id: gameId, start_date: '', start_hour: '', stage: '', place: '', teams: {} }
+}
+
+const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms))
+
+export const useGamesStore = defineStore('games-management', () => {
+  const games = ref<EventView[]>([])
+  const currentGameId = ref(0)
+  const refreshing = ref(false)
+  const listLoaded = ref(false)
+  const setGamesData = ref<EventView>(blankEvent())
+  const setGamesId = ref(0)
+  const setGamesType = ref<'add' | 'edit'>('add')
+  const showSetGames = ref(false)
+  const setGamesIsLoading = ref(false)
+  const setMatchData = ref<MatchDraft>(blankMatch(0))
+  const setMatchId = ref(0)
+  const setMatchType = ref<'add' | 'edit'>('add')
+  const showSetMatch = ref(false)
+  const setMatchIsLoading = ref(false)
+  const detailLoads = ref(0)
+  const loadingGamesMatchData = computed(() => detailLoads.value > 0)
+
+  const currentGames = computed(() => games.value.find((game) => game.id === currentGameId.value))
+
+  // --- event list ---
+
+  function dataFill(list: EventView[]): void {
+    games.value = list.map((game) => ({ ...game, matchs: linkTeams(game.matchs, game.teams) }))
+    if (!games.value.some((game) => game.id === currentGameId.value)) currentGameId.value = games.value[0]?.id ?? 0
+    if (currentGameId.value > 0) void queryGamesDetailsById(currentGameId.value)
+  }
+
+  /** Loads the list; an empty list clears it, a failure leaves it as it was. */
+  async function loadEventList(): Promise<void> {
+    try {
+      const list = await listEvents()
+      if (list.length > 0) dataFill(list)
+      else {
+        games.value = []
+        currentGameId.value = 0
+      }
+    } catch {
+      // The client has shown the server's text; the shown list stays.
+    } finally {
+      listLoaded.value = true
+    }
+  }
+
+  /** The refresh button: ignored while one runs; lasts at least MIN_REFRESH_MS. */
+  async function refreshEventList(): Promise<void> {
+    if (refreshing.value) return
+    refreshing.value = true
+    try {
+      await Promise.allSettled([loadEventList(), wait(MIN_REFRESH_MS)])
+    } finally {
+      refreshing.value = false
+    }
+  }
+
+  async function queryGamesDetailsById(eventId: number): Promise<void> {
+    const id = positiveId(eventId)
+    if (id === null) return
+    detailLoads.value += 1
+    try {
+      const [matches, teams] = await Promise.allSettled([listEventMatches(id), listEventTeams(id)])
+      // A reply for an event that is no longer selected must not land under the one that is.
+      if (currentGameId.value !== id) return
+      const game = games.value.find((g) => g.id === id)
+      if (!game) return
+      if (teams.status === 'fulfilled') game.teams = teams.value
+      if (matches.status === 'fulfilled') game.matchs = matches.value
+      game.matchs = linkTeams(game.matchs, game.teams)
+    } finally {
+      detailLoads.value -= 1
+    }
+  }
+
+  function switchCurrentGame(eventId: number): void {
+    if (eventId === currentGameId.value) return
+    currentGameId.value = eventId
+    void queryGamesDetailsById(eventId)
+  }
+
+  // --- event dialog ---
+
+  function startSetGames(eventId?: number): void {
+    const existing = eventId ? games.value.find((game) => game.id === eventId) : undefined
+    setGamesData.value = existing ? structuredClone({ ...existing, teams: [...existing.teams], matchs: [] }) : blankEvent()
+    setGamesId.value = existing ? existing.id : 0
+    setGamesType.value = existing ? 'edit' : 'add'
+    showSetGames.value = true
+  }
+
+  function closeSetGames(): void {
+    showSetGames.value = false
+  }
+
+  async function submitCreateGames(form: EventForm): Promise<boolean> {
+    setGamesIsLoading.value = true
+    try {
+      const reply = await createEvent(eventBody(form))
+      toastSuccess('赛事创建成功')
+      closeSetGames()
+      const newId = positiveId(reply && reply.id)
+      if (newId !== null) currentGameId.value = newId
+      await loadEventList()
+      return true
+    } catch {
+      return false
+    } finally {
+      setGamesIsLoading.value = false
+    }
+  }
+
+  async function submitEditGames(form: EventForm): Promise<boolean> {
+    const id = positiveId(setGamesId.value)
+    if (id === null) return false
+    setGamesData.value = { ...setGamesData.value, ...form, sport_id: form.sport_id ?? 0 }
+    setGamesIsLoading.value = true
+    try {
+      await editEvent(id, eventBody({ ...form, sport_id: form.sport_id ?? 0 }))
+      toastSuccess('赛事编辑成功')
+      closeSetGames()
+      // The list entry shows the new name and cover at once rather than after the next refresh.
+      const game = games.value.find((g) => g.id === id)
+      if (game) Object.assign(game, { name: form.name, short_name: form.short_name || form.name, avatar: form.avatar, intro: form.intro, start_date: form.start_date.slice(0, 10), over_date: form.over_date.slice(0, 10), organizers: form.organizers, organizer: form.organizer, sport_id: form.sport_id ?? 0 })
+      await queryGamesDetailsById(id)
+      return true
+    } catch {
+      return false
+    } finally {
+      setGamesIsLoading.value = false
+    }
+  }
+
+  async function submitDeleteGames(event: EventView): Promise<boolean> {
+    try {
+      await deleteEvent(event.id)
+    } catch {
+      return false
+    }
+    toastSuccess('赛事删除成功')
+    games.value = games.value.filter((game) => game.id !== event.id)
+    if (currentGameId.value === event.id) {
+      currentGameId.value = games.value[0]?.id ?? 0
+      if (currentGameId.value > 0) void queryGamesDetailsById(currentGameId.value)
+    }
+    return true
+  }
+
+  // --- match dialog ---
+
+  function openSetMatch(match?: MatchRow, type: 'add' | 'edit' = match ? 'edit' : 'add'): void {
+    setMatchData.value = match ? structuredClone({ ...match }) : blankMatch(currentGameId.value)
+    setMatchId.value = match ? match.id : 0
+    setMatchType.value = type
+    showSetMatch.value = true
+  }
+
+  function closeSetMatch(): void {
+    showSetMatch.value = false
+  }
+
+  /** Saves the match dialog; any failure stops the steps (the client has shown its toast). */
+  async function saveMatch(form: MatchForm & { home_team_id?: number; guest_team_id?: number }): Promise<boolean> {
+    const eventId = positiveId(setMatchData.value.game_id)
+    if (eventId === null) {
+      toastWarning('请先在左侧选择赛事')
+      return false
+    }
+    const adding = setMatchType.value === 'add'
+    setMatchIsLoading.value = true
+    try {
+      const body = matchBody(form)
+      let matchId = adding ? 0 : setMatchId.value
+      if (adding) {
+        const reply = await createMatch(eventId, body)
+        matchId = positiveId(reply && reply.id) ?? 0
+        if (matchId > 0) {
+          // From here on the match exists: a second press must edit it, not create another.
+          setMatchId.value = matchId
+          setMatchType.value = 'edit'
+          setMatchData.value = { ...setMatchData.value, id: matchId }
+        }
+      } else {
+        await editMatch(matchId, body)
+      }
+      if (matchId > 0) await assignSides(matchId, { home: form.home_team_id, guest: form.guest_team_id })
+      closeSetMatch()
+      toastSuccess(adding ? '添加赛程成功' : '编辑赛程成功')
+      await queryGamesDetailsById(eventId)
+      return true
+    } catch {
+      return false
+    } finally {
+      setMatchIsLoading.value = false
+    }
+  }
+
+  async function finishMatch(matchId: number): Promise<boolean> {
+    setMatchIsLoading.value = true
+    try {
+      await endMatchCall(matchId)
+      closeSetMatch()
+      if (currentGameId.value > 0) await queryGamesDetailsById(currentGameId.value)
+      return true
+    } catch {
+      return false
+    } finally {
+      setTimeout(() => (setMatchIsLoading.value = false), 300)
+    }
+  }
+
+  return {
+    games,
+    currentGameId,
+    currentGames,
+    refreshing,
+    listLoaded,
+    setGamesData,
+    setGamesId,
+    setGamesType,
+    showSetGames,
+    setGamesIsLoading,
+    setMatchData,
+    setMatchId,
+    setMatchType,
+    showSetMatch,
+    setMatchIsLoading,
+    loadingGamesMatchData,
+    dataFill,
+    loadEventList,
+    refreshEventList,
+    queryGamesDetailsById,
+    switchCurrentGame,
+    startSetGames,
+    closeSetGames,
+    submitCreateGames,
+    submitEditGames,
+    submitDeleteGames,
+    openSetMatch,
+    closeSetMatch,
+    saveMatch,
+    finishMatch,
+  }
+})
