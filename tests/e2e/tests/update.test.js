@@ -9,29 +9,31 @@ const assert = require('node:assert/strict')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
-const { processesIn, repo, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
-const { startUpdateServer } = require(path.join(repo, 'tests', 'standins', 'updates'))
-
-const buildDir = process.env.BUILD_DIR ? path.resolve(process.env.BUILD_DIR) : path.join(repo, 'build')
-
-// The port of the update-manifest origin this build was configured with.
-function manifestPort() {
-  const cache = fs.readFileSync(path.join(buildDir, 'CMakeCache.txt'), 'utf8')
-  const origin = cache.match(/^VELKO_UPDATE_MANIFEST_ORIGIN:STRING=(.*)$/m)[1]
-  return Number(new URL(origin).port)
-}
+const { processesIn, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
+const { startCloud } = require('../support/cloud')
 
 let display
+let cloud
 let updates
 
 before(async () => {
   display = await startDisplay()
-  updates = await startUpdateServer(manifestPort())
+  cloud = await startCloud()
+  updates = cloud.updates
 })
 
 after(async () => {
-  if (updates) updates.server.close()
-  if (display) await display.stop()
+  await cloud?.stop()
+  await display?.stop()
+})
+
+const signedInAccount = () => ({
+  token: 'seed-token-1001',
+  refreshToken: 'seed-refresh-1001',
+  user: { id: 1001, avatar: '', nickname: '测试主播', phone: '13800138000', gender: 1, groupId: 0, status: 1 },
+  anchor: null,
+  needRefresh: false,
+  version: Math.floor(Date.now() / 1000),
 })
 
 const text = (page, selector) => page.$eval(selector, (el) => el.textContent.trim()).catch(() => null)
@@ -42,28 +44,22 @@ async function checkFromTitleBar(page) {
   await page.click('[data-toolbox-menu="check-update"]')
 }
 
+// Signs the main window in, so its title bar offers the settings menu, and checks for updates from there.
 async function openUpdateWindow(host) {
-  const main = await pageFor(host, (await firstWindowWithToolBox(host)).label)
+  const main = await pageFor(host, 'main')
+  await main.evaluate((info) => window.__velko.invoke('set_account_info', { info }), signedInAccount())
+  await main.evaluate(() => {
+    location.hash = '#/'
+    location.reload()
+  })
+  await waitFor('the settings button', () => main.$('.toolbox [data-toolbox="setting"]'), 60000)
   await checkFromTitleBar(main)
   return pageFor(host, 'updater')
 }
 
-// The window whose title bar offers the settings menu (the main window or, signed out, sign-in).
-async function firstWindowWithToolBox(host) {
-  return waitFor('a title bar with the settings menu', async () => {
-    for (const page of await host.browser.pages()) {
-      const found = await page
-        .evaluate(async () => (document.querySelector('[data-toolbox="setting"]') && window.__velko ? window.__velko.invoke('get_current_window_name') : null))
-        .catch(() => null)
-      if (found) return { label: found, page }
-    }
-    return null
-  }, 30000, 100)
-}
-
 test('a verified download shows its progress to 100 and waits to install', async () => {
-  updates.updates.reset()
-  updates.updates.update({ chunkDelayMs: 15, packageBytes: 1024 * 1024, chunkBytes: 32 * 1024 })
+  updates.reset()
+  updates.update({ chunkDelayMs: 15, packageBytes: 1024 * 1024, chunkBytes: 32 * 1024 })
   const host = await startHost(display)
   try {
     const updater = await openUpdateWindow(host)
@@ -93,8 +89,8 @@ test('a verified download shows its progress to 100 and waits to install', async
 })
 
 test('a package with a bad signature is refused and nothing is stored', async () => {
-  updates.updates.reset()
-  updates.updates.update({ signature: 'tampered-package' })
+  updates.reset()
+  updates.update({ signature: 'tampered-package' })
   const host = await startHost(display)
   try {
     const updater = await openUpdateWindow(host)
@@ -114,7 +110,7 @@ test('a package with a bad signature is refused and nothing is stored', async ()
 })
 
 test('the installation reaches the installer and the host exits 0 with no child left', async () => {
-  updates.updates.reset()
+  updates.reset()
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-installer-'))
   const report = path.join(scratch, 'report')
   const installer = path.join(scratch, 'installer.sh')
