@@ -36,6 +36,13 @@ const signedInAccount = () => ({
   version: Math.floor(Date.now() / 1000),
 })
 
+// A click whose effect closes the page (the window closes, the host ends) may lose the reply to its last
+// mouse event: only that failure is let through, and the caller waits for the effect.
+const clickClosing = (page, selector) =>
+  page.click(selector).catch((error) => {
+    if (!/Target closed|Session closed/.test(String(error && error.message))) throw error
+  })
+
 const text = (page, selector) => page.$eval(selector, (el) => el.textContent.trim()).catch(() => null)
 
 async function checkFromTitleBar(page) {
@@ -45,6 +52,8 @@ async function checkFromTitleBar(page) {
 }
 
 // Signs the main window in, so its title bar offers the settings menu, and checks for updates from there.
+// The main window's page may still be moving into its window while the start settles: find it afresh on
+// every try.
 async function openUpdateWindow(host) {
   const main = await pageFor(host, 'main')
   await main.evaluate((info) => window.__velko.invoke('set_account_info', { info }), signedInAccount())
@@ -52,8 +61,12 @@ async function openUpdateWindow(host) {
     location.hash = '#/'
     location.reload()
   })
-  await waitFor('the settings button', () => main.$('.toolbox [data-toolbox="setting"]'), 60000)
-  await checkFromTitleBar(main)
+  await waitFor('the update check from the title bar', async () => {
+    const page = await pageFor(host, 'main')
+    if (!(await page.$('.toolbox [data-toolbox="setting"]'))) return false
+    await checkFromTitleBar(page)
+    return true
+  }, 60000, 200)
   return pageFor(host, 'updater')
 }
 
@@ -81,7 +94,7 @@ test('a verified download shows its progress to 100 and waits to install', async
     assert.match(await text(updater, '[data-updater="install-now"]'), /^重启应用完成安装\(1[45]s\)$/)
     assert.ok(host.linesMatching('[更新] 安装包下载完成，1048576 字节').length === 1)
     // "稍后安装" keeps the package and closes the window.
-    await updater.click('[data-updater="install-later"]')
+    await clickClosing(updater, '[data-updater="install-later"]')
     await waitFor('the update window to close', async () => !(await host.browser.pages()).includes(updater) || updater.isClosed())
   } finally {
     await host.stop()
@@ -123,7 +136,7 @@ test('the installation reaches the installer and the host exits 0 with no child 
     await updater.waitForSelector('[data-updater="update-now"]')
     await updater.click('[data-updater="update-now"]')
     await updater.waitForSelector('[data-updater="install-now"]', { timeout: 30000 })
-    await updater.click('[data-updater="install-now"]')
+    await clickClosing(updater, '[data-updater="install-now"]')
     const { code, signal } = await host.exited
     assert.deepEqual({ code, signal }, { code: 0, signal: null })
     await waitFor('the installer to run', () => fs.existsSync(report), 15000)
