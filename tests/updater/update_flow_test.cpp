@@ -126,6 +126,12 @@ TEST_F(UpdateFlow, ChecksThatFindNothingOrFailLeaveThePendingUpdateAlone) {
          "[更新] 检查更新失败: the manifest has no `version`"},
         {"a missing manifest", [&] { server.route(manifest_path, {404, "gone"}); }, "error", "",
          "[更新] 检查更新失败: Manifest request failed with status: 404"},
+        // Replies are capped whether or not they announce their length.
+        {"an oversized manifest", [&] { server.route(manifest_path, {200, std::string(2 << 20, ' ')}); }, "error", "",
+         "[更新] 检查更新失败: the reply is larger than the 1048576 bytes allowed"},
+        {"an oversized manifest without a length",
+         [&] { server.route(manifest_path, {200, std::string(2 << 20, ' '), {}, false, 64 * 1024}); }, "error", "",
+         "[更新] 检查更新失败: the reply is larger than the 1048576 bytes allowed"},
     };
     for (const auto& c : cases) {
         {
