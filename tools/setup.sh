@@ -10,7 +10,8 @@ APT_PACKAGES=(
   libjpeg62-turbo-dev libfreetype-dev libgtest-dev libgmock-dev
   libx11-dev libxext-dev libxcomposite-dev libxrandr-dev libxtst-dev libxfixes-dev
   xvfb openbox x11-utils wmctrl xdotool imagemagick python3 python3-fonttools fonts-noto-cjk
-  nodejs
+  fonts-arphic-ukai fonts-lxgw-wenkai fonts-dseg fonts-dejavu-core
+  nodejs minisign
 )
 
 missing=()
@@ -33,7 +34,7 @@ if ! command -v npm >/dev/null; then
 fi
 
 # Page dependencies, exactly as locked.
-for project in pages tests/e2e; do
+for project in pages tests/e2e tests/standins/cloud; do
   if [ -f "$project/package-lock.json" ]; then
     if [ ! -d "$project/node_modules" ] || [ "$project/package-lock.json" -nt "$project/node_modules/.package-lock.json" ]; then
       echo "[setup] npm ci in $project"

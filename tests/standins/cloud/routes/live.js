@@ -16,30 +16,6 @@ function positiveId(value) {
   return id
 }
 
-// Parts of a multipart body by field name: {filename, type, data}.
-function multipartFiles(bodyBuffer, contentType) {
-  const boundary = /boundary=(?:"([^"]+)"|([^;]+))/i.exec(contentType || '')
-  if (!boundary) return {}
-  const marker = Buffer.from(`--${boundary[1] || boundary[2]}`)
-  const files = {}
-  let start = bodyBuffer.indexOf(marker)
-  while (start >= 0) {
-    const next = bodyBuffer.indexOf(marker, start + marker.length)
-    if (next < 0) break
-    const part = bodyBuffer.subarray(start + marker.length + 2, next - 2)
-    const split = part.indexOf('\r\n\r\n')
-    if (split >= 0) {
-      const head = part.subarray(0, split).toString('utf8')
-      const name = /name="([^"]*)"/i.exec(head)
-      const filename = /filename="([^"]*)"/i.exec(head)
-      const type = /content-type:\s*([^\r\n]+)/i.exec(head)
-      if (name) files[name[1]] = { filename: filename ? filename[1] : '', type: type ? type[1].trim() : 'application/octet-stream', data: part.subarray(split + 4) }
-    }
-    start = next
-  }
-  return files
-}
-
 const materialFields = ['name', 'type', 'content', 'src', 'speed', 'is_lock', 'status', 'z_index', 'device_id']
 
 module.exports = function register(cloud) {
@@ -149,16 +125,7 @@ module.exports = function register(cloud) {
     return null
   })
 
-  cloud.api.post('/user/upload', ({ req, bodyBuffer, state }) => {
-    const file = multipartFiles(bodyBuffer, req.headers['content-type']).file
-    if (!file || file.data.length === 0) throw new CloudError(400, '请选择文件')
-    const extension = (/\.([a-z0-9]+)$/i.exec(file.filename) || [, 'bin'])[1].toLowerCase()
-    const path = `/uploads/${live().nextUpload++}.${extension}`
-    state.storage = state.storage || {}
-    state.storage.files = state.storage.files || {}
-    state.storage.files[path] = { type: file.type, base64: file.data.toString('base64') }
-    return { filePath: storageOrigin() + path }
-  })
+  // Uploads ("/user/upload") are served by routes/upload.js for every area.
 
   cloud.storage.get('/live/sponsor.svg', () => cloud.raw(200, sponsorSvg, { 'Content-Type': 'image/svg+xml' }))
 
