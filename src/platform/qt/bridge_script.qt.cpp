@@ -73,6 +73,8 @@ constexpr const char* bridge_body = R"JS(
     convertFileSrc: function (path) { return 'asset://localhost/' + encodeURIComponent(String(path)); },
     appVersion: function () { return call('shell', 'app.version', {}); },
     platform: function () { return call('shell', 'os.platform', {}); },
+    httpFetch: function (request) { return call('shell', 'http.fetch', request); },
+    httpCancel: function (id) { return call('shell', 'http.fetch_cancel', { id: id }).then(function () {}); },
   };
   Object.defineProperty(window, '__velko', { value: Object.freeze(bridge), enumerable: false });
   Object.defineProperty(window, '__velko_deliver', { value: deliver, enumerable: false });
