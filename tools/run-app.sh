@@ -18,6 +18,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The stand-in cloud service on the origins this build was configured with; it ends the run when a port
+# is taken rather than leave the pages talking to someone else's service.
+node tests/standins/cloud --origins "$BUILD_DIR/velko-origins.json" &
+pids+=($!)
+for _ in $(seq 100); do
+  kill -0 "${pids[-1]}" 2>/dev/null || { echo "[run-app] the stand-in cloud service did not start" >&2; exit 1; }
+  node -e "const o=require(require('path').resolve(process.argv[1]));fetch(o.cloudApiOrigin+'/__control/sockets',{method:'POST'}).then(r=>process.exit(r.ok?0:1),()=>process.exit(1))" \
+    "$BUILD_DIR/velko-origins.json" 2>/dev/null && break
+  sleep 0.1
+done
+
 if [ -z "${DISPLAY:-}" ]; then
   number=99
   while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do number=$((number + 1)); done

@@ -33,7 +33,7 @@ if ! command -v npm >/dev/null; then
 fi
 
 # Page dependencies, exactly as locked.
-for project in pages tests/e2e; do
+for project in pages tests/e2e tests/standins/cloud; do
   if [ -f "$project/package-lock.json" ]; then
     if [ ! -d "$project/node_modules" ] || [ "$project/package-lock.json" -nt "$project/node_modules/.package-lock.json" ]; then
       echo "[setup] npm ci in $project"

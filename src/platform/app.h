@@ -43,6 +43,8 @@ struct AppConfig {
     std::string identifier;
     // The application's own origin: answers one request path from the embedded asset table.
     std::function<PageResponse(std::string_view path)> serve_page;
+    // The build's settings the pages read before their first script runs (a JSON object text).
+    std::string page_config_json = "{}";
 };
 
 // Creates the toolkit's application object, the page schemes and the shared web profile.

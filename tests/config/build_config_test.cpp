@@ -144,6 +144,7 @@ int check_settings(const std::string& build_type, const std::string& name, const
         {"VELKO_UPDATE_MANIFEST_ORIGIN", "https://oss.example.com"},
         {"VELKO_UPDATER_PUBLIC_KEY", "dW50cnVzdGVkIGNvbW1lbnQ6IG90aGVyIGtleQo="},
         {"VELKO_PACKAGE_AUTHORS", "example.com"},
+        {"VELKO_CUSTOMER_SERVICE_URL", "https://help.example.com/chat?channel=pc"},
     };
     settings[name] = value;
     std::string command = "cmake -DCMAKE_BUILD_TYPE=" + build_type;
@@ -188,6 +189,14 @@ TEST(BuildConfig, AReleaseBuildRefusesCleartextOriginsOtherThanLoopbackAndTheTes
         {"Debug", "VELKO_UPDATER_PUBLIC_KEY", "not base64!", false},
         {"Release", "VELKO_UPDATER_PUBLIC_KEY", test_key, false},
         {"Debug", "VELKO_UPDATER_PUBLIC_KEY", test_key, true},
+        // The customer-service link reaches a page's script: a web address with no quotes or spaces.
+        {"Release", "VELKO_CUSTOMER_SERVICE_URL", "https://help.example.com/chat?channel=pc", true},
+        {"Release", "VELKO_CUSTOMER_SERVICE_URL", "http://help.example.com/chat", false},
+        {"Release", "VELKO_CUSTOMER_SERVICE_URL", "http://127.0.0.1:18082/customer-service", true},
+        {"Debug", "VELKO_CUSTOMER_SERVICE_URL", "https://help.example.com/a\"b", false},
+        {"Debug", "VELKO_CUSTOMER_SERVICE_URL", "https://help.example.com/a b", false},
+        {"Debug", "VELKO_CUSTOMER_SERVICE_URL", "javascript:alert(1)", false},
+        {"Debug", "VELKO_CUSTOMER_SERVICE_URL", "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.accepted, check_settings(c.build_type, c.name, c.value) == 0)

@@ -1,7 +1,17 @@
 // The host bridge: the only way pages reach the host. The host injects window.__velko into documents of
-// the application's own origin; tests replace it with a mock.
+// the application's own origin; tests replace it with a fake (see bridge/fake.ts).
 
 export type Unlisten = () => void
+
+// Settings the host was built with, handed to every page before its first script runs, so one build
+// setting changes host and pages together.
+export interface PageConfig {
+  cloudApiOrigin: string
+  cloudWsOrigin: string
+  storageOrigin: string
+  scanLoginOrigin: string
+  customerServiceUrl: string
+}
 
 export interface VelkoBridge {
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>
@@ -10,9 +20,9 @@ export interface VelkoBridge {
   convertFileSrc(path: string): string
   appVersion(): Promise<string>
   platform(): Promise<string>
-  // The host's HTTP client for cloud calls; bodies travel as base64 both ways.
-  httpFetch?(request: HttpWireRequest): Promise<HttpWireReply>
-  httpCancel?(id: number): Promise<void>
+  // The shell's own page commands ("os.type", "window.is_focused", ...), under the permission table.
+  shell?<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>
+  config?: Readonly<PageConfig>
 }
 
 export interface HttpWireRequest {
@@ -43,48 +53,59 @@ function bridge(): VelkoBridge {
   return found
 }
 
-export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  try {
-    return bridge().invoke<T>(command, args)
-  } catch (error) {
-    return Promise.reject(error)
+// Every bridge failure reaches callers as an Error whose message is the host's own text, so pages show
+// and compare one shape whatever the command.
+export function asError(reason: unknown): Error {
+  if (reason instanceof Error) return reason
+  if (typeof reason === 'string') return new Error(reason)
+  if (reason && typeof reason === 'object' && typeof (reason as { message?: unknown }).message === 'string') {
+    return new Error((reason as { message: string }).message)
   }
+  return new Error(String(reason))
+}
+
+async function call<T>(run: (b: VelkoBridge) => Promise<T>): Promise<T> {
+  try {
+    return await run(bridge())
+  } catch (reason) {
+    throw asError(reason)
+  }
+}
+
+export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return call((b) => b.invoke<T>(command, args))
 }
 
 export function listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
-  try {
-    return bridge().listen(event, handler)
-  } catch (error) {
-    return Promise.reject(error)
-  }
+  return call((b) => b.listen(event, handler))
 }
 
 export function emit(event: string, payload: unknown = null): Promise<void> {
-  try {
-    return bridge().emit(event, payload)
-  } catch (error) {
-    return Promise.reject(error)
-  }
+  return call((b) => b.emit(event, payload))
 }
 
+export function shellCommand<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return call((b) => {
+    if (!b.shell) throw new Error(`${command} not available`)
+    return b.shell<T>(command, args)
+  })
+}
+
+export function appVersion(): Promise<string> {
+  return call((b) => b.appVersion())
+}
+
+export function osPlatform(): Promise<string> {
+  return call((b) => b.platform())
+}
+
+// The host's HTTP client for cloud calls; bodies travel as base64 both ways.
 export function httpFetch(request: HttpWireRequest): Promise<HttpWireReply> {
-  try {
-    const found = bridge()
-    if (!found.httpFetch) throw new Error('host HTTP client unavailable')
-    return found.httpFetch(request)
-  } catch (error) {
-    return Promise.reject(error)
-  }
+  return shellCommand<HttpWireReply>('http.fetch', { ...request })
 }
 
 export function httpCancel(id: number): Promise<void> {
-  try {
-    const found = bridge()
-    if (!found.httpCancel) return Promise.resolve()
-    return found.httpCancel(id)
-  } catch (error) {
-    return Promise.reject(error)
-  }
+  return shellCommand<null>('http.fetch_cancel', { id }).then(() => undefined)
 }
 
 export function convertFileSrc(path: string): string {
@@ -93,4 +114,18 @@ export function convertFileSrc(path: string): string {
 
 export function hasBridge(): boolean {
   return typeof window !== 'undefined' && !!window.__velko
+}
+
+const emptyConfig: Readonly<PageConfig> = Object.freeze({
+  cloudApiOrigin: '',
+  cloudWsOrigin: '',
+  storageOrigin: '',
+  scanLoginOrigin: '',
+  customerServiceUrl: '',
+})
+
+// The build's settings as the host handed them over; empty texts outside the host (tests, a plain browser).
+export function pageConfig(): Readonly<PageConfig> {
+  const given = typeof window !== 'undefined' ? window.__velko?.config : undefined
+  return given ? { ...emptyConfig, ...given } : emptyConfig
 }

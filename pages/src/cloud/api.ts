@@ -105,8 +105,8 @@ export function buildUrl(path: string, apiOrigin: string, params?: Record<string
 
 function lazyErrorToast(text: string): void {
   // The component kit loads only when a toast is actually shown, so the start bundle stays small.
-  import('tdesign-vue-next')
-    .then(({ MessagePlugin }) => MessagePlugin.error(text))
+  import('@/shell/toast')
+    .then(({ toast }) => toast.error(text))
     .catch(() => undefined)
 }
 

@@ -1,9 +1,17 @@
 // The live director's dependencies in the running page: the host bridge, the shared REST client, the
-// component kit's toasts and dialogs, the router, page storage and the match module.
+// component kit's toasts and dialogs, page storage, the converters and the match module.
 import { DialogPlugin, MessagePlugin } from 'tdesign-vue-next'
 import { invoke, listen } from '@/bridge'
 import * as matches from '@/matches'
-import { router } from '@/router'
+import {
+  director_element_to_canvas,
+  doc_to_scene_content,
+  patch_scene_content,
+  scene_material_to_doc,
+  type DirectorElement,
+  type MaterialDoc,
+  type SceneMaterialInput,
+} from '@/material-doc'
 import type { CloudSocketLike, LiveDeps, LiveRest, LiveUi, RestOptions } from './deps'
 import { liveMessages } from './messages'
 import { createSourcesPlaceholder } from './sources'
@@ -71,7 +79,10 @@ const ui: LiveUi = {
       onClose: () => dialog.destroy(),
     })
   },
-  navigate: (path) => void router.push(path),
+  // The router follows the hash, so this reaches it without holding the router itself.
+  navigate: (path) => {
+    window.location.hash = `#${path}`
+  },
   t: translate,
 }
 
@@ -96,10 +107,6 @@ function quietSocket(): CloudSocketLike {
   return { connect: () => undefined, disconnect: () => undefined, send: () => undefined }
 }
 
-function unavailable(what: string): never {
-  throw new Error(`${what} unavailable`)
-}
-
 export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
   return {
     host: {
@@ -120,10 +127,18 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
       },
     },
     converters: {
-      sceneMaterialToDoc: () => unavailable('material converter'),
-      docToSceneContent: () => unavailable('material converter'),
-      directorElementToCanvas: () => unavailable('material converter'),
-      patchSceneContent: () => null,
+      sceneMaterialToDoc(material) {
+        const doc = scene_material_to_doc(material as unknown as SceneMaterialInput)
+        if (!doc) throw new Error('the material gives no element')
+        return doc as unknown as Record<string, unknown>
+      },
+      docToSceneContent: (doc) => doc_to_scene_content(doc as unknown as MaterialDoc) as unknown as Record<string, unknown>,
+      directorElementToCanvas: (element, kind) =>
+        director_element_to_canvas(element as unknown as DirectorElement, kind) as unknown as Record<string, unknown>,
+      patchSceneContent(content, element) {
+        const merged = patch_scene_content(content, element as unknown as DirectorElement)
+        return typeof merged === 'string' ? merged : null
+      },
     },
     match: {
       getStoredMatchId: matches.getStoredMatchId,

@@ -1,9 +1,12 @@
 import { canvasFillToDoc } from './fill'
 import { resolveFontFamily } from './font-aliases'
 import { degreesToRadians, isFiniteNumber, isNonEmptyText, isObject, numberOr, round3, type JsonObject } from './numbers'
-import { assignDefined, optionalRound3, readQuad, roundCornerRadius } from './shape-values'
+import { optionalRound3, put, readQuad, roundCornerRadius } from './shape-values'
 import { skew_from_canvas } from './skew'
 import type { BoxStyle, DocElement, MaterialDoc } from './types'
+
+// Canvas nodes to document elements. Elements are built key by key (no spreads of partial
+// records): the converters run on whole scenes while an operator waits.
 
 const KIND_OF_TAG: Record<string, string> = {
   Text: 'text',
@@ -33,77 +36,72 @@ function isInternal(node: unknown): boolean {
 export function canvas_element_to_doc(node: unknown, dx = 0, dy = 0, mode: ChildMode = 'offset'): DocElement | null {
   if (!isObject(node) || typeof node.tag !== 'string') return null
   const kind = KIND_OF_TAG[node.tag]
-  if (!kind) return null
+  if (kind === undefined) return null
   const element = commonKeys(node, dx, dy)
-  switch (node.tag) {
-    case 'Text':
-      return assignDefined(element, { type: 'text', ...textKeys(node) })
-    case 'Rect':
-      return assignDefined(element, { type: 'rect', ...rectKeys(node) })
-    case 'Line':
-      return assignDefined(element, {
-        type: 'line',
-        width: round3(numberOr(node.width, 0)),
-        stroke: node.stroke ?? '#000000',
-        strokeWidth: round3(numberOr(node.strokeWidth, 1)),
-        strokeAlign: node.strokeAlign,
-        dashPattern: node.dashPattern,
-        points: node.points,
-        curve: node.curve,
-      })
-    case 'Image':
-      return assignDefined(element, imageKeys(node))
-    case 'Path':
-      return assignDefined(element, {
-        type: 'path',
-        ...sizeKeys(node),
-        pathData: typeof node.path === 'string' ? node.path : '',
-        ...paintKeys(node),
-        cornerRadius: node.cornerRadius === undefined ? undefined : firstRadius(node.cornerRadius),
-      })
-    case 'Star':
-      return assignDefined(element, {
-        type: 'star',
-        ...sizeKeys(node),
-        corners: numberOr(node.corners, 5),
-        innerRadius: numberOr(node.innerRadius, 0.5),
-        startAngle: numberOr(node.startAngle, 0),
-        ...paintKeys(node),
-      })
-    case 'Polygon':
-      return assignDefined(element, {
-        type: 'polygon',
-        ...sizeKeys(node),
-        sides: numberOr(node.sides, 6),
-        startAngle: numberOr(node.startAngle, 0),
-        curve: node.curve,
-        ...paintKeys(node),
-      })
-    case 'Ellipse':
-      return assignDefined(element, {
-        type: 'ellipse',
-        ...sizeKeys(node),
-        startAngle: numberOr(node.startAngle, 0),
-        endAngle: numberOr(node.endAngle, 360),
-        innerRadius: numberOr(node.innerRadius, 0),
-        ...paintKeys(node),
-      })
-    case 'Box':
-      return assignDefined(element, {
-        type: 'box',
-        ...sizeKeys(node),
-        fill: canvasFillToDoc(node.fill),
-        stroke: node.stroke,
-        strokeWidth: optionalRound3(node.strokeWidth),
-        cornerRadius: node.cornerRadius === undefined ? undefined : roundCornerRadius(node.cornerRadius),
-        quad: quadOf(node),
-        overflow: node.overflow,
-        resizeChildren: node.resizeChildren === true,
-        children: convertChildren(node, mode, mode === 'offset'),
-      })
+  element.type = kind
+  switch (kind) {
+    case 'text':
+      putTextKeys(element, node)
+      break
+    case 'rect':
+      putSize(element, node)
+      putPaint(element, node)
+      put(element, 'quad', quadOf(node))
+      break
+    case 'line':
+      element.width = round3(numberOr(node.width, 0))
+      element.stroke = node.stroke ?? '#000000'
+      element.strokeWidth = round3(numberOr(node.strokeWidth, 1))
+      put(element, 'strokeAlign', node.strokeAlign)
+      put(element, 'dashPattern', node.dashPattern)
+      put(element, 'points', node.points)
+      put(element, 'curve', node.curve)
+      break
+    case 'image':
+      putImageKeys(element, node)
+      break
+    case 'path':
+      putSize(element, node)
+      element.pathData = typeof node.path === 'string' ? node.path : ''
+      putPaint(element, node)
+      if (node.cornerRadius !== undefined) element.cornerRadius = firstRadius(node.cornerRadius)
+      break
+    case 'star':
+      putSize(element, node)
+      element.corners = numberOr(node.corners, 5)
+      element.innerRadius = numberOr(node.innerRadius, 0.5)
+      element.startAngle = numberOr(node.startAngle, 0)
+      putPaint(element, node)
+      break
+    case 'polygon':
+      putSize(element, node)
+      element.sides = numberOr(node.sides, 6)
+      element.startAngle = numberOr(node.startAngle, 0)
+      put(element, 'curve', node.curve)
+      putPaint(element, node)
+      break
+    case 'ellipse':
+      putSize(element, node)
+      element.startAngle = numberOr(node.startAngle, 0)
+      element.endAngle = numberOr(node.endAngle, 360)
+      element.innerRadius = numberOr(node.innerRadius, 0)
+      putPaint(element, node)
+      break
+    case 'box':
+      putSize(element, node)
+      element.fill = canvasFillToDoc(node.fill)
+      put(element, 'stroke', node.stroke)
+      put(element, 'strokeWidth', optionalRound3(node.strokeWidth))
+      putCornerRadius(element, node)
+      put(element, 'quad', quadOf(node))
+      put(element, 'overflow', node.overflow)
+      element.resizeChildren = node.resizeChildren === true
+      element.children = convertChildren(node, mode, mode === 'offset')
+      break
     default:
-      return assignDefined(element, { type: 'group', children: convertChildren(node, mode, false) })
+      element.children = convertChildren(node, mode, false)
   }
+  return element
 }
 
 function convertChildren(node: JsonObject, mode: ChildMode, keepInternal: boolean): DocElement[] {
@@ -120,8 +118,7 @@ function convertChildren(node: JsonObject, mode: ChildMode, keepInternal: boolea
 }
 
 function commonKeys(node: JsonObject, dx: number, dy: number): DocElement {
-  const data = isObject(node.data) ? node.data : {}
-  return assignDefined({} as DocElement, {
+  const element = {
     x: round3(numberOr(node.x, 0) + dx),
     y: round3(numberOr(node.y, 0) + dy),
     opacity: round3(numberOr(node.opacity, 1)),
@@ -132,27 +129,33 @@ function commonKeys(node: JsonObject, dx: number, dy: number): DocElement {
     skewX: round3(skew_from_canvas(node.skewX)),
     skewY: round3(skew_from_canvas(node.skewY)),
     zIndex: numberOr(node.zIndex, 0),
-    role: isNonEmptyText(node.className) ? node.className : undefined,
-    groupId: data.groupId,
-    animationBindings: data.animationBindings,
-    shadow: node.shadow,
-    innerShadow: node.innerShadow,
-  })
-}
-
-function sizeKeys(node: JsonObject) {
-  return { width: round3(numberOr(node.width, 0)), height: round3(numberOr(node.height, 0)) }
-}
-
-function paintKeys(node: JsonObject) {
-  return {
-    fill: canvasFillToDoc(node.fill),
-    stroke: node.stroke,
-    strokeWidth: optionalRound3(node.strokeWidth),
-    strokeAlign: node.strokeAlign,
-    cornerRadius: node.cornerRadius === undefined ? undefined : roundCornerRadius(node.cornerRadius),
-    dashPattern: node.dashPattern,
+  } as DocElement
+  if (isNonEmptyText(node.className)) element.role = node.className
+  if (isObject(node.data)) {
+    put(element, 'groupId', node.data.groupId)
+    put(element, 'animationBindings', node.data.animationBindings)
   }
+  put(element, 'shadow', node.shadow)
+  put(element, 'innerShadow', node.innerShadow)
+  return element
+}
+
+function putSize(element: DocElement, node: JsonObject): void {
+  element.width = round3(numberOr(node.width, 0))
+  element.height = round3(numberOr(node.height, 0))
+}
+
+function putCornerRadius(element: DocElement, node: JsonObject): void {
+  if (node.cornerRadius !== undefined) element.cornerRadius = roundCornerRadius(node.cornerRadius)
+}
+
+function putPaint(element: DocElement, node: JsonObject): void {
+  element.fill = canvasFillToDoc(node.fill)
+  put(element, 'stroke', node.stroke)
+  put(element, 'strokeWidth', optionalRound3(node.strokeWidth))
+  put(element, 'strokeAlign', node.strokeAlign)
+  putCornerRadius(element, node)
+  put(element, 'dashPattern', node.dashPattern)
 }
 
 function firstRadius(value: unknown): number {
@@ -163,40 +166,33 @@ function quadOf(node: JsonObject): number[] | undefined {
   return isObject(node.data) ? readQuad(node.data.quad) : undefined
 }
 
-function rectKeys(node: JsonObject) {
-  return { ...sizeKeys(node), ...paintKeys(node), quad: quadOf(node) }
-}
-
 function boxStyleOf(node: JsonObject): BoxStyle | undefined {
   if (!isObject(node.boxStyle)) return undefined
   const { type: _type, ...style } = canvas_element_to_doc({ ...node.boxStyle, tag: 'Rect' }) as DocElement
   return style
 }
 
-function textKeys(node: JsonObject) {
-  const fontSize = round3(numberOr(node.fontSize, 16))
-  return {
-    text: typeof node.text === 'string' ? node.text : node.text == null ? '' : String(node.text),
-    width: optionalRound3(node.width),
-    height: optionalRound3(node.height),
-    fontSize,
-    fill: canvasFillToDoc(node.fill),
-    fontFamily: resolveFontFamily(isNonEmptyText(node.fontFamily) ? node.fontFamily : 'sans-serif'),
-    fontWeight: node.fontWeight,
-    italic: node.italic === true,
-    textDecoration: node.textDecoration,
-    letterSpacing: optionalRound3(node.letterSpacing),
-    lineHeight: lineHeightInPixels(node.lineHeight, numberOr(node.fontSize, 16)),
-    textAlign: typeof node.textAlign === 'string' ? node.textAlign : 'left',
-    verticalAlign: typeof node.verticalAlign === 'string' ? node.verticalAlign : 'top',
-    textOverflow: node.textOverflow,
-    scrollSpeed: optionalRound3(node.scrollSpeed),
-    padding: node.padding,
-    resizeFontSize: node.resizeFontSize === true,
-    boxStyle: boxStyleOf(node),
-    stroke: node.stroke,
-    strokeWidth: optionalRound3(node.strokeWidth),
-  }
+function putTextKeys(element: DocElement, node: JsonObject): void {
+  element.text = typeof node.text === 'string' ? node.text : node.text == null ? '' : String(node.text)
+  put(element, 'width', optionalRound3(node.width))
+  put(element, 'height', optionalRound3(node.height))
+  element.fontSize = round3(numberOr(node.fontSize, 16))
+  element.fill = canvasFillToDoc(node.fill)
+  element.fontFamily = resolveFontFamily(isNonEmptyText(node.fontFamily) ? node.fontFamily : 'sans-serif')
+  put(element, 'fontWeight', node.fontWeight)
+  element.italic = node.italic === true
+  put(element, 'textDecoration', node.textDecoration)
+  put(element, 'letterSpacing', optionalRound3(node.letterSpacing))
+  put(element, 'lineHeight', lineHeightInPixels(node.lineHeight, numberOr(node.fontSize, 16)))
+  element.textAlign = typeof node.textAlign === 'string' ? node.textAlign : 'left'
+  element.verticalAlign = typeof node.verticalAlign === 'string' ? node.verticalAlign : 'top'
+  put(element, 'textOverflow', node.textOverflow)
+  put(element, 'scrollSpeed', optionalRound3(node.scrollSpeed))
+  put(element, 'padding', node.padding)
+  element.resizeFontSize = node.resizeFontSize === true
+  put(element, 'boxStyle', boxStyleOf(node))
+  put(element, 'stroke', node.stroke)
+  put(element, 'strokeWidth', optionalRound3(node.strokeWidth))
 }
 
 function lineHeightInPixels(value: unknown, fontSize: number): number | undefined {
@@ -205,20 +201,17 @@ function lineHeightInPixels(value: unknown, fontSize: number): number | undefine
   return undefined
 }
 
-function imageKeys(node: JsonObject) {
-  const data = isObject(node.data) ? node.data : {}
-  const size = sizeKeys(node)
-  const url = typeof node.url === 'string' ? node.url : ''
-  if (data.matType === 'svg') return { type: 'svg', ...size, url }
-  return {
-    type: 'image',
-    ...size,
-    url,
-    cornerRadius: node.cornerRadius === undefined ? undefined : roundCornerRadius(node.cornerRadius),
-    cornerSmoothing: optionalRound3(node.cornerSmoothing),
-    quad: quadOf(node),
-    boxStyle: boxStyleOf(node),
+function putImageKeys(element: DocElement, node: JsonObject): void {
+  putSize(element, node)
+  element.url = typeof node.url === 'string' ? node.url : ''
+  if (isObject(node.data) && node.data.matType === 'svg') {
+    element.type = 'svg'
+    return
   }
+  putCornerRadius(element, node)
+  put(element, 'cornerSmoothing', optionalRound3(node.cornerSmoothing))
+  put(element, 'quad', quadOf(node))
+  put(element, 'boxStyle', boxStyleOf(node))
 }
 
 /**
@@ -243,8 +236,6 @@ export function canvas_to_doc(root: unknown, name: string, mtrType?: string): Ma
       groups: [],
     }
   }
-  const x = round3(numberOr(node.x, 0))
-  const y = round3(numberOr(node.y, 0))
   const children = Array.isArray(node.children) ? node.children : []
   const elements: DocElement[] = []
   for (const child of children) {
@@ -254,8 +245,8 @@ export function canvas_to_doc(root: unknown, name: string, mtrType?: string): Ma
   return {
     name,
     mtrType: type,
-    x,
-    y,
+    x: round3(numberOr(node.x, 0)),
+    y: round3(numberOr(node.y, 0)),
     width: round3(numberOr(node.width, 1920)),
     height: round3(numberOr(node.height, 1080)),
     elements,

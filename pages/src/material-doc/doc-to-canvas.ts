@@ -1,9 +1,11 @@
 import { docFillToCanvas } from './fill'
 import { resolveFontFamily } from './font-aliases'
 import { isObject, numberOr, radiansToDegrees, round3, type JsonObject } from './numbers'
-import { assignDefined, optionalRound3, readQuad, roundCornerRadius } from './shape-values'
+import { optionalRound3, put, readQuad, roundCornerRadius } from './shape-values'
 import { skew_to_canvas } from './skew'
-import type { CanvasNodeData, CanvasNodeJson, MaterialDoc } from './types'
+import type { CanvasNodeData, CanvasNodeJson } from './types'
+
+// Document elements to canvas nodes, built key by key like the other direction.
 
 const TAG_OF_KIND: Record<string, string> = {
   text: 'Text',
@@ -25,75 +27,78 @@ const TAG_OF_KIND: Record<string, string> = {
 export function doc_element_to_canvas(element: unknown): CanvasNodeJson | null {
   if (!isObject(element) || typeof element.type !== 'string') return null
   const tag = TAG_OF_KIND[element.type]
-  if (!tag) return null
+  if (tag === undefined) return null
   const node = commonKeys(element, tag)
   const data: CanvasNodeData = {}
+  let hasData = false
   if (Array.isArray(element.animationBindings) && element.animationBindings.length > 0) {
     data.animationBindings = element.animationBindings
+    hasData = true
   }
-  if (element.groupId !== undefined) data.groupId = element.groupId
+  if (element.groupId !== undefined) {
+    data.groupId = element.groupId
+    hasData = true
+  }
 
   switch (element.type) {
     case 'text':
-      assignDefined(node, textKeys(element))
+      putTextKeys(node, element)
       break
     case 'rect':
-      assignDefined(node, { ...sizeKeys(element), ...paintKeys(element) })
+      putSize(node, element)
+      putPaint(node, element)
       break
     case 'image':
-      assignDefined(node, {
-        ...sizeKeys(element),
-        url: typeof element.url === 'string' ? element.url : '',
-        cornerRadius: cornerRadiusOf(element),
-        cornerSmoothing: optionalRound3(element.cornerSmoothing),
-        boxStyle: boxStyleOf(element.boxStyle),
-      })
+      putSize(node, element)
+      node.url = typeof element.url === 'string' ? element.url : ''
+      putCornerRadius(node, element)
+      put(node, 'cornerSmoothing', optionalRound3(element.cornerSmoothing))
+      put(node, 'boxStyle', boxStyleOf(element.boxStyle))
       break
     case 'svg':
-      assignDefined(node, { ...sizeKeys(element), url: typeof element.url === 'string' ? element.url : '' })
+      putSize(node, element)
+      node.url = typeof element.url === 'string' ? element.url : ''
       data.matType = 'svg'
+      hasData = true
       break
     case 'lottie':
     case 'video':
       // The canvas cannot play these; an empty image of their size holds their place.
-      assignDefined(node, { ...sizeKeys(element), url: '' })
+      putSize(node, element)
+      node.url = ''
       break
     case 'line':
-      assignDefined(node, {
-        width: optionalRound3(element.width),
-        stroke: element.stroke,
-        strokeWidth: optionalRound3(element.strokeWidth),
-        strokeAlign: element.strokeAlign,
-        dashPattern: element.dashPattern,
-        points: element.points,
-        curve: element.curve,
-      })
+      put(node, 'width', optionalRound3(element.width))
+      put(node, 'stroke', element.stroke)
+      put(node, 'strokeWidth', optionalRound3(element.strokeWidth))
+      put(node, 'strokeAlign', element.strokeAlign)
+      put(node, 'dashPattern', element.dashPattern)
+      put(node, 'points', element.points)
+      put(node, 'curve', element.curve)
       break
     case 'path':
-      assignDefined(node, { ...sizeKeys(element), path: element.pathData, ...paintKeys(element) })
+      putSize(node, element)
+      put(node, 'path', element.pathData)
+      putPaint(node, element)
       break
     case 'star':
     case 'polygon':
     case 'ellipse':
-      assignDefined(node, {
-        ...sizeKeys(element),
-        corners: element.corners,
-        innerRadius: element.innerRadius,
-        startAngle: element.startAngle,
-        endAngle: element.endAngle,
-        sides: element.sides,
-        curve: element.curve,
-        ...paintKeys(element),
-      })
+      putSize(node, element)
+      put(node, 'corners', element.corners)
+      put(node, 'innerRadius', element.innerRadius)
+      put(node, 'startAngle', element.startAngle)
+      put(node, 'endAngle', element.endAngle)
+      put(node, 'sides', element.sides)
+      put(node, 'curve', element.curve)
+      putPaint(node, element)
       break
     case 'box':
-      assignDefined(node, {
-        ...sizeKeys(element),
-        ...paintKeys(element),
-        overflow: element.overflow,
-        resizeChildren: element.resizeChildren,
-        children: childrenOf(element),
-      })
+      putSize(node, element)
+      putPaint(node, element)
+      put(node, 'overflow', element.overflow)
+      put(node, 'resizeChildren', element.resizeChildren)
+      node.children = childrenOf(element)
       break
     case 'group':
       node.children = childrenOf(element)
@@ -101,84 +106,81 @@ export function doc_element_to_canvas(element: unknown): CanvasNodeJson | null {
   }
   if (element.type === 'rect' || element.type === 'image' || element.type === 'box') {
     const quad = readQuad(element.quad)
-    if (quad) data.quad = quad
+    if (quad) {
+      data.quad = quad
+      hasData = true
+    }
   }
-  if (Object.keys(data).length > 0) node.data = data
+  if (hasData) node.data = data
   return node
 }
 
 function commonKeys(element: JsonObject, tag: string): CanvasNodeJson {
-  return assignDefined({ tag } as CanvasNodeJson, {
+  const node: CanvasNodeJson = {
+    tag,
     x: round3(numberOr(element.x, 0)),
     y: round3(numberOr(element.y, 0)),
     opacity: round3(numberOr(element.opacity, 1)),
     scaleX: round3(numberOr(element.scaleX, 1)),
     scaleY: round3(numberOr(element.scaleY, 1)),
     rotation: round3(radiansToDegrees(numberOr(element.rotation, 0))),
-    visible: element.visible,
-    skewX: round3(skew_to_canvas(element.skewX)),
-    skewY: round3(skew_to_canvas(element.skewY)),
-    zIndex: element.zIndex,
-    className: element.role,
-    editable: true,
-    shadow: element.shadow,
-    innerShadow: element.innerShadow,
-  })
-}
-
-function sizeKeys(element: JsonObject) {
-  return { width: optionalRound3(element.width), height: optionalRound3(element.height) }
-}
-
-function cornerRadiusOf(element: JsonObject) {
-  return element.cornerRadius === undefined ? undefined : roundCornerRadius(element.cornerRadius)
-}
-
-function paintKeys(element: JsonObject) {
-  return {
-    fill: docFillToCanvas(element.fill),
-    stroke: element.stroke,
-    strokeWidth: optionalRound3(element.strokeWidth),
-    strokeAlign: element.strokeAlign,
-    cornerRadius: cornerRadiusOf(element),
-    dashPattern: element.dashPattern,
   }
+  put(node, 'visible', element.visible)
+  node.skewX = round3(skew_to_canvas(element.skewX))
+  node.skewY = round3(skew_to_canvas(element.skewY))
+  put(node, 'zIndex', element.zIndex)
+  put(node, 'className', element.role)
+  node.editable = true
+  put(node, 'shadow', element.shadow)
+  put(node, 'innerShadow', element.innerShadow)
+  return node
+}
+
+function putSize(node: CanvasNodeJson, element: JsonObject): void {
+  put(node, 'width', optionalRound3(element.width))
+  put(node, 'height', optionalRound3(element.height))
+}
+
+function putCornerRadius(target: CanvasNodeJson, source: JsonObject): void {
+  if (source.cornerRadius !== undefined) target.cornerRadius = roundCornerRadius(source.cornerRadius)
+}
+
+function putPaint(node: CanvasNodeJson, element: JsonObject): void {
+  put(node, 'fill', docFillToCanvas(element.fill))
+  put(node, 'stroke', element.stroke)
+  put(node, 'strokeWidth', optionalRound3(element.strokeWidth))
+  put(node, 'strokeAlign', element.strokeAlign)
+  putCornerRadius(node, element)
+  put(node, 'dashPattern', element.dashPattern)
 }
 
 function boxStyleOf(style: unknown): CanvasNodeJson | undefined {
   if (!isObject(style)) return undefined
-  return assignDefined({} as CanvasNodeJson, {
-    fill: docFillToCanvas(style.fill),
-    stroke: style.stroke,
-    strokeWidth: optionalRound3(style.strokeWidth),
-    strokeAlign: style.strokeAlign,
-    cornerRadius: cornerRadiusOf(style),
-    dashPattern: style.dashPattern,
-  })
+  const box: CanvasNodeJson = {}
+  putPaint(box, style)
+  return box
 }
 
-function textKeys(element: JsonObject) {
-  return {
-    text: typeof element.text === 'string' ? element.text : element.text == null ? '' : String(element.text),
-    ...sizeKeys(element),
-    fontSize: optionalRound3(element.fontSize),
-    fill: docFillToCanvas(element.fill),
-    fontFamily: typeof element.fontFamily === 'string' ? resolveFontFamily(element.fontFamily) : undefined,
-    fontWeight: element.fontWeight,
-    italic: element.italic,
-    textDecoration: element.textDecoration,
-    letterSpacing: optionalRound3(element.letterSpacing),
-    lineHeight: optionalRound3(element.lineHeight),
-    textAlign: element.textAlign,
-    verticalAlign: element.verticalAlign,
-    textOverflow: element.textOverflow,
-    scrollSpeed: optionalRound3(element.scrollSpeed),
-    padding: element.padding,
-    resizeFontSize: element.resizeFontSize,
-    boxStyle: boxStyleOf(element.boxStyle),
-    stroke: element.stroke,
-    strokeWidth: optionalRound3(element.strokeWidth),
-  }
+function putTextKeys(node: CanvasNodeJson, element: JsonObject): void {
+  node.text = typeof element.text === 'string' ? element.text : element.text == null ? '' : String(element.text)
+  putSize(node, element)
+  put(node, 'fontSize', optionalRound3(element.fontSize))
+  put(node, 'fill', docFillToCanvas(element.fill))
+  if (typeof element.fontFamily === 'string') node.fontFamily = resolveFontFamily(element.fontFamily)
+  put(node, 'fontWeight', element.fontWeight)
+  put(node, 'italic', element.italic)
+  put(node, 'textDecoration', element.textDecoration)
+  put(node, 'letterSpacing', optionalRound3(element.letterSpacing))
+  put(node, 'lineHeight', optionalRound3(element.lineHeight))
+  put(node, 'textAlign', element.textAlign)
+  put(node, 'verticalAlign', element.verticalAlign)
+  put(node, 'textOverflow', element.textOverflow)
+  put(node, 'scrollSpeed', optionalRound3(element.scrollSpeed))
+  put(node, 'padding', element.padding)
+  put(node, 'resizeFontSize', element.resizeFontSize)
+  put(node, 'boxStyle', boxStyleOf(element.boxStyle))
+  put(node, 'stroke', element.stroke)
+  put(node, 'strokeWidth', optionalRound3(element.strokeWidth))
 }
 
 function childrenOf(element: JsonObject): CanvasNodeJson[] {

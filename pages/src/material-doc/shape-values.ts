@@ -24,9 +24,17 @@ export function optionalRound3(value: unknown): number | undefined {
   return isFiniteNumber(value) ? round3(value) : undefined
 }
 
+/** Sets the key only when the value is not undefined, so absent values stay absent. */
+export function put(target: object, key: string, value: unknown): void {
+  if (value !== undefined) (target as Record<string, unknown>)[key] = value
+}
+
 /** Copies into the target only the entries whose value is not undefined. */
 export function assignDefined<T extends object>(target: T, values: Record<string, unknown>): T {
   const record = target as Record<string, unknown>
-  for (const key of Object.keys(values)) if (values[key] !== undefined) record[key] = values[key]
+  for (const key in values) {
+    const value = values[key]
+    if (value !== undefined) record[key] = value
+  }
   return target
 }

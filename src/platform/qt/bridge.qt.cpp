@@ -1,4 +1,6 @@
+#include <QLocale>
 #include <QPointer>
+#include <QSysInfo>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -106,6 +108,16 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
     }
     if (name == "app.version") return JsonValue(m_config.version);
     if (name == "os.platform") return JsonValue(os_platform_name());
+    if (name == "os.type") return JsonValue(os_platform_name());
+    if (name == "os.family") return JsonValue(executable_suffix().empty() ? "unix" : "windows");
+    if (name == "os.version") return JsonValue(QSysInfo::productVersion().toStdString());
+    if (name == "os.locale") return JsonValue(QLocale::system().bcp47Name().toStdString());
+    if (name == "os.exe_extension") return JsonValue(executable_suffix());
+    if (name == "window.label") return JsonValue(label);
+    if (name.starts_with("window.is_") || name == "window.title" || name == "window.inner_size" ||
+        name == "window.scale_factor") {
+        return window_query(label, name);
+    }
     if (name == "window.start_dragging") {
         WindowRecord* record = find(label);
         if (!record || !record->view || !record->view->windowHandle()) return fail("window not found");
@@ -198,6 +210,28 @@ Result<JsonValue> QtShell::cancel_http_fetch(const std::string& label, const Jso
     if (!key) return key.failure();
     if (m_http) m_http->cancel(*key);
     return JsonValue(nullptr);
+}
+
+// What a page may ask about its own window; answered from what the shell recorded and the widget's state.
+Result<JsonValue> QtShell::window_query(const std::string& label, const std::string& name) {
+    WindowRecord* record = find(label);
+    if (!record || !record->view) return fail("window not found");
+    QWidget* view = record->view;
+    if (name == "window.is_visible") return JsonValue(record->shown);
+    if (name == "window.is_focused") return JsonValue(view->isActiveWindow());
+    if (name == "window.is_minimized") return JsonValue(view->isMinimized());
+    if (name == "window.is_maximized") return JsonValue(view->isMaximized() || record->maximized);
+    if (name == "window.is_fullscreen") return JsonValue(view->isFullScreen() || record->fullscreen);
+    if (name == "window.is_always_on_top") return JsonValue(record->on_top);
+    if (name == "window.is_resizable") return JsonValue(view->minimumSize() != view->maximumSize());
+    if (name == "window.title") return JsonValue(view->windowTitle().toStdString());
+    if (name == "window.scale_factor") return JsonValue(view->devicePixelRatioF());
+    if (name == "window.inner_size") {
+        const double ratio = view->devicePixelRatioF();
+        return JsonValue{{"height", static_cast<int>(view->height() * ratio)},
+                         {"width", static_cast<int>(view->width() * ratio)}};
+    }
+    return fail(format("{} not allowed", name));
 }
 
 }  // namespace velko::platform::qt

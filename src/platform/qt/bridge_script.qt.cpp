@@ -73,8 +73,8 @@ constexpr const char* bridge_body = R"JS(
     convertFileSrc: function (path) { return 'asset://localhost/' + encodeURIComponent(String(path)); },
     appVersion: function () { return call('shell', 'app.version', {}); },
     platform: function () { return call('shell', 'os.platform', {}); },
-    httpFetch: function (request) { return call('shell', 'http.fetch', request); },
-    httpCancel: function (id) { return call('shell', 'http.fetch_cancel', { id: id }).then(function () {}); },
+    shell: function (command, args) { return call('shell', String(command), args === undefined ? {} : args); },
+    config: Object.freeze(pageConfig),
   };
   Object.defineProperty(window, '__velko', { value: Object.freeze(bridge), enumerable: false });
   Object.defineProperty(window, '__velko_deliver', { value: deliver, enumerable: false });
@@ -92,12 +92,13 @@ constexpr const char* bridge_body = R"JS(
 
 }  // namespace
 
-QString bridge_script() {
+QString bridge_script(const std::string& page_config_json) {
     QFile channel_script(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     QString channel_code;
     if (channel_script.open(QIODevice::ReadOnly)) channel_code = QString::fromUtf8(channel_script.readAll());
     return QStringLiteral("(function () {\n  if (location.protocol !== '%1:' || window.__velko) return;\n")
                .arg(QString::fromLatin1(app_scheme)) +
+           QStringLiteral("  var pageConfig = ") + QString::fromStdString(page_config_json) + QStringLiteral(";\n") +
            channel_code + QString::fromUtf8(bridge_body) + QStringLiteral("\n})();\n");
 }
 

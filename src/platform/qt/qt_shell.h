@@ -154,6 +154,7 @@ public:
     void call_host_listeners(const std::string& event, const std::string& payload_json);
 
 private:
+    Result<JsonValue> window_query(const std::string& label, const std::string& name);
     WindowRecord* find(const std::string& label);
     template <class T, class Op>
     Result<T> on_window(const std::string& label, Op op);
@@ -200,7 +201,7 @@ void register_page_schemes();
 // Chromium switches the engine starts with.
 std::vector<std::string> engine_arguments();
 // The script injected into every document; it stays inert outside the application's origin.
-QString bridge_script();
+QString bridge_script(const std::string& page_config_json);
 
 inline constexpr const char* app_scheme = "velko";
 inline constexpr const char* asset_scheme = "asset";

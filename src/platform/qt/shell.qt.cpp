@@ -185,7 +185,7 @@ Result<void> QtShell::create_profile() {
 
     QWebEngineScript bridge;
     bridge.setName(QStringLiteral("velko-bridge"));
-    bridge.setSourceCode(bridge_script());
+    bridge.setSourceCode(bridge_script(m_config.page_config_json));
     bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
     bridge.setWorldId(QWebEngineScript::MainWorld);
     bridge.setRunsOnSubFrames(false);

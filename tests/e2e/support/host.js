@@ -163,6 +163,8 @@ async function startHost(display, { binary = appBinary, connect = true, home: gi
     DISPLAY: display.display,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
   }
+  // Local-time faults hide in UTC: the pages run in the zone the suite runs in (TZ=Asia/Shanghai).
+  if (process.env.TZ) env.TZ = process.env.TZ
   if (mediaServer) env.STANDIN_SCRIPT_SERVER = mediaServer
   Object.assign(env, extraEnv)
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700, recursive: true })

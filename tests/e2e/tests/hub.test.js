@@ -89,7 +89,9 @@ describe('the hub beside the stand-ins', () => {
     display = await startDisplay()
     const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
     received = path.join(home, 'studio-received.log')
-    host = await startHost(display, { home, standins: true, env: { STANDIN_RECV_LOG: received } })
+    // The scripted console echoes each action back in its result, which these tests read.
+    const studio = 'connect\nsend:{"client":"velko-studio","type":"hello","version":"standin"}\nserve:answer,quit,log'
+    host = await startHost(display, { home, standins: true, env: { STANDIN_RECV_LOG: received, STANDIN_SCRIPT_STUDIO: studio } })
     install = host.resourceDir
     main = await pageFor(host, 'main')
     await recordEvents(main, ['director:connected', 'director:cmd-result', 'director:exited', 'system-ready'])

@@ -1,0 +1,122 @@
+// The account store of this window (every window holds its own copy). The core lives here: state,
+// derived values, `ready`, the host sync and the relayed updates. The cloud client's hooks and the
+// profile refresh plug in through `accountHooks`.
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import { invoke } from '@/bridge'
+import { emitToAll, onAppEvent } from '@/shell/window-client'
+import { maskPhone } from '@/shell/mask-phone'
+import { router } from '@/shell/router'
+import { t } from '@/shell/catalogue'
+import { cloudApi } from './api'
+import { refreshUserInfo, wireCloudToAccount } from './session'
+import { freshEmptyAccount, nowSeconds, shouldAdopt, type AccountInfo } from './account-info'
+
+export type { AccountInfo, AccountUser } from './account-info'
+export { emptyAccount } from './account-info'
+
+// What the cloud client fills in at start (installAccountHooks): the profile refresh. Until then it does
+// nothing.
+export const accountHooks = {
+  refreshUserInfo: async (): Promise<void> => undefined,
+}
+
+export const useAccountStore = defineStore('account', () => {
+  const state = ref<AccountInfo>(freshEmptyAccount())
+  const isLogin = computed(() => state.value.token !== '')
+  const userInfo = computed(() => state.value.user)
+  const anchor = computed(() => state.value.anchor)
+  const maskedPhone = computed(() => maskPhone(state.value.user.phone))
+
+  let markReady!: () => void
+  const ready = new Promise<void>((resolve) => (markReady = resolve))
+  let listening = false
+
+  function applyAccountInfo(info: AccountInfo): void {
+    state.value = { ...info, needRefresh: false }
+  }
+
+  function clearAccountInfo(): void {
+    state.value = freshEmptyAccount()
+  }
+
+  const copy = (): AccountInfo => JSON.parse(JSON.stringify(state.value)) as AccountInfo
+
+  async function setAccountInfo(info: AccountInfo): Promise<void> {
+    applyAccountInfo({ ...info, version: nowSeconds() })
+    const sent = copy()
+    await invoke('set_account_info', { info: sent }).catch(() => undefined)
+    await emitToAll('set-account-info', sent).catch(() => undefined)
+  }
+
+  async function updateTokens(token?: string, refreshToken?: string): Promise<void> {
+    const next = copy()
+    if (token) next.token = token
+    if (refreshToken) next.refreshToken = refreshToken
+    next.version = nowSeconds()
+    state.value = next
+    await invoke('set_account_info', { info: copy() }).catch(() => undefined)
+  }
+
+  async function syncAccountInfo(): Promise<void> {
+    try {
+      const found = await invoke<unknown>('get_account_info')
+      if (shouldAdopt(state.value, found)) applyAccountInfo(found)
+    } catch {
+      // The window keeps its own state.
+    } finally {
+      markReady()
+    }
+  }
+
+  async function listenSyncEvents(): Promise<void> {
+    if (listening) return
+    listening = true
+    await onAppEvent('set-account-info', (payload) => {
+      if (shouldAdopt(state.value, payload)) applyAccountInfo(payload)
+    })
+    await onAppEvent('user-logout', () => {
+      clearAccountInfo()
+      void router.push('/login')
+    })
+  }
+
+  async function logout(): Promise<void> {
+    if (!isLogin.value) {
+      await router.push('/login')
+      return
+    }
+    await invoke('director_stop').catch(() => undefined)
+    clearAccountInfo()
+    await invoke('user_logout').catch(() => undefined)
+    await emitToAll('user-logout', null).catch(() => undefined)
+    await router.push('/login')
+  }
+
+  const refreshUserInfo = () => accountHooks.refreshUserInfo()
+
+  return {
+    state,
+    isLogin,
+    userInfo,
+    anchor,
+    maskedPhone,
+    ready,
+    applyAccountInfo,
+    clearAccountInfo,
+    setAccountInfo,
+    updateTokens,
+    syncAccountInfo,
+    listenSyncEvents,
+    logout,
+    refreshUserInfo,
+  }
+})
+
+// Wires the cloud client to this window's account store; the shell calls it once at start.
+export function installAccountHooks(): void {
+  const store = useAccountStore()
+  wireCloudToAccount(cloudApi, store)
+  cloudApi.setTranslator((key) => t(key))
+  accountHooks.refreshUserInfo = () => refreshUserInfo(cloudApi, store)
+}

@@ -1,0 +1,49 @@
+// The message catalogue of this window: the shell's groups and every area's group, merged before any
+// route chunk loads. Add an area's module to `areaGroups` when it has texts.
+import { createI18n } from 'vue-i18n'
+import { buildCatalogue, commonMessages, resolveLocale, toolboxMessages, type Locale } from './messages'
+import loginMessages from '@/login/messages'
+import mainMessages from '@/hall/messages'
+import updaterMessages from '@/updater/messages'
+
+export const localeStorageKey = 'app-locale'
+
+const areaGroups = [loginMessages, mainMessages, updaterMessages]
+
+export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])
+
+function storedLocale(): Locale {
+  try {
+    return resolveLocale(window.localStorage.getItem(localeStorageKey))
+  } catch {
+    return 'zh-cn'
+  }
+}
+
+// Warnings stay off: a key missing in "en" shows its "zh-cn" text by design.
+export const i18n = createI18n({
+  legacy: false,
+  locale: storedLocale(),
+  fallbackLocale: 'zh-cn',
+  missingWarn: false,
+  fallbackWarn: false,
+  messages: catalogue,
+})
+
+// Texts for code outside components (toasts from stores and the cloud client).
+export const t = (key: string, values?: Record<string, unknown>): string =>
+  values ? i18n.global.t(key, values) : i18n.global.t(key)
+
+export function currentLocale(): Locale {
+  return resolveLocale(i18n.global.locale.value)
+}
+
+// Switches this window at once and stores the choice; other open windows keep theirs until reopened.
+export function setLocale(language: Locale): void {
+  i18n.global.locale.value = resolveLocale(language)
+  try {
+    window.localStorage.setItem(localeStorageKey, resolveLocale(language))
+  } catch {
+    // Without page storage the choice lasts as long as the window.
+  }
+}

@@ -1,0 +1,94 @@
+// The shape every area's message module follows, and the shell's own groups. An area keeps its texts in
+// `<area>/messages.ts` as one group made with defineMessages; the shell's catalogue imports each module
+// eagerly, so the texts exist before any route chunk loads. "en" may leave keys out: they show the
+// "zh-cn" text. Texts use vue-i18n syntax: "{name}" is a placeholder; write "{'@'}" and "{'|'}" for a
+// literal "@" or "|".
+
+export type Locale = 'zh-cn' | 'en'
+export const locales: readonly Locale[] = ['zh-cn', 'en']
+
+export interface MessageTree {
+  [key: string]: string | MessageTree
+}
+
+export interface MessageGroup {
+  name: string
+  'zh-cn': MessageTree
+  en: MessageTree
+}
+
+export function defineMessages<T extends MessageTree>(name: string, zhCn: T, en: MessageTree): MessageGroup {
+  return { name, 'zh-cn': zhCn, en }
+}
+
+export const commonMessages = defineMessages(
+  'common',
+  {
+    confirm: '确定',
+    cancel: '取消',
+    save: '保存',
+    delete: '删除',
+    edit: '编辑',
+    confirmDelete: '确认删除？',
+    close: '关闭',
+    loading: '加载中…',
+    success: '操作成功',
+    failed: '操作失败',
+    networkError: '网络请求错误',
+    loginExpired: '登录过期，请重新登录',
+    loadMore: '加载更多',
+  },
+  {
+    confirm: 'OK',
+    cancel: 'Cancel',
+    save: 'Save',
+    delete: 'Delete',
+    edit: 'Edit',
+    confirmDelete: 'Confirm delete?',
+    close: 'Close',
+    loading: 'Loading…',
+    success: 'Success',
+    failed: 'Failed',
+    networkError: 'Network error',
+    loginExpired: 'Session expired, please sign in again',
+    loadMore: 'Load More',
+  },
+)
+
+export const toolboxMessages = defineMessages(
+  'toolbox',
+  {
+    checkUpdate: '检查更新',
+    latest: '当前已是最新版本',
+    newVersion: '发现新版本',
+    checkFailed: '检查更新失败',
+    version: '版本号',
+    language: '切换语言',
+  },
+  {
+    checkUpdate: 'Check for updates',
+    latest: 'You are up to date',
+    newVersion: 'New version available',
+    checkFailed: 'Failed to check for updates',
+    version: 'Version',
+    language: 'Language',
+  },
+)
+
+// One catalogue per language, each group under its own name. A group name used twice is a programming
+// fault that would silently drop texts, so it throws.
+export function buildCatalogue(groups: readonly MessageGroup[]): Record<Locale, MessageTree> {
+  const catalogue: Record<Locale, MessageTree> = { 'zh-cn': {}, en: {} }
+  for (const group of groups) {
+    if (Object.hasOwn(catalogue['zh-cn'], group.name)) throw new Error(`message group ${group.name} defined twice`)
+    for (const locale of locales) catalogue[locale][group.name] = group[locale]
+  }
+  return catalogue
+}
+
+// A stored language other than the two counts as absent.
+export function resolveLocale(stored: unknown): Locale {
+  return stored === 'en' || stored === 'zh-cn' ? stored : 'zh-cn'
+}
+
+export const localeNames: Record<Locale, string> = { 'zh-cn': '简体中文', en: 'English' }

@@ -1,0 +1,27 @@
+// The component kit's brand colours, set on the document root at start.
+export const brandColours: Readonly<Record<string, string>> = Object.freeze({
+  '--td-brand-color': '#4b48ffff',
+  '--td-brand-color-hover': '#7173ea',
+  '--td-brand-color-focus': '#e9e9f7',
+  '--td-brand-color-active': '#171bd3',
+  '--td-brand-color-disabled': '#d8d8f4',
+  '--td-brand-color-light': '#ccccffff',
+  '--td-brand-color-light-hover': '#6b6be7ff',
+  '--td-brand-color-light-active': '#5454dfff',
+  '--td-brand-color-dark': '#575ae8',
+  '--td-brand-color-1': '#f5f5fa',
+  '--td-brand-color-2': '#e9e9f7',
+  '--td-brand-color-3': '#d8d8f4',
+  '--td-brand-color-4': '#bdbdf0',
+  '--td-brand-color-5': '#9d9eec',
+  '--td-brand-color-6': '#7173ea',
+  '--td-brand-color-7': '#4946ffff',
+  '--td-brand-color-8': '#171bd3',
+  '--td-brand-color-9': '#1417a3',
+  '--td-brand-color-10': '#111279',
+})
+
+export function applyBrandColours(root: HTMLElement): void {
+  root.setAttribute('theme-mode', 'dark')
+  for (const [name, value] of Object.entries(brandColours)) root.style.setProperty(name, value)
+}

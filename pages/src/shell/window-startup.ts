@@ -1,0 +1,71 @@
+// What every window does when its page first shows: the launch window hands over to the main window on
+// the first "launch:transition", the main window reports "main:rendered" once its first view is on
+// screen, and every other window reports "window-ready" so the host shows it. Between them the window
+// takes the signed-in account from the host and follows the other windows' account changes.
+import { emit, invoke, listen } from '@/bridge'
+
+export interface StartupHooks {
+  // Resolves once the first view of the page has been rendered.
+  firstViewRendered: () => Promise<void>
+  nextFrame: () => Promise<void>
+  sleep: (ms: number) => Promise<void>
+  account: {
+    sync: () => Promise<void>
+    listenSyncEvents: () => Promise<void>
+    refreshUserInfo: () => Promise<void>
+  }
+  installPluginOpenRequestHandler: () => Promise<void>
+}
+
+export const browserFrames = {
+  firstViewRendered: () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())),
+  nextFrame: () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())),
+  sleep: (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)),
+}
+
+export async function currentWindowLabel(): Promise<string> {
+  try {
+    return String((await invoke<string>('get_current_window_name')) ?? '')
+  } catch {
+    return ''
+  }
+}
+
+// Acts on the first transition only; later ones find no listener.
+export async function handOverOnTransition(hooks: Pick<StartupHooks, 'sleep'>): Promise<void> {
+  let handled = false
+  const stop = await listen('launch:transition', async () => {
+    if (handled) return
+    handled = true
+    stop()
+    await invoke('show_main_window').catch(() => undefined)
+    await hooks.sleep(50)
+    await invoke('close_launch_window').catch(() => undefined)
+  })
+}
+
+async function followAccount(hooks: StartupHooks): Promise<void> {
+  await hooks.account.sync().catch(() => undefined)
+  await hooks.account.listenSyncEvents().catch(() => undefined)
+}
+
+export async function runWindowStartup(label: string, hooks: StartupHooks): Promise<void> {
+  if (label === 'launch') {
+    // The transition is raised once and not kept: listen before waiting for anything else.
+    await handOverOnTransition(hooks).catch(() => undefined)
+    await followAccount(hooks)
+    return
+  }
+  await followAccount(hooks)
+  if (label === 'main') {
+    void hooks.account.refreshUserInfo().catch(() => undefined)
+    await hooks.installPluginOpenRequestHandler().catch(() => undefined)
+    await hooks.firstViewRendered()
+    await hooks.nextFrame()
+    await hooks.nextFrame()
+    await emit('main:rendered', null).catch(() => undefined)
+    return
+  }
+  await hooks.firstViewRendered()
+  await emit('window-ready', { name: label }).catch(() => undefined)
+}
