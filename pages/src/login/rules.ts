@@ -49,11 +49,14 @@ export function needsVerification(reply: unknown): boolean {
   return !!reply && typeof reply === 'object' && (reply as SignInReply).needVerify === true
 }
 
+const blankUser = { id: 0, avatar: '', nickname: '', phone: '', gender: 0, groupId: 0, status: 0 }
+
+// The reply's user record as it came; fields it leaves out read as the blank user's.
 export function toSignedInAccount(reply: SignInReply) {
   return {
     token: reply.token ?? '',
     refreshToken: reply.refreshToken ?? '',
-    user: reply.user ?? { id: 0, avatar: '', nickname: '', phone: '', gender: 0, groupId: 0, status: 0 },
+    user: { ...blankUser, ...(reply.user ?? {}) },
     anchor: null,
     needRefresh: false,
     version: 0,

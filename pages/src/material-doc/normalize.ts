@@ -31,6 +31,7 @@ const IDENTITY_PLACEMENT = {
 
 /** A document whose elements are one group: the form the director console expects. */
 export function normalize_doc(doc: MaterialDoc): MaterialDoc {
+  if (!isObject(doc)) return doc
   const elements = (Array.isArray(doc.elements) ? doc.elements : []).filter(isObject) as DocElement[]
   if (elements.length === 0) return doc
   const [only] = elements

@@ -256,7 +256,9 @@ class CloudService {
         return send(res, status, failure(401, '登录已过期'))
       }
       const query = Object.fromEntries(url.searchParams)
-      const result = await route.handler({ req, method, path: url.pathname, query, params, body, bodyBuffer, token, user, state: this.state, cloud: this })
+      const result = await route.handler({ req, res, method, path: url.pathname, query, params, body, bodyBuffer, token, user, state: this.state, cloud: this })
+      // A route that streams its reply (a slow download) has answered by itself.
+      if (res.headersSent) return
       if (result instanceof RawReply) return send(res, result.status, result.body, result.headers)
       return send(res, 200, ok(result === undefined ? null : result))
     } catch (error) {

@@ -1,0 +1,85 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { reactive } from 'vue'
+
+const account = reactive({ isLogin: true })
+const toggleFavorite = vi.fn()
+const favoriteIds = vi.fn()
+const shown: string[] = []
+
+vi.mock('@/cloud/account', () => ({ useAccountStore: () => account }))
+vi.mock('vue-i18n', () => ({ useI18n: () => ({ t: (key: string) => key }) }))
+vi.mock('@/shell/toast', () => ({
+  toast: { success: (text: string) => shown.push(`success ${text}`), info: (text: string) => shown.push(`info ${text}`) },
+}))
+vi.mock('./api', () => ({
+  hallApi: { toggleFavorite: (id: number) => toggleFavorite(id), favoriteIds: () => favoriteIds() },
+}))
+
+import { useFavorites } from './use-favorites'
+import { favoritesStorageKey } from './favorites'
+
+const event = { id: 5, eventName: '决赛' }
+
+describe('square favourites', () => {
+  beforeEach(() => {
+    localStorage.clear()
+    shown.length = 0
+    toggleFavorite.mockReset()
+    favoriteIds.mockReset()
+    account.isLogin = true
+  })
+
+  it('signed out, toggles the stored set and names the event', async () => {
+    account.isLogin = false
+    localStorage.setItem(favoritesStorageKey, '["3",0,-2,5]')
+    const favorites = useFavorites()
+    expect(Array.from(favorites.ids.value)).toEqual([5])
+    await favorites.toggle(event)
+    expect(localStorage.getItem(favoritesStorageKey)).toBe('[]')
+    await favorites.toggle(event)
+    expect(localStorage.getItem(favoritesStorageKey)).toBe('[5]')
+    expect(shown).toEqual(['info main.hotEvents.unfavorited「决赛」', 'success main.hotEvents.favorited「决赛」'])
+    expect(toggleFavorite).not.toHaveBeenCalled()
+  })
+
+  it('signed in, drops a second toggle while the first is in flight', async () => {
+    let answer!: (value: unknown) => void
+    toggleFavorite.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)))
+    const favorites = useFavorites()
+    const first = favorites.toggle(event)
+    await favorites.toggle(event)
+    answer({ favorited: true })
+    await first
+    expect(toggleFavorite).toHaveBeenCalledTimes(1)
+    expect(favorites.has(5)).toBe(true)
+    expect(localStorage.getItem(favoritesStorageKey)).toBe('[5]')
+  })
+
+  it.each([
+    ['the cloud says removed', () => Promise.resolve({ favorited: false }), false, ['info main.hotEvents.unfavorited「决赛」']],
+    ['the call fails', () => Promise.reject(new Error('x')), true, []],
+  ])('signed in, %s', async (_name, reply, kept, toasts) => {
+    localStorage.setItem(favoritesStorageKey, '[5]')
+    toggleFavorite.mockImplementationOnce(reply)
+    const favorites = useFavorites()
+    await favorites.toggle(event)
+    expect(favorites.has(5)).toBe(kept)
+    expect(shown).toEqual(toasts)
+  })
+
+  it('a toggle for an id that is not a positive number sends nothing', async () => {
+    const favorites = useFavorites()
+    await favorites.toggle({ id: -1 as number, eventName: 'x' })
+    expect(toggleFavorite).not.toHaveBeenCalled()
+  })
+
+  it('the cloud ids replace the stored set; a failure keeps it', async () => {
+    localStorage.setItem(favoritesStorageKey, '[1]')
+    favoriteIds.mockResolvedValueOnce({ ids: [2, 3] }).mockRejectedValueOnce(new Error('x'))
+    const favorites = useFavorites()
+    await favorites.loadIds()
+    expect(localStorage.getItem(favoritesStorageKey)).toBe('[2,3]')
+    await favorites.loadIds()
+    expect(Array.from(favorites.ids.value)).toEqual([2, 3])
+  })
+})

@@ -1,0 +1,67 @@
+// The event square's favourite set: the cloud's list when signed in, the stored set otherwise; every
+// change is written to page storage so the last known set survives sign-outs and restarts.
+import { ref } from 'vue'
+import { useI18n } from 'vue-i18n'
+import { useAccountStore } from '@/cloud/account'
+import { toast } from '@/shell/toast'
+import { hallApi } from './api'
+import { favoriteIdsFromReply, readStoredFavorites, writeStoredFavorites } from './favorites'
+import { positiveId } from './ids'
+import { namedToast, type PlazaEvent } from './plaza'
+
+export function useFavorites() {
+  const { t } = useI18n()
+  const account = useAccountStore()
+  const ids = ref<Set<number>>(readStoredFavorites())
+  let toggling = false
+
+  function replace(next: Set<number>): void {
+    ids.value = next
+    writeStoredFavorites(next)
+  }
+
+  async function loadIds(): Promise<void> {
+    if (!account.isLogin) return
+    try {
+      replace(favoriteIdsFromReply(await hallApi.favoriteIds()))
+    } catch {
+      // The set stays as it was.
+    }
+  }
+
+  function show(added: boolean, event: PlazaEvent): void {
+    if (added) toast.success(namedToast(t('main.hotEvents.favorited'), event.eventName))
+    else toast.info(namedToast(t('main.hotEvents.unfavorited'), event.eventName))
+  }
+
+  async function toggle(event: PlazaEvent): Promise<void> {
+    const id = positiveId(event.id)
+    if (id === null) return
+    if (!account.isLogin) {
+      const next = new Set(ids.value)
+      const added = !next.delete(id)
+      if (added) next.add(id)
+      replace(next)
+      show(added, event)
+      return
+    }
+    // A second toggle while the first is in flight would race it on the cloud: it is dropped.
+    if (toggling) return
+    toggling = true
+    try {
+      const reply = await hallApi.toggleFavorite(id)
+      const added = !!reply && reply.favorited === true
+      const next = new Set(ids.value)
+      if (added) next.add(id)
+      else next.delete(id)
+      replace(next)
+      show(added, event)
+    } catch {
+      // A failed toggle changes nothing.
+    } finally {
+      toggling = false
+    }
+  }
+
+  return { ids, loadIds, toggle, has: (id: number) => ids.value.has(id) }
+}

@@ -1,0 +1,166 @@
+// Sign-in in the real host against the stand-in cloud: SMS, password with the security check and QR;
+// a second window on the sign-in page follows the first; signing out reaches every window; the offline
+// placeholder; the SMS cooldown across a reload.
+'use strict'
+
+const { test: nodeTest, before, after } = require('node:test')
+const assert = require('node:assert/strict')
+const path = require('node:path')
+const { startDisplay, startHost, pageFor, waitFor } = require('../support/host')
+const { startCloud } = require('../support/cloud')
+const { routeOf, waitForRoute } = require('../support/session')
+const session = require('../support/session')
+
+let display
+let cloud
+let cloudReachable = false
+
+// Every test here needs the cloud; a host without its HTTP client for pages cannot reach it.
+const test = (name, body) =>
+  nodeTest(name, async (t) => {
+    if (!cloudReachable) return t.skip('the host has no HTTP client for pages')
+    return body(t)
+  })
+let host
+let main
+
+const phone = '13800138000'
+const visibleText = (page) => page.evaluate(() => document.body.innerText)
+const waitForText = (page, text, timeoutMs = 20000) =>
+  waitFor(`text ${text}`, async () => (await visibleText(page)).includes(text), timeoutMs, 50)
+const requestsTo = (method, pathname) => cloud.requests.filter((r) => r.method === method && r.path === pathname)
+const hostAccount = (page) => page.evaluate(() => window.__velko.invoke('get_account_info'))
+const shot = (page, name) =>
+  process.env.VELKO_E2E_SHOTS ? page.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, name) }) : null
+
+async function fill(page, field, text) {
+  const selector = `[data-test="${field}"] input`
+  await page.waitForSelector(selector, { visible: true })
+  await page.$eval(selector, (input) => {
+    input.value = ''
+    input.dispatchEvent(new Event('input', { bubbles: true }))
+  })
+  await page.type(selector, text)
+}
+
+async function showTab(page, key) {
+  await page.waitForSelector(`[data-test="tab-${key}"]`, { visible: true })
+  await page.click(`[data-test="tab-${key}"]`)
+}
+
+const tickTerms = (page) => page.click('[data-test="terms"] input')
+
+// Signs every window out the way a sign-out in any window does, and waits for the main window's form.
+async function signOutEverywhere() {
+  await main.evaluate(async () => {
+    await window.__velko.invoke('user_logout')
+    await window.__velko.emit('user-logout', null)
+  })
+  await waitForRoute(main, '/login')
+}
+
+function openWindowOn(name, route, width, height) {
+  return main.evaluate(
+    (args) => window.__velko.emit('request-create-window', args),
+    { name, title: name, route, width, height, resizable: true, minimizable: true, maximizable: true, alwaysOnTop: false },
+  )
+}
+
+before(async () => {
+  display = await startDisplay()
+  cloud = await startCloud()
+  host = await startHost(display, { env: { TZ: 'Asia/Shanghai' } })
+  main = await pageFor(host, 'main')
+  cloudReachable = await session.hostHasHttpClient(main)
+  await waitForRoute(main, '/login')
+})
+
+after(async () => {
+  await host?.stop()
+  await cloud?.stop()
+  await display?.stop()
+})
+
+test('the sign-in page opens on the QR code with its hint', async () => {
+  await waitFor('a QR token', async () => requestsTo('POST', '/user/auth/qr/create').length > 0)
+  await waitForText(main, '请使用Velko SportsAPP扫码登录')
+  await shot(main, 'login-qr.png')
+})
+
+test('an unticked terms box asks for consent before anything is sent', async () => {
+  await showTab(main, 'smscode')
+  await fill(main, 'mobile', phone)
+  await fill(main, 'smscode', '246810')
+  const sent = requestsTo('POST', '/user/auth/loginByCode').length
+  await main.click('[data-test="submit"]')
+  await waitForText(main, '服务协议和隐私政策')
+  assert.equal(requestsTo('POST', '/user/auth/loginByCode').length, sent)
+  await main.click('[data-test="consent-cancel"]')
+  await waitFor('the dialog to close', async () => !(await visibleText(main)).includes('请您仔细阅读并同意'))
+})
+
+test('the SMS cooldown shows on the button and survives a reload', async () => {
+  await showTab(main, 'smscode')
+  await fill(main, 'mobile', `+86${phone}`)
+  await main.click('[data-test="send-code"]')
+  await waitForText(main, '验证码已下发')
+  const sent = requestsTo('POST', '/user/auth/sendCode')
+  assert.deepEqual(sent[sent.length - 1].body, { phone })
+  await waitFor('the countdown label', async () =>
+    /^重新获取\(\d+s\)$/.test(await main.$eval('[data-test="send-code"]', (b) => b.textContent.trim())),
+  )
+  await shot(main, 'login-sms.png')
+  await main.reload()
+  await showTab(main, 'smscode')
+  const label = await waitFor('the resumed countdown', async () => {
+    const text = await main.$eval('[data-test="send-code"]', (b) => b.textContent.trim())
+    return /^重新获取\((\d+)s\)$/.exec(text)
+  })
+  assert.ok(Number(label[1]) > 0 && Number(label[1]) <= 60)
+  assert.equal(await main.$eval('[data-test="send-code"]', (b) => b.disabled), true)
+})
+
+test('while offline no form shows, and it returns with the network', async () => {
+  const session = await main.target().createCDPSession()
+  const conditions = (offline) =>
+    session.send('Network.emulateNetworkConditions', { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 })
+  await session.send('Network.enable')
+  try {
+    await conditions(true)
+    await main.waitForSelector('[data-test="offline"]', { visible: true })
+    assert.equal(await main.$('[data-test="mobile"]'), null)
+    await shot(main, 'login-offline.png')
+  } finally {
+    await conditions(false)
+  }
+  await main.waitForSelector('[data-test="mobile"]', { visible: true })
+  await session.detach()
+})
+
+test('signing in by SMS in the main window takes a second window off its sign-in page', async () => {
+  await openWindowOn('games', '/plugin/games', 980, 700)
+  const games = await pageFor(host, 'games')
+  await waitForRoute(games, '/login')
+  await main.reload()
+  await waitForRoute(main, '/login')
+  await showTab(main, 'smscode')
+  await fill(main, 'mobile', phone)
+  await fill(main, 'smscode', '246810')
+  await tickTerms(main)
+  await main.click('[data-test="remember"] input')
+  await main.click('[data-test="submit"]')
+  await waitForRoute(main, '/')
+  await waitForRoute(games, '/plugin/games')
+  assert.ok((await hostAccount(main)).token)
+  assert.equal(await main.evaluate(() => window.localStorage.getItem('rememberedPhone')), phone)
+  await signOutEverywhere()
+  await waitForRoute(games, '/login')
+  await games.evaluate(() => window.__velko.invoke('close_window', { name: 'games' })).catch(() => undefined)
+})
+
+test('the remembered phone fills the form after signing out', async () => {
+  await showTab(main, 'pass')
+  await main.waitForSelector('[data-test="mobile"] input', { visible: true })
+  assert.equal(await main.$eval('[data-test="mobile"] input', (input) => input.value), phone)
+  assert.equal(await routeOf(main), '/login')
+})
