@@ -423,6 +423,15 @@ bool http_url_in_scope(std::string_view url, const std::vector<std::string>& all
                        [&](const std::string& allowed) { return origin_of(allowed) == origin; });
 }
 
+bool http_anonymous_get(const HttpRequest& request) {
+    if (request.method != "GET" || !request.body.empty()) return false;
+    return std::none_of(request.headers.begin(), request.headers.end(), [](const auto& header) {
+        std::string name = header.first;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        return name == "authorization" || name == "cookie" || name == "proxy-authorization";
+    });
+}
+
 Result<std::unique_ptr<HttpClient>> make_http_client(HttpClientOptions options) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

@@ -245,6 +245,32 @@ TEST(HttpScope, AcceptsOnlyTheConfiguredOriginsOverHttpAndHttps) {
     for (const auto& c : cases) EXPECT_EQ(platform::http_url_in_scope(c.url, allowed), c.allowed) << c.url;
 }
 
+TEST(HttpScope, TheFileStorageTakesOnlyAnonymousGets) {
+    struct Case {
+        const char* what;
+        platform::HttpRequest request;
+        bool anonymous;
+    };
+    auto request = [](std::string method, platform::HttpHeaders headers, std::string body = "") {
+        platform::HttpRequest r;
+        r.method = std::move(method);
+        r.url = "http://127.0.0.1:19121/live/a.png";
+        r.headers = std::move(headers);
+        r.body = std::move(body);
+        return r;
+    };
+    const Case cases[] = {
+        {"a plain GET", request("GET", {{"Accept", "image/*"}}), true},
+        {"a bearer token", request("GET", {{"Authorization", "Bearer t"}}), false},
+        {"a token in any case", request("GET", {{"aUtHoRiZaTiOn", "Bearer t"}}), false},
+        {"a cookie", request("GET", {{"Cookie", "a=b"}}), false},
+        {"proxy credentials", request("GET", {{"Proxy-Authorization", "Basic x"}}), false},
+        {"a POST", request("POST", {}), false},
+        {"a GET with a body", request("GET", {}, "x"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::http_anonymous_get(c.request), c.anonymous) << c.what;
+}
+
 TEST_F(HttpClientTest, BinaryBodiesArriveIntactBothWaysWithStatusAndHeaders) {
     make();
     auto request = at("/echo", "POST");

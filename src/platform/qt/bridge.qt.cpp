@@ -191,13 +191,32 @@ Result<HttpClient*> QtShell::http_client() {
     return m_http.get();
 }
 
+// Scene images live on the file storage; pages inline them, so they may read it, but only anonymously.
+constexpr std::size_t max_storage_reply_bytes = 16u << 20;
+
+Result<HttpClient*> QtShell::storage_http_client() {
+    if (!m_storage_http) {
+        HttpClientOptions options;
+        options.allowed_origins.emplace_back(config::storage_origin);
+        options.max_reply_bytes = max_storage_reply_bytes;
+        auto made = make_http_client(std::move(options));
+        if (!made) return made.failure();
+        m_storage_http = std::move(*made);
+    }
+    return m_storage_http.get();
+}
+
 void QtShell::start_http_fetch(const std::string& label, const JsonValue& args,
                                std::function<void(Result<JsonValue>)> resolve) {
     auto key = request_key(label, args);
     if (!key) return resolve(key.failure());
     auto request = read_page_request(args);
     if (!request) return resolve(request.failure());
-    auto client = http_client();
+    std::vector<std::string> main_scope(config::http_allowed_origins.begin(), config::http_allowed_origins.end());
+    bool storage_only = !http_url_in_scope(request->url, main_scope) &&
+                        http_url_in_scope(request->url, {std::string(config::storage_origin)}) &&
+                        http_anonymous_get(*request);
+    auto client = storage_only ? storage_http_client() : http_client();
     if (!client) return resolve(client.failure());
     (*client)->send(*key, std::move(*request), [resolve = std::move(resolve)](Result<HttpReply> reply) {
         if (!reply) return resolve(reply.failure());
@@ -209,6 +228,7 @@ Result<JsonValue> QtShell::cancel_http_fetch(const std::string& label, const Jso
     auto key = request_key(label, args);
     if (!key) return key.failure();
     if (m_http) m_http->cancel(*key);
+    if (m_storage_http) m_storage_http->cancel(*key);
     return JsonValue(nullptr);
 }
 

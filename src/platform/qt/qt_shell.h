@@ -169,6 +169,8 @@ private:
     void start_http_fetch(const std::string& label, const JsonValue& args, std::function<void(Result<JsonValue>)> resolve);
     Result<JsonValue> cancel_http_fetch(const std::string& label, const JsonValue& args);
     Result<HttpClient*> http_client();
+    // The file storage, for credential-less GETs only, with a smaller reply cap.
+    Result<HttpClient*> storage_http_client();
     [[noreturn]] void shut_down_and_exit(int code);
 
     ShellBuilder m_builder;
@@ -194,6 +196,7 @@ private:
     std::atomic<int> m_exit_code{0};
     RunEventCallback m_on_event;
     std::unique_ptr<HttpClient> m_http;  // made at the first request; UI thread only
+    std::unique_ptr<HttpClient> m_storage_http;  // likewise
 };
 
 // The schemes must be known before the application object exists.

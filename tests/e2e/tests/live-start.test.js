@@ -106,6 +106,8 @@ describe('a live start from the hall', () => {
   })
 
   test('a room message editing a material re-syncs its scene once', async () => {
+    // The hall keeps a socket of its own; the broadcast's is the second one of this user.
+    await waitFor('the broadcast socket', () => [...cloud.sockets].filter((c) => c.userId === 1001 && c.ws.readyState === 1).length >= 2, 20000)
     const before = syncedScenes((await control.request({ op: 'state' })).state)
     const material = { ...cloud.state.live.scenes[1].materials[0], name: '中场字幕（改）' }
     const reply = await fetch(`${cloud.apiUrl}/__control/live-room-message`, {
@@ -114,7 +116,7 @@ describe('a live start from the hall', () => {
       body: JSON.stringify({ type: 'editSceneMtr', data: material, platform: 'pc' }),
     }).then((r) => r.json())
     assert.equal(reply.data.sent >= 1, true)
-    await control.request({ op: 'wait', cmd: 'scene_sync', count: before + 1, timeout_ms: 20000 })
+    assert.deepEqual(await control.request({ op: 'wait', cmd: 'scene_sync', count: before + 1, timeout_ms: 20000 }), { ok: true, count: before + 1 })
     // Any further sync would be a second one for the same message: ask for it and expect the wait to run out.
     const extra = await control.request({ op: 'wait', cmd: 'scene_sync', count: before + 2, timeout_ms: 1500 })
     assert.equal(extra.ok, false)
