@@ -164,3 +164,52 @@ test('the remembered phone fills the form after signing out', async () => {
   assert.equal(await main.$eval('[data-test="mobile"] input', (input) => input.value), phone)
   assert.equal(await routeOf(main), '/login')
 })
+
+const control = (name, body) =>
+  fetch(`${cloud.apiUrl}/__control/${name}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  }).then((response) => response.json())
+
+test('a password sign-in that asks for the security check sends a code and signs in with it', async () => {
+  await control('password-check', { on: true })
+  try {
+    await showTab(main, 'pass')
+    await fill(main, 'mobile', phone)
+    await fill(main, 'password', 'velko2026')
+    await tickTerms(main)
+    const codes = requestsTo('POST', '/user/auth/sendCode').length
+    await main.click('[data-test="submit"]')
+    await waitForText(main, '检测到登录环境变化，请输入 138*****000 收到的短信验证码')
+    await waitFor('the code sent at once', async () => requestsTo('POST', '/user/auth/sendCode').length === codes + 1)
+    await shot(main, 'login-verify.png')
+    await fill(main, 'verify-code', '24681')
+    await main.click('[data-test="verify-confirm"]')
+    await waitForText(main, '请输入6位数字验证码')
+    const logins = requestsTo('POST', '/user/auth/login')
+    assert.equal(logins.length, 1)
+    await fill(main, 'verify-code', '246810')
+    await main.click('[data-test="verify-confirm"]')
+    await waitForRoute(main, '/')
+    const last = requestsTo('POST', '/user/auth/login').pop()
+    assert.deepEqual(last.body, { phone, password: 'velko2026', code: '246810' })
+  } finally {
+    await control('password-check', { on: false })
+  }
+  await signOutEverywhere()
+})
+
+test('a scanned and confirmed QR code signs the main window in', async () => {
+  await showTab(main, 'smscode')
+  await showTab(main, 'appScan')
+  const codes = requestsTo('POST', '/user/auth/qr/create').length
+  await waitFor('a new QR code', async () => requestsTo('POST', '/user/auth/qr/create').length > codes)
+  await main.waitForSelector('[data-state="active"]')
+  await control('qr', { status: 'scanned' })
+  await main.waitForSelector('[data-state="scanned"]')
+  await control('qr', { status: 'confirmed' })
+  await waitForRoute(main, '/')
+  assert.ok((await hostAccount(main)).token)
+  await signOutEverywhere()
+})
