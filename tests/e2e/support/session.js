@@ -23,6 +23,11 @@ const waitForRoute = (page, route, timeoutMs = 20000) =>
 
 // Whether the host carries the HTTP client that cloud calls travel through; without it every cloud call of
 // a page fails, so suites about cloud-backed pages skip.
-const hostHasHttpClient = (page) => page.evaluate(() => typeof window.__velko.httpFetch === 'function')
+const hostHasHttpClient = (page) =>
+  page.evaluate(() =>
+    typeof window.__velko.shell === 'function'
+      ? window.__velko.shell('http.fetch_cancel', { id: 0 }).then(() => true, () => false)
+      : false,
+  )
 
 module.exports = { seededUser, signInThroughHost, routeOf, waitForRoute, hostHasHttpClient }
