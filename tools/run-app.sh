@@ -19,8 +19,11 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in cloud service on the origins this build was configured with; it ends the run when a port
-# is taken rather than leave the pages talking to someone else's service.
-node tests/standins/cloud --origins "$BUILD_DIR/velko-origins.json" &
+# is taken rather than leave the pages talking to someone else's service. What a user creates there
+# (events, teams, matches, uploaded images) is kept in the run's data folder for the next start.
+mkdir -p "$BUILD_DIR/run-data"
+VELKO_CLOUD_STATE_FILE="${VELKO_CLOUD_STATE_FILE:-$PWD/$BUILD_DIR/run-data/cloud-state.json}" \
+  node tests/standins/cloud --origins "$BUILD_DIR/velko-origins.json" &
 pids+=($!)
 for _ in $(seq 100); do
   kill -0 "${pids[-1]}" 2>/dev/null || { echo "[run-app] the stand-in cloud service did not start" >&2; exit 1; }

@@ -11,6 +11,7 @@
 #include "lib/text.h"
 #include "windows/plugin_windows.h"
 #include "windows/window_service.h"
+#include "updater/pending_update.h"
 #include "ws_server/hub.h"
 
 namespace velko {
@@ -29,6 +30,8 @@ void allow_fonts_dir(const ShellHandle& shell) {
     else
         log_stderr(format("[Font] asset 协议放行字体目录失败 {}: {}", folder.string(), allowed.error()));
 }
+
+void register_update_state(const ShellHandle& shell) { shell->manage_state(std::make_shared<PendingUpdate>()); }
 
 void register_account_state(const ShellHandle& shell) { shell->manage_state(load_account_store(shell)); }
 
@@ -158,6 +161,7 @@ void on_main_window_event(const ShellHandle& shell, platform::WindowEventKind ki
 
 Result<void> setup_app(const ShellHandle& shell) {
     allow_fonts_dir(shell);
+    register_update_state(shell);
     register_account_state(shell);
     register_hub_state(shell);
     register_capture_state(shell);

@@ -10,8 +10,9 @@
 //   close / drop    close the connection with a close frame / without one
 //   plugins:<n>     open n more connections registered as plugins "idle-0", "idle-1", ...
 //   sleep:<ms>, exit:<code>, signal:<number>, hold (wait until killed)
-// Without a script the media server connects and serves; the console connects, says "hello" and serves
-// with "answer,quit,log".
+// Without a script the media server connects and serves; the console runs as a player of the console
+// (console_player.h): hello, a model of what it receives, results, one output line per action and a
+// control channel for tests.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
+
+#include "console_player.h"
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -195,10 +198,8 @@ int main(int argc, char** argv) {
     bool studio = self.find("velko-studio") != std::string::npos;
     s.role = studio ? "studio" : "server";
     const char* script = std::getenv(studio ? "STANDIN_SCRIPT_STUDIO" : "STANDIN_SCRIPT_SERVER");
-    std::string steps = script ? script
-                        : studio ? "connect\nsend:{\"client\":\"velko-studio\",\"type\":\"hello\",\"version\":\"standin\"}\n"
-                                   "serve:answer,quit,log"
-                                 : "connect\nserve:log";
+    if (studio && !script) return standin::run_console_player(standin::player_options_from_environment(arg_after(s, "--port")));
+    std::string steps = script ? script : "connect\nserve:log";
     std::size_t start = 0;
     while (start <= steps.size()) {
         auto end = steps.find('\n', start);

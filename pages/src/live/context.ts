@@ -11,9 +11,9 @@ import { createBroadcastState, type BroadcastState } from './state'
 import type { DirectorAction } from './types'
 
 export const liveSeatLost = {
-  title: 'main.liveSeatLostTitle',
-  body: 'main.liveSeatLostBody',
-  confirm: 'main.liveSeatLostConfirm',
+  title: 'live.liveSeatLostTitle',
+  body: 'live.liveSeatLostBody',
+  confirm: 'live.liveSeatLostConfirm',
 }
 
 export interface LiveContext {

@@ -13,18 +13,18 @@ import { findMaterialAnywhere } from './state'
 import { isRecord, toNumber, toPositiveInt, type JsonRecord } from './types'
 
 export const liveTexts = {
-  pleaseLogin: 'main.pleaseLogin',
-  noLivePermission: 'main.noLivePermission',
-  directorInitFailed: 'main.directorInitFailed',
-  liveRunningTitle: 'main.liveRunningTitle',
-  liveRunningBody: 'main.liveRunningBody',
-  liveRunningCancel: 'main.liveRunningCancel',
-  forceExitLive: 'main.forceExitLive',
-  forceExitLiveDone: 'main.forceExitLiveDone',
-  forceExitLiveFailed: 'main.forceExitLiveFailed',
-  pcCertRequiredTitle: 'main.pcCertRequiredTitle',
-  pcCertRequiredBody: 'main.pcCertRequiredBody',
-  pcCertRequiredConfirm: 'main.pcCertRequiredConfirm',
+  pleaseLogin: 'live.pleaseLogin',
+  noLivePermission: 'live.noLivePermission',
+  directorInitFailed: 'live.directorInitFailed',
+  liveRunningTitle: 'live.liveRunningTitle',
+  liveRunningBody: 'live.liveRunningBody',
+  liveRunningCancel: 'live.liveRunningCancel',
+  forceExitLive: 'live.forceExitLive',
+  forceExitLiveDone: 'live.forceExitLiveDone',
+  forceExitLiveFailed: 'live.forceExitLiveFailed',
+  pcCertRequiredTitle: 'live.pcCertRequiredTitle',
+  pcCertRequiredBody: 'live.pcCertRequiredBody',
+  pcCertRequiredConfirm: 'live.pcCertRequiredConfirm',
 }
 
 export const livePaths = {

@@ -1,6 +1,6 @@
 // The live director's public module: the hall starts a broadcast through `useLiveStore().startLive()`.
 import { createLiveDirector, type LiveDirector } from './director'
-import { liveDependencies, refreshAccount } from './wiring'
+import { liveDependencies } from './wiring'
 
 export { useLiveStore } from './store'
 export { liveMessages } from './messages'
@@ -10,6 +10,5 @@ let director: LiveDirector | undefined
 /** Starts a broadcast; every failure ends in a text for the user, never in a rejection. */
 export async function openLiveDirectorWindow(): Promise<void> {
   director ??= createLiveDirector(liveDependencies())
-  await refreshAccount()
   await director.open()
 }

@@ -56,7 +56,7 @@ export interface FakeWorld {
 
 function lookup(path: string): string {
   let node: unknown = liveMessages['zh-cn']
-  for (const part of path.split('.')) node = isRecord(node) ? node[part] : undefined
+  for (const part of path.split('.').slice(1)) node = isRecord(node) ? node[part] : undefined
   return typeof node === 'string' ? node : path
 }
 

@@ -1,7 +1,12 @@
-// The live director's dependencies in the running page: the host bridge, the shared REST client, the
-// component kit's toasts and dialogs, page storage, the converters and the match module.
+// The live director's dependencies in the running page: the host bridge, the cloud client and socket, the
+// window's account, the component kit's toasts and dialogs, the catalogue, page storage, the material
+// converters and the match module.
 import { DialogPlugin, MessagePlugin } from 'tdesign-vue-next'
-import { invoke, listen } from '@/bridge'
+import { httpFetch, invoke, listen } from '@/bridge'
+import { cloudApi, type CloudRequestOptions } from '@/cloud/api'
+import { useAccountStore } from '@/cloud/account'
+import { cloudSettings } from '@/cloud/settings'
+import { createCloudSocket } from '@/cloud/socket'
 import * as matches from '@/matches'
 import {
   director_element_to_canvas,
@@ -12,40 +17,22 @@ import {
   type MaterialDoc,
   type SceneMaterialInput,
 } from '@/material-doc'
-import type { CloudSocketLike, LiveDeps, LiveRest, LiveUi, RestOptions } from './deps'
-import { liveMessages } from './messages'
+import { currentLocale, t } from '@/shell/catalogue'
+import { emitToAll } from '@/shell/window-client'
+import type { ImageFetchReply, LiveDeps, LiveRest, LiveUi, RestOptions } from './deps'
 import { createSourcesPlaceholder } from './sources'
-import { isRecord, toNumber } from './types'
+import { isRecord, toNumber, type JsonRecord } from './types'
 
-const localeKey = 'app-locale'
-
-function locale(): string {
-  try {
-    return localStorage.getItem(localeKey) || 'zh-cn'
-  } catch {
-    return 'zh-cn'
-  }
+function restOptions(options?: RestOptions): CloudRequestOptions {
+  return { ...(options?.quiet ? { showErrorMessage: false } : {}), ...(options?.params ? { params: options.params } : {}) }
 }
 
-function translate(key: string): string {
-  const catalogues = liveMessages as Record<string, unknown>
-  const lookup = (tree: unknown) => key.split('.').reduce<unknown>((node, part) => (isRecord(node) ? node[part] : undefined), tree)
-  const text = lookup(catalogues[locale()]) ?? lookup(catalogues['zh-cn'])
-  return typeof text === 'string' ? text : key
-}
-
-function restOptions(options?: RestOptions): matches.CloudRequestOptions | undefined {
-  if (!options) return undefined
-  return { ...(options.quiet ? matches.QUIET : {}), ...(options.params ? { params: options.params } : {}) }
-}
-
-/** The shared REST client, as the match module holds it once the shell has bound it. */
 const rest: LiveRest = {
-  get: (path, options) => matches.cloud().get(path, restOptions(options)),
-  post: (path, body, options) => matches.cloud().post(path, body, restOptions(options)),
-  put: (path, body, options) => matches.cloud().put(path, body, restOptions(options)),
-  delete: (path, options) => matches.cloud().delete(path, restOptions(options)),
-  upload: (path, file) => matches.cloud().upload(path, 'file', file),
+  get: (path, options) => cloudApi.get(path, restOptions(options)),
+  post: (path, body, options) => cloudApi.post(path, body, restOptions(options)),
+  put: (path, body, options) => cloudApi.put(path, body, restOptions(options)),
+  delete: (path, options) => cloudApi.delete(path, restOptions(options)),
+  upload: (path, file) => cloudApi.upload(path, 'file', file),
 }
 
 const ui: LiveUi = {
@@ -83,58 +70,53 @@ const ui: LiveUi = {
   navigate: (path) => {
     window.location.hash = `#${path}`
   },
-  t: translate,
+  t: (key) => t(key),
 }
 
-let account: Record<string, unknown> | null = null
+// Image fetches get request numbers of their own, apart from the REST client's.
+let nextImageRequest = 1_000_000_000
 
-function storedAccount(): Record<string, unknown> | null {
-  return account
-}
-
-/** Reads the signed-in account the host keeps for every window; called before each start. */
-export async function refreshAccount(): Promise<void> {
-  try {
-    const info = await invoke<unknown>('get_account_info')
-    account = isRecord(info) ? info : null
-  } catch {
-    account = null
+/** One image through the host's HTTP client, without credentials; the body comes back as base64. */
+async function fetchImage(url: string): Promise<ImageFetchReply> {
+  const reply = await httpFetch({ id: nextImageRequest++, method: 'GET', url, headers: [], body: null, timeoutMs: 15_000 })
+  const contentType = reply.headers.find(([name]) => name.toLowerCase() === 'content-type')?.[1]
+  const padding = reply.body.endsWith('==') ? 2 : reply.body.endsWith('=') ? 1 : 0
+  return {
+    ok: reply.status >= 200 && reply.status < 300,
+    contentType,
+    base64: reply.body,
+    byteLength: (reply.body.length / 4) * 3 - padding,
   }
 }
 
-/** A socket that connects nowhere, for a page whose cloud socket client is not there. */
-function quietSocket(): CloudSocketLike {
-  return { connect: () => undefined, disconnect: () => undefined, send: () => undefined }
-}
-
 export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
+  const account = useAccountStore()
+  // The match calls use the same client as every other cloud call of this window.
+  matches.bindCloudClient(cloudApi)
   return {
     host: {
       invoke: (command, args) => invoke(command, args ?? {}),
       listen,
-      emitToAll: (event, payload) => invoke('emit_to_all_renderer', { channel: event, data: payload }).then(() => undefined),
+      emitToAll: (event, payload) => emitToAll(event, payload),
     },
     rest,
     ui,
     account: {
-      signedIn: () => {
-        const token = storedAccount()?.token
-        return typeof token === 'string' && token !== ''
-      },
+      signedIn: () => account.isLogin,
       user: () => {
-        const user = storedAccount()?.user
-        return isRecord(user) ? { ...user, id: toNumber(user.id) ?? 0 } : null
+        const user = account.userInfo as unknown
+        return isRecord(user) ? { ...(user as JsonRecord), id: toNumber(user.id) ?? 0 } : null
       },
     },
     converters: {
       sceneMaterialToDoc(material) {
         const doc = scene_material_to_doc(material as unknown as SceneMaterialInput)
         if (!doc) throw new Error('the material gives no element')
-        return doc as unknown as Record<string, unknown>
+        return doc as unknown as JsonRecord
       },
-      docToSceneContent: (doc) => doc_to_scene_content(doc as unknown as MaterialDoc) as unknown as Record<string, unknown>,
+      docToSceneContent: (doc) => doc_to_scene_content(doc as unknown as MaterialDoc) as unknown as JsonRecord,
       directorElementToCanvas: (element, kind) =>
-        director_element_to_canvas(element as unknown as DirectorElement, kind) as unknown as Record<string, unknown>,
+        director_element_to_canvas(element as unknown as DirectorElement, kind) as unknown as JsonRecord,
       patchSceneContent(content, element) {
         const merged = patch_scene_content(content, element as unknown as DirectorElement)
         return typeof merged === 'string' ? merged : null
@@ -145,28 +127,28 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
       announceCurrentMatch: matches.announceCurrentMatch,
       notifyMatchDataChanged: (change) => matches.notifyMatchDataChanged(change as unknown as matches.MatchDataChange),
       relayDirectorMatchMessage: matches.relayDirectorMatchMessage,
-      getMatchView: async (id) => (await matches.getMatchView(id)) as unknown as Record<string, unknown>,
+      getMatchView: async (id) => (await matches.getMatchView(id)) as unknown as JsonRecord,
       listMatchRecords: matches.listMatchRecords,
       postMatchRecord: matches.postMatchRecord,
       deleteMatchRecord: matches.deleteMatchRecord,
       periodLabel: matches.periodLabel,
-      parseTeamColor: (text) => {
-        const parsed = matches.parseTeamColor(text)
-        return Object.fromEntries(Object.entries(parsed)) as Record<string, { color: string; text_color: string }>
-      },
+      parseTeamColor: (text) => matches.parseTeamColor(text) as unknown as Record<string, { color: string; text_color: string }>,
     },
-    createSocket: () => quietSocket(),
+    createSocket: (onMessage, options) => createCloudSocket(onMessage, options),
     sources: createSourcesPlaceholder(),
-    fetchImage: async () => ({ ok: false, base64: '', byteLength: 0 }),
+    fetchImage,
     storage: localStorage,
     settings: {
-      fileOrigin: '',
+      // Read when used: the host hands the origins over at boot.
+      get fileOrigin() {
+        return cloudSettings().storageOrigin
+      },
       connectWaitMs: 15_000,
       resyncDelayMs: 200,
       imageMaxBytes: 4 * 1024 * 1024,
       imageCacheBytes: 64 * 1024 * 1024,
     },
-    locale,
+    locale: () => currentLocale(),
     ...overrides,
   }
 }

@@ -1,5 +1,6 @@
-// The slice of the pages' REST client that the match and camera calls use. Bound to the shared client at
-// start; tests bind a fake transport and read what would have been sent.
+// The slice of the pages' REST client that the match and camera calls use: the shared client, unless a
+// test binds a fake transport to read what would have been sent.
+import { cloudApi } from '@/cloud/api'
 
 export interface CloudRequestOptions {
   showErrorMessage?: boolean
@@ -21,15 +22,7 @@ export interface CloudClient {
   ): Promise<T>
 }
 
-const unbound: CloudClient = {
-  get: () => Promise.reject(new Error('cloud client not bound')),
-  delete: () => Promise.reject(new Error('cloud client not bound')),
-  post: () => Promise.reject(new Error('cloud client not bound')),
-  put: () => Promise.reject(new Error('cloud client not bound')),
-  upload: () => Promise.reject(new Error('cloud client not bound')),
-}
-
-let current: CloudClient = unbound
+let current: CloudClient = cloudApi
 
 export function bindCloudClient(client: CloudClient): void {
   current = client

@@ -200,3 +200,21 @@ describe('teams', () => {
     expect(fake.sent[0]).toMatchObject({ method: 'POST', path: '/user/participant', body: { type: 'team', name: '猛龙', avatar: null, shortName: '龙', eventId: 3 } })
   })
 })
+
+describe('dialogs open on the store\'s own records', () => {
+  it('editing an event or a match copies the reactive record', async () => {
+    const { games } = setup((request) => {
+      if (request.path === '/user/event/list') return { list: [event(1)] }
+      if (request.path.startsWith('/user/match/list')) return { list: [cloudMatch(11, 1)] }
+      return { list: [{ id: 101, name: '猛龙' }] }
+    })
+    await games.loadEventList()
+    await settle()
+    games.startSetGames(1)
+    expect(games.setGamesData).toMatchObject({ id: 1, teams: [{ id: 101 }] })
+    games.openSetMatch(games.currentGames!.matchs[0])
+    expect(games.setMatchData).toMatchObject({ id: 11, game_id: 1 })
+    games.setMatchData.place = 'changed'
+    expect(games.currentGames!.matchs[0].place).toBe('')
+  })
+})

@@ -50,6 +50,9 @@ export function blankMatch(gameId: number): MatchDraft {
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms))
 
+// A deep copy of plain records held in the store; structuredClone refuses the store's reactive proxies.
+const copyOf = <T>(value: T): T => JSON.parse(JSON.stringify(value)) as T
+
 export const useGamesStore = defineStore('games-management', () => {
   const games = ref<EventView[]>([])
   const currentGameId = ref(0)
@@ -133,7 +136,7 @@ export const useGamesStore = defineStore('games-management', () => {
 
   function startSetGames(eventId?: number): void {
     const existing = eventId ? games.value.find((game) => game.id === eventId) : undefined
-    setGamesData.value = existing ? structuredClone({ ...existing, teams: [...existing.teams], matchs: [] }) : blankEvent()
+    setGamesData.value = existing ? copyOf({ ...existing, matchs: [] }) : blankEvent()
     setGamesId.value = existing ? existing.id : 0
     setGamesType.value = existing ? 'edit' : 'add'
     showSetGames.value = true
@@ -199,7 +202,7 @@ export const useGamesStore = defineStore('games-management', () => {
   // --- match dialog ---
 
   function openSetMatch(match?: MatchRow, type: 'add' | 'edit' = match ? 'edit' : 'add'): void {
-    setMatchData.value = match ? structuredClone({ ...match }) : blankMatch(currentGameId.value)
+    setMatchData.value = match ? copyOf(match) : blankMatch(currentGameId.value)
     setMatchId.value = match ? match.id : 0
     setMatchType.value = type
     showSetMatch.value = true

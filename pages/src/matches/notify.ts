@@ -1,14 +1,6 @@
-// Error and success toasts of the match and camera pages, in the component kit's style.
-import { MessagePlugin } from 'tdesign-vue-next'
+// Error and success toasts of the match and camera pages, through the shell's one toast.
+import { toast } from '@/shell/toast'
 
-export function toastError(text: string): void {
-  void MessagePlugin.error(text)
-}
-
-export function toastSuccess(text: string): void {
-  void MessagePlugin.success(text)
-}
-
-export function toastWarning(text: string): void {
-  void MessagePlugin.warning(text)
-}
+export const toastError = (text: string): void => toast.error(text)
+export const toastSuccess = (text: string): void => toast.success(text)
+export const toastWarning = (text: string): void => toast.warning(text)

@@ -1,17 +1,18 @@
 // Page-to-page relays: an event raised here reaches every window, this one included.
-import { invoke, listen, type Unlisten } from '@/bridge'
+import type { Unlisten } from '@/bridge'
+import { emitToAll, onAppEvent } from '@/shell/window-client'
 
 export type { Unlisten }
 
 export function relayToAll(channel: string, data: unknown = null): Promise<void> {
-  return invoke('emit_to_all_renderer', { channel, data }).then(
+  return emitToAll(channel, data).then(
     () => undefined,
     () => undefined, // a lost relay only means another window learns of the change later
   )
 }
 
 export function onRelayed(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
-  return listen(event, handler)
+  return onAppEvent(event, handler)
 }
 
 /**

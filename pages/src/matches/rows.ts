@@ -108,7 +108,7 @@ export interface EventForm {
   name: string
   short_name: string
   avatar: string
-  sport_id: number | null
+  sport_id: number | undefined
   start_date: string
   over_date: string
   intro: string

@@ -5,10 +5,11 @@ import { buildCatalogue, commonMessages, resolveLocale, toolboxMessages, type Lo
 import loginMessages from '@/login/messages'
 import mainMessages from '@/hall/messages'
 import updaterMessages from '@/updater/messages'
+import liveMessages from '@/live/messages'
 
 export const localeStorageKey = 'app-locale'
 
-const areaGroups = [loginMessages, mainMessages, updaterMessages]
+const areaGroups = [loginMessages, mainMessages, updaterMessages, liveMessages]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])
 

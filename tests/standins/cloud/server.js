@@ -158,6 +158,16 @@ class CloudService {
     this.unauthorizedStyle = 'status'
   }
 
+  // The API's own origin, however the build spelled the loopback host.
+  isApiOrigin(origin) {
+    try {
+      const url = new URL(origin)
+      return url.origin === origin && url.protocol === 'http:' && ['127.0.0.1', 'localhost', '[::1]'].includes(url.hostname) && Number(url.port) === this.ports.api
+    } catch {
+      return false
+    }
+  }
+
   // --- control endpoints ---
 
   installControls() {
@@ -217,6 +227,11 @@ class CloudService {
         if (!handler) return send(res, 404, failure(404, 'no such control'))
         return send(res, 200, ok(await handler(body || {})))
       }
+      // Only the host's HTTP client sends our own API origin as Origin; a page that went around it shows up
+      // here at once.
+      if (kind === 'api' && req.headers.origin && !this.isApiOrigin(req.headers.origin)) {
+        return send(res, 403, failure(403, `requests from origin ${req.headers.origin} are refused`))
+      }
       this.requests.push({
         listener: kind,
         method,
@@ -241,7 +256,9 @@ class CloudService {
         return send(res, status, failure(401, '登录已过期'))
       }
       const query = Object.fromEntries(url.searchParams)
-      const result = await route.handler({ req, method, path: url.pathname, query, params, body, bodyBuffer, token, user, state: this.state, cloud: this })
+      const result = await route.handler({ req, res, method, path: url.pathname, query, params, body, bodyBuffer, token, user, state: this.state, cloud: this })
+      // A route that streams its reply (a slow download) has answered by itself.
+      if (res.headersSent) return
       if (result instanceof RawReply) return send(res, result.status, result.body, result.headers)
       return send(res, 200, ok(result === undefined ? null : result))
     } catch (error) {

@@ -1,0 +1,206 @@
+// The competitions manager and the camera positions in the real host against the stand-in cloud: a hub
+// client asks for each window with "plugin:open", and the test then works in it as a producer does.
+'use strict'
+
+const { describe, test: nodeTest, before, after } = require('node:test')
+const assert = require('node:assert/strict')
+const { execFile } = require('node:child_process')
+const fs = require('node:fs')
+const os = require('node:os')
+const path = require('node:path')
+const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
+const { startCloud } = require('../support/cloud')
+const session = require('../support/session')
+
+let cloudReachable = false
+
+// Tests that read or change the cloud; a host without its HTTP client for pages cannot reach it.
+const cloudTest = (name, body) =>
+  nodeTest(name, async (t) => {
+    if (!cloudReachable) return t.skip('the host has no HTTP client for pages')
+    return body(t)
+  })
+
+const coverPng = path.join(os.tmpdir(), `velko-e2e-cover-${process.pid}.png`)
+// A 1 x 1 PNG: enough for the upload and for the page to show it.
+const onePixelPng = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')
+
+async function hubPort(host) {
+  const { line } = await host.waitForLine(/^\[WebSocket\] 服务器已启动，端口: \d+$/, 30000)
+  return Number(line.match(/(\d+)$/)[1])
+}
+
+// The newcomer's tool: a hub client that sends "plugin:open".
+function openPlugin(pluginId, port) {
+  return new Promise((resolve, reject) => {
+    execFile(process.execPath, [path.join(repo, 'tools', 'open-plugin.js'), pluginId, '--port', String(port)], (error, stdout, stderr) =>
+      error ? reject(new Error(stderr || error.message)) : resolve(stdout),
+    )
+  })
+}
+
+// The visible element under `selector` whose text is `text`, once there is one.
+function byText(page, selector, text, timeoutMs = 20000) {
+  return waitFor(`"${text}" in ${selector}`, async () => {
+    const handles = await page.$$(selector)
+    for (const handle of handles) {
+      const matches = await handle.evaluate((el, want) => el.textContent.trim() === want && el.getClientRects().length > 0, text)
+      if (matches) return handle
+    }
+    return null
+  }, timeoutMs, 100)
+}
+
+const clickText = async (page, selector, text) => (await byText(page, selector, text)).click()
+
+async function typeInto(page, selector, text) {
+  const input = await waitFor(`input ${selector}`, () => page.$(selector), 20000, 100)
+  await input.click({ clickCount: 3 })
+  await input.type(text)
+}
+
+// Opens a select and picks the option with that text.
+async function choose(page, fieldSelector, optionText) {
+  await (await waitFor(`select ${fieldSelector}`, () => page.$(fieldSelector), 20000, 100)).click()
+  await clickText(page, '.t-select-option', optionText)
+}
+
+const openDialog = (page) => page.$('.t-dialog__ctx .t-dialog')
+
+describe('events and matches, and camera positions', () => {
+  let display
+  let cloud
+  let host
+  let main
+  let port
+
+  before(async () => {
+    fs.writeFileSync(coverPng, onePixelPng)
+    display = await startDisplay()
+    cloud = await startCloud()
+    host = await startHost(display, { standins: true, env: { TZ: 'Asia/Shanghai' } })
+    main = await pageFor(host, 'main')
+    await session.signInThroughHost(main)
+    cloudReachable = await session.hostHasHttpClient(main)
+    await main.evaluate(async () => {
+      window.__e2eCurrent = []
+      await window.__velko.listen('match:current-changed', (payload) => window.__e2eCurrent.push(payload))
+    })
+    port = await hubPort(host)
+  })
+
+  after(async () => {
+    if (host) await host.stop()
+    if (cloud) await cloud.stop()
+    if (display) await display.stop()
+    fs.rmSync(coverPng, { force: true })
+  })
+
+  nodeTest('"plugin:open" "games" and "camera-position" open the two tool windows', async () => {
+    await openPlugin('games', port)
+    const games = await pageFor(host, 'games')
+    assert.equal(await games.evaluate(() => location.hash), '#/plugin/games')
+    await byText(games, '.toolbox__title', '赛事管理')
+    await openPlugin('camera-position', port)
+    const cameras = await pageFor(host, 'camera-position')
+    assert.equal(await cameras.evaluate(() => location.hash), '#/plugin/camera-position')
+    await byText(cameras, '.toolbox__title', '机位管理')
+  })
+
+  cloudTest('the manager lists the seeded event and its matches', async () => {
+    const games = await pageFor(host, 'games')
+    await byText(games, '.games__event-name', '城市篮球联赛')
+    await byText(games, '.match-bar__name', '猛龙队')
+    const bars = await games.$$('.match-bar')
+    assert.equal(bars.length, 4, 'one bar per seeded match')
+    const statuses = await games.$$eval('.match-bar__status', (tags) => tags.map((t) => t.textContent.trim()))
+    assert.deepEqual(statuses, ['未开始', '进行中', '已结束', '已结束'])
+    // Start times are read in local time (the host runs in UTC+8 here).
+    const first = await games.$eval('.match-bar .match-bar__start', (el) => el.textContent.replace(/\s+/g, ' ').trim())
+    assert.equal(first, '25/06/01 19:30')
+  })
+
+  cloudTest('a producer creates an event with a cover, adds two teams and a match, then edits the match', async () => {
+    const games = await pageFor(host, 'games')
+    await clickText(games, 'button', '添加赛事')
+    await waitFor('the event dialog', () => openDialog(games), 20000, 100)
+    const [chooser] = await Promise.all([games.waitForFileChooser(), games.click('.t-dialog .image-upload__box')])
+    await chooser.accept([coverPng])
+    await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
+    await typeInto(games, '[data-field="name"] input, input[data-field="name"]', '夏季邀请赛')
+    await choose(games, '[data-field="sport_id"]', '篮球')
+    await clickText(games, '.t-dialog button', '确认')
+    await byText(games, '.games__event-name', '夏季邀请赛')
+
+    const created = await waitFor('the event in the cloud', () => cloud.state.matches.events.find((e) => e.name === '夏季邀请赛'), 20000, 100)
+    assert.match(created.cover, /^\/uploads\//)
+    assert.ok(cloud.state.storage.files[created.cover], 'the cover file is stored')
+    assert.equal(created.sportId, 1)
+    // The new event is the current one.
+    await byText(games, '.games__event--current .games__event-name', '夏季邀请赛')
+
+    await clickText(games, '.t-tabs__nav-item', '球队(0)')
+    for (const name of ['蓝鲸队', '红隼队']) {
+      await clickText(games, 'button', '球队')
+      await waitFor('the team dialog', () => openDialog(games), 20000, 100)
+      await typeInto(games, '[data-field="team-name"] input, input[data-field="team-name"]', name)
+      await clickText(games, '.t-dialog button', '确认')
+      await byText(games, '.games__team-name', name)
+    }
+    await byText(games, '.t-tabs__nav-item', '球队(2)')
+
+    await clickText(games, '.t-tabs__nav-item', '赛程(0)')
+    await clickText(games, 'button', '添加赛程')
+    await waitFor('the match dialog', () => openDialog(games), 20000, 100)
+    await typeInto(games, '[data-field="match-date"] input', '2025-06-01')
+    await games.keyboard.press('Enter')
+    await typeInto(games, '[data-field="match-time"] input', '19:30')
+    await games.keyboard.press('Enter')
+    await choose(games, '[data-field="home-team"]', '蓝鲸队')
+    await choose(games, '[data-field="guest-team"]', '红隼队')
+    await typeInto(games, '[data-field="match-place"] input, input[data-field="match-place"]', '一号馆')
+    await clickText(games, '.t-dialog button', '保存')
+    await byText(games, '.t-tabs__nav-item', '赛程(1)')
+
+    const match = cloud.state.matches.matches.find((m) => m.eventId === created.id)
+    assert.equal(match.startTime, '2025-06-01 19:30:00')
+    assert.equal(match.place, '一号馆')
+    const sides = cloud.state.matches.links.filter((l) => l.matchId === match.id).map((l) => l.side).sort()
+    assert.deepEqual(sides, ['guest', 'home'])
+    await byText(games, '.match-bar__name', '蓝鲸队')
+
+    await (await waitFor('the new bar', () => games.$(`.match-bar[data-match-id="${match.id}"]`), 20000, 100)).click()
+    await waitFor('the match dialog', () => openDialog(games), 20000, 100)
+    await typeInto(games, '[data-field="match-place"] input, input[data-field="match-place"]', '二号馆')
+    await clickText(games, '.t-dialog button', '保存')
+    await waitFor('the edit in the cloud', () => match.place === '二号馆' || cloud.state.matches.matches.find((m) => m.id === match.id).place === '二号馆', 20000, 100)
+    const edits = cloud.requests.filter((r) => r.method === 'PUT' && r.path === '/user/match')
+    assert.equal(edits.length, 1)
+    // The unchanged sides were not sent again.
+    assert.equal(cloud.requests.filter((r) => r.path === '/user/match/participant').length, 2)
+  })
+
+  cloudTest('"同步到画面" makes a match current, and the main window sees it', async () => {
+    const games = await pageFor(host, 'games')
+    await clickText(games, '.games__event-name', '城市篮球联赛')
+    await (await waitFor('the seeded match', () => games.$('.match-bar[data-match-id="202"]'), 20000, 100)).click()
+    await clickText(games, '.t-dialog button', '同步到画面')
+    const payload = await waitFor('match:current-changed in the main window', async () => (await main.evaluate(() => window.__e2eCurrent))[0], 20000, 100)
+    assert.deepEqual(payload, { matchId: 202 })
+    assert.equal(await main.evaluate(() => localStorage.getItem('live.currentMatchId')), '202')
+    assert.equal(cloud.state.matches.syncedMatchId, 202)
+    await waitFor('the bar marked current', () => games.$('.match-bar--current[data-match-id="202"]'), 20000, 100)
+  })
+
+  cloudTest('the camera positions list the seeded cameras under each filter', async () => {
+    const cameras = await pageFor(host, 'camera-position')
+    await byText(cameras, '.cameras__name', '主机位')
+    const names = async () => cameras.$$eval('.cameras__name', (els) => els.map((el) => el.textContent.trim()))
+    assert.deepEqual(await names(), ['主机位', '助理小王', '篮下机位'])
+    await clickText(cameras, 'button', '广场')
+    await waitFor('the event-square cameras', async () => (await names()).length === 3 && (await names())[0] === '全景（直播中）', 20000, 100)
+    assert.deepEqual(await names(), ['全景（直播中）', '机位3102', '球门'])
+    const owners = await cameras.$$eval('.cameras__owner', (els) => els.map((el) => el.textContent.replace(/\s+/g, ' ').trim()))
+    assert.deepEqual(owners, ['省篮协直播', '省篮协直播', '高校足球邀请赛'])
+  })
+})

@@ -1,0 +1,49 @@
+// What the director console stand-in remembers of the actions it received: scenes by their text id in
+// the order they first arrived, the output and editing scene, the settings actions, the last score-bar
+// data, trace lines and a numbered, timed log of every action. Tests read it through the control channel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace standin {
+
+struct ConsoleScene {
+    std::string id;
+    std::string name;
+    nlohmann::json materials = nlohmann::json::array();
+};
+
+struct ReceivedAction {
+    std::int64_t number = 0;  // the hub's command number
+    std::string cmd;
+    std::int64_t at_ms = 0;   // since the stand-in started
+};
+
+struct ConsoleModel {
+    std::vector<ConsoleScene> scenes;
+    std::string output_scene;
+    std::string editing_scene;
+    nlohmann::json settings = nlohmann::json::object();  // set_lang, set_certified, set_avatar, set_pro_certified
+    nlohmann::json match = nullptr;                      // the last match_update data
+    nlohmann::json match_time = nullptr;
+    std::vector<std::string> debug_log;
+    std::vector<ReceivedAction> received;
+    std::int64_t next_local_scene = 1;
+};
+
+// Applies one received action and answers the line the stand-in prints for it, such as
+// "scene_sync id=1 name=开场 materials=3".
+std::string apply_action(ConsoleModel& model, const nlohmann::json& action, std::int64_t number, std::int64_t at_ms);
+
+// The console's own new scene: a local id like "local-1", the id a console gives before the cloud has one.
+std::string next_local_scene_id(ConsoleModel& model);
+
+std::size_t count_received(const ConsoleModel& model, const std::string& cmd);
+
+nlohmann::json to_json(const ConsoleModel& model);
+
+}  // namespace standin

@@ -1,0 +1,383 @@
+#include "console_player.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <list>
+#include <map>
+#include <memory>
+
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "console_model.h"
+
+namespace standin {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+using local = net::local::stream_protocol;
+using json = nlohmann::json;
+
+namespace {
+
+// Scenes arrive with their images inlined, so a message can be tens of megabytes.
+constexpr std::uint64_t read_limit = 512ull * 1024 * 1024;
+
+struct ResultPolicy {
+    bool silent = false;  // send no result at all
+    bool ok = true;
+    json data = json::object();
+    std::string error;
+};
+
+class Player;
+
+// One control connection: reads a request line, hands it to the player, writes the answer, reads again.
+class ControlSession : public std::enable_shared_from_this<ControlSession> {
+public:
+    ControlSession(local::socket socket, Player& player) : m_socket(std::move(socket)), m_player(player) {}
+    void start() { read(); }
+    void answer(const json& reply);
+
+private:
+    void read();
+    void write_next();
+
+    local::socket m_socket;
+    Player& m_player;
+    net::streambuf m_buffer;
+    std::deque<std::string> m_out;
+    bool m_writing = false;
+};
+
+struct Waiter {
+    std::string cmd;
+    std::size_t count = 0;
+    std::shared_ptr<ControlSession> session;
+    std::shared_ptr<net::steady_timer> timer;
+};
+
+class Player {
+public:
+    explicit Player(const PlayerOptions& options)
+        : m_options(options), m_ws(m_io), m_retry(m_io), m_hello_timer(m_io), m_control(m_io) {}
+
+    int run() {
+        open_control();
+        connect();
+        m_io.run();
+        return m_exit_code;
+    }
+
+    void handle_control(const std::string& line, const std::shared_ptr<ControlSession>& session);
+
+private:
+    std::int64_t elapsed_ms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started).count();
+    }
+
+    void open_control() {
+        if (m_options.control_path.empty()) return;
+        ::unlink(m_options.control_path.c_str());
+        m_control.open(local());
+        m_control.bind(local::endpoint(m_options.control_path));
+        m_control.listen();
+        std::cout << "console stand-in control: " << m_options.control_path << std::endl;
+        accept_control();
+    }
+
+    void accept_control() {
+        m_control.async_accept([this](beast::error_code ec, local::socket socket) {
+            if (ec) return;
+            std::make_shared<ControlSession>(std::move(socket), *this)->start();
+            accept_control();
+        });
+    }
+
+    void connect() {
+        auto resolver = std::make_shared<tcp::resolver>(m_io);
+        resolver->async_resolve("127.0.0.1", m_options.port, [this, resolver](beast::error_code ec, tcp::resolver::results_type found) {
+            if (ec) return retry_connect(ec);
+            beast::get_lowest_layer(m_ws).async_connect(found, [this](beast::error_code ec, const tcp::endpoint&) {
+                if (ec) return retry_connect(ec);
+                beast::get_lowest_layer(m_ws).socket().set_option(tcp::no_delay(true));
+                m_ws.read_message_max(read_limit);
+                m_ws.async_handshake("127.0.0.1:" + m_options.port, "/", [this](beast::error_code ec) {
+                    if (ec) return retry_connect(ec);
+                    m_connected = true;
+                    schedule_hello();
+                    read();
+                });
+            });
+        });
+    }
+
+    void retry_connect(beast::error_code ec) {
+        if (elapsed_ms() > 10'000) {
+            std::cerr << "console stand-in: cannot connect: " << ec.message() << std::endl;
+            finish(3);
+            return;
+        }
+        beast::get_lowest_layer(m_ws).close();
+        m_retry.expires_after(std::chrono::milliseconds(50));
+        m_retry.async_wait([this](beast::error_code) { connect(); });
+    }
+
+    void schedule_hello() {
+        if (!m_options.hello_delay_ms) return;
+        m_hello_timer.expires_after(std::chrono::milliseconds(*m_options.hello_delay_ms));
+        m_hello_timer.async_wait([this](beast::error_code ec) {
+            if (!ec) send_hello();
+        });
+    }
+
+    void send_hello() {
+        if (m_said_hello) return;
+        m_said_hello = true;
+        send(json{{"client", "velko-studio"}, {"type", "hello"}, {"version", m_options.version}}.dump());
+    }
+
+    void send(std::string text) {
+        if (!m_connected) return;
+        m_out.push_back(std::move(text));
+        if (!m_writing) write_next();
+    }
+
+    void write_next() {
+        if (m_out.empty()) {
+            m_writing = false;
+            return;
+        }
+        m_writing = true;
+        m_ws.text(true);
+        m_ws.async_write(net::buffer(m_out.front()), [this](beast::error_code ec, std::size_t) {
+            m_out.pop_front();
+            if (ec) {
+                m_out.clear();
+                m_writing = false;
+                return;
+            }
+            write_next();
+        });
+    }
+
+    void read() {
+        m_ws.async_read(m_in, [this](beast::error_code ec, std::size_t) {
+            if (ec) {
+                // The hub is gone: a console without its hub has nothing left to do.
+                finish(0);
+                return;
+            }
+            std::string text = beast::buffers_to_string(m_in.data());
+            m_in.consume(m_in.size());
+            on_message(text);
+            read();
+        });
+    }
+
+    void on_message(const std::string& text) {
+        if (!m_options.received_log.empty()) std::ofstream(m_options.received_log, std::ios::app) << text << "\n";
+        json message = json::parse(text, nullptr, false);
+        if (!message.is_object() || message.value("type", "") != "cmd") return;
+        json number = message.value("id", json(nullptr));
+        json action = message.value("action", json(nullptr));
+        std::int64_t n = number.is_number_integer() ? number.get<std::int64_t>() : 0;
+        std::cout << apply_action(m_model, action, n, elapsed_ms()) << std::endl;
+        std::string cmd = action.is_object() ? action.value("cmd", "") : "";
+        if (cmd == "quit" && !m_ignore_quit) {
+            finish(0);
+            return;
+        }
+        answer_command(number, cmd);
+        wake_waiters();
+    }
+
+    void answer_command(const json& number, const std::string& cmd) {
+        auto found = m_policies.find(cmd);
+        const ResultPolicy& policy = found != m_policies.end() ? found->second : m_default_policy;
+        if (policy.silent) return;
+        json result = {{"type", "result"}, {"id", number}, {"ok", policy.ok}, {"data", policy.data}};
+        if (!policy.ok) result["error"] = policy.error;
+        send(result.dump());
+    }
+
+    void wake_waiters() {
+        for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+            std::size_t have = count_received(m_model, it->cmd);
+            if (have >= it->count) {
+                it->timer->cancel();
+                it->session->answer({{"ok", true}, {"count", have}});
+                it = m_waiters.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void wait_for(const json& request, const std::shared_ptr<ControlSession>& session) {
+        std::string cmd = request.value("cmd", "");
+        std::size_t count = request.value("count", 1u);
+        if (count_received(m_model, cmd) >= count) {
+            session->answer({{"ok", true}, {"count", count_received(m_model, cmd)}});
+            return;
+        }
+        auto timer = std::make_shared<net::steady_timer>(m_io);
+        m_waiters.push_back({cmd, count, session, timer});
+        auto waiter = std::prev(m_waiters.end());
+        timer->expires_after(std::chrono::milliseconds(request.value("timeout_ms", 20'000)));
+        timer->async_wait([this, waiter, cmd](beast::error_code ec) {
+            if (ec) return;
+            waiter->session->answer({{"ok", false}, {"error", "timeout"}, {"count", count_received(m_model, cmd)}});
+            m_waiters.erase(waiter);
+        });
+    }
+
+    void set_policy(const json& request) {
+        ResultPolicy policy;
+        policy.silent = request.value("silent", false);
+        policy.ok = request.value("ok", true);
+        policy.data = request.value("data", json::object());
+        policy.error = request.value("error", "");
+        if (request.contains("cmd")) m_policies[request.value("cmd", "")] = policy;
+        else m_default_policy = policy;
+    }
+
+    void send_event(const std::string& event, const json& data) {
+        send(json{{"type", "event"}, {"event", event}, {"data", data}}.dump());
+    }
+
+    void finish(int code) {
+        m_exit_code = code;
+        if (!m_options.control_path.empty()) ::unlink(m_options.control_path.c_str());
+        std::cout.flush();
+        std::exit(code);
+    }
+
+    PlayerOptions m_options;
+    net::io_context m_io;
+    websocket::stream<beast::tcp_stream> m_ws;
+    net::steady_timer m_retry;
+    net::steady_timer m_hello_timer;
+    local::acceptor m_control;
+    beast::flat_buffer m_in;
+    std::deque<std::string> m_out;
+    bool m_writing = false;
+    bool m_connected = false;
+    bool m_said_hello = false;
+    bool m_ignore_quit = m_options.ignore_quit;
+    ConsoleModel m_model;
+    ResultPolicy m_default_policy;
+    std::map<std::string, ResultPolicy> m_policies;
+    std::list<Waiter> m_waiters;
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    int m_exit_code = 0;
+};
+
+void ControlSession::read() {
+    auto self = shared_from_this();
+    net::async_read_until(m_socket, m_buffer, '\n', [self](beast::error_code ec, std::size_t length) {
+        if (ec) return;
+        std::string line(net::buffers_begin(self->m_buffer.data()), net::buffers_begin(self->m_buffer.data()) + static_cast<std::ptrdiff_t>(length));
+        self->m_buffer.consume(length);
+        self->m_player.handle_control(line, self);
+        self->read();
+    });
+}
+
+void ControlSession::answer(const json& reply) {
+    m_out.push_back(reply.dump() + "\n");
+    if (!m_writing) write_next();
+}
+
+void ControlSession::write_next() {
+    if (m_out.empty()) {
+        m_writing = false;
+        return;
+    }
+    m_writing = true;
+    auto self = shared_from_this();
+    net::async_write(m_socket, net::buffer(m_out.front()), [self](beast::error_code ec, std::size_t) {
+        self->m_out.pop_front();
+        if (ec) {
+            self->m_out.clear();
+            self->m_writing = false;
+            return;
+        }
+        self->write_next();
+    });
+}
+
+void Player::handle_control(const std::string& line, const std::shared_ptr<ControlSession>& session) {
+    json request = json::parse(line, nullptr, false);
+    std::string op = request.is_object() ? request.value("op", "") : "";
+    if (op == "event") {
+        send_event(request.value("event", ""), request.value("data", json::object()));
+        session->answer({{"ok", true}});
+    } else if (op == "create_scene") {
+        std::string local_id = next_local_scene_id(m_model);
+        send_event("scene_created", {{"local_id", local_id}, {"name", request.value("name", "")}});
+        session->answer({{"ok", true}, {"local_id", local_id}});
+    } else if (op == "state") {
+        session->answer({{"ok", true}, {"state", to_json(m_model)}, {"connected", m_connected}, {"hello", m_said_hello}});
+    } else if (op == "wait") {
+        wait_for(request, session);
+    } else if (op == "policy") {
+        set_policy(request);
+        session->answer({{"ok", true}});
+    } else if (op == "hello") {
+        send_hello();
+        session->answer({{"ok", true}});
+    } else if (op == "ignore_quit") {
+        m_ignore_quit = request.value("value", true);
+        session->answer({{"ok", true}});
+    } else if (op == "quit") {
+        finish(0);
+    } else if (op == "crash") {
+        std::cout.flush();
+        std::abort();
+    } else {
+        session->answer({{"ok", false}, {"error", "unknown op: " + op}});
+    }
+}
+
+}  // namespace
+
+PlayerOptions player_options_from_environment(const std::string& port) {
+    PlayerOptions options;
+    options.port = port;
+    const char* control = std::getenv("STANDIN_CONTROL");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = runtime && *runtime ? runtime : "/tmp";
+    options.control_path =
+        control && *control ? control : folder + "/velko-studio-standin." + std::to_string(::getpid()) + ".sock";
+    if (const char* hello = std::getenv("STANDIN_HELLO"); hello && *hello) {
+        if (std::string(hello) == "never") options.hello_delay_ms.reset();
+        else options.hello_delay_ms = std::atoi(hello);
+    }
+    const char* ignore = std::getenv("STANDIN_IGNORE_QUIT");
+    options.ignore_quit = ignore && std::string(ignore) == "1";
+    if (const char* log = std::getenv("STANDIN_RECV_LOG")) options.received_log = log;
+    return options;
+}
+
+int run_console_player(const PlayerOptions& options) {
+    Player player(options);
+    return player.run();
+}
+
+}  // namespace standin
