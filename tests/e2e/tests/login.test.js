@@ -45,7 +45,8 @@ async function fill(page, field, text) {
 
 async function showTab(page, key) {
   await page.waitForSelector(`[data-test="tab-${key}"]`, { visible: true })
-  await page.click(`[data-test="tab-${key}"]`)
+  // The page resizes its window when it is shown: a pointer click could land where the tab used to be.
+  await page.$eval(`[data-test="tab-${key}"]`, (tab) => tab.click())
 }
 
 // A click delivered to the element itself: the component kit hides check-box inputs and animates dialogs in,
