@@ -1,78 +1,107 @@
-// The account store wired to the cloud client, over a fake bridge whose HTTP client plays the cloud.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from '@/bridge/fake'
-import { bytesToBase64, utf8Encode } from './bytes'
-import { cloudApi } from './api'
-import { installAccountHooks, useAccountStore } from './account'
-import { configureCloud } from './settings'
+import { freshEmptyAccount, shouldAdopt, type AccountInfo } from './account-info'
 
-const API = 'http://api.test:9000'
-type Cloud = (path: string, headers: Record<string, string>, body: unknown) => { status?: number; body: unknown }
+vi.mock('@/shell/router', () => ({ router: { push: vi.fn(async () => undefined) } }))
 
-function fakeCloud(cloud: Cloud): FakeBridge {
-  return installFakeBridge({
-    'http.fetch': (args: Record<string, unknown>) => {
-      const url = new URL(String(args.url))
-      const headers = Object.fromEntries(args.headers as Array<[string, string]>)
-      const body = args.body ? JSON.parse(atob(String(args.body))) : null
-      const reply = cloud(url.pathname, headers, body)
-      return { status: reply.status ?? 200, url: String(args.url), headers: [], body: bytesToBase64(utf8Encode(JSON.stringify(reply.body))) }
-    },
-    set_account_info: null,
-    get_account_info: null,
-    director_stop: null,
-    user_logout: null,
-    emit_to_all_renderer: null,
+const account = (token: string, version: unknown): AccountInfo =>
+  ({ ...freshEmptyAccount(), token, version }) as AccountInfo
+
+describe('which copy of the account wins', () => {
+  const mine = account('t', 100)
+  it.each([
+    ['a newer signed-in copy', account('u', 101), true],
+    ['the same version (our own relay)', account('u', 100), false],
+    ['an older copy', account('u', 99), false],
+    ['a newer copy without a token', account('', 200), false],
+    ['a version that is no whole number', account('u', 100.5), false],
+    ['a version given as text', account('u', '200'), false],
+    ['null', null, false],
+    ['a text', 'token', false],
+  ])('%s: %s', (_name, other, adopted) => {
+    expect(shouldAdopt(mine, other)).toBe(adopted)
   })
-}
 
-const signedIn = {
-  token: 'T1',
-  refreshToken: 'R1',
-  user: { id: 5, avatar: '', nickname: 'n', phone: '13800138000', gender: 0, groupId: 0, status: 0 },
-  anchor: null,
-  needRefresh: false,
-  version: 0,
-}
-
-beforeEach(() => {
-  setActivePinia(createPinia())
-  configureCloud({ apiOrigin: API })
+  it('adopts any signed-in copy when ours was never stamped', () => {
+    expect(shouldAdopt(freshEmptyAccount(), { token: 'x' })).toBe(false)
+    expect(shouldAdopt(freshEmptyAccount(), { token: 'x', version: 1 })).toBe(true)
+  })
 })
-afterEach(() => removeFakeBridge())
 
-describe('the account store and the cloud client', () => {
-  it('sends the store\'s token and keeps a renewed pair in the store and the host, without a relay', async () => {
-    const bridge = fakeCloud((path, headers, body) => {
-      if (path === '/user/auth/refresh') return { body: { code: 0, data: { token: 'T2', refreshToken: 'R2' } } }
-      return headers.Authorization === 'Bearer T2' ? { body: { code: 0, data: 'ok' } } : { body: { code: 401 } }
-    })
-    installAccountHooks()
-    const store = useAccountStore()
-    await store.setAccountInfo({ ...signedIn })
-    const relaysBefore = bridge.calls.filter((c) => c.command === 'emit_to_all_renderer').length
-    await expect(cloudApi.get('/user/a')).resolves.toBe('ok')
-    expect(store.state.token).toBe('T2')
-    expect(store.state.refreshToken).toBe('R2')
-    const stored = bridge.calls.filter((c) => c.command === 'set_account_info').pop()
-    expect((stored?.args.info as { token: string }).token).toBe('T2')
-    expect(bridge.calls.filter((c) => c.command === 'emit_to_all_renderer').length).toBe(relaysBefore)
+describe('the account store', () => {
+  let bridge: FakeBridge
+  beforeEach(() => {
+    setActivePinia(createPinia())
+  })
+  afterEach(removeFakeBridge)
+
+  async function store() {
+    const { useAccountStore } = await import('./account')
+    return useAccountStore()
+  }
+
+  it('is ready after its first sync, whatever the host answered', async () => {
+    bridge = installFakeBridge({ get_account_info: new Error('host gone') })
+    const s = await store()
+    let ready = false
+    void s.ready.then(() => (ready = true))
+    await s.syncAccountInfo()
+    await Promise.resolve()
+    expect(ready).toBe(true)
+    expect(s.isLogin).toBe(false)
   })
 
-  it('a lost sign-in signs the window out in order: stop the console, clear, tell the host, relay', async () => {
-    const bridge = fakeCloud((path) =>
-      path === '/user/auth/refresh' ? { body: { code: 1005, msg: 'no' } } : { status: 401, body: {} },
-    )
-    installAccountHooks()
-    const store = useAccountStore()
-    await store.setAccountInfo({ ...signedIn })
-    bridge.calls.length = 0
-    await expect(cloudApi.get('/user/a', { showErrorMessage: false })).rejects.toThrow('登录过期，请重新登录')
-    await new Promise((resolve) => setTimeout(resolve, 0))
-    expect(store.isLogin).toBe(false)
-    const order = bridge.calls.map((c) => c.command).filter((c) => c !== 'http.fetch' && c !== 'get_account_info')
-    expect(order).toEqual(['director_stop', 'user_logout', 'emit_to_all_renderer'])
-    expect(bridge.calls.find((c) => c.command === 'emit_to_all_renderer')?.args).toEqual({ channel: 'user-logout', data: null })
+  it('takes the host copy when it is newer and clears its refresh mark', async () => {
+    bridge = installFakeBridge({ get_account_info: { ...account('tok', 5), needRefresh: true } })
+    const s = await store()
+    await s.syncAccountInfo()
+    expect(s.isLogin).toBe(true)
+    expect(s.state.needRefresh).toBe(false)
+  })
+
+  it('follows relayed copies by the version rule and signs out on a relayed logout', async () => {
+    bridge = installFakeBridge({ get_account_info: null })
+    const s = await store()
+    await s.listenSyncEvents()
+    await s.listenSyncEvents()
+    expect(bridge.listenerCount('set-account-info')).toBe(1)
+    bridge.deliver('set-account-info', account('a', 10))
+    bridge.deliver('set-account-info', account('b', 10))
+    expect(s.state.token).toBe('a')
+    bridge.deliver('user-logout', null)
+    expect(s.isLogin).toBe(false)
+  })
+
+  it('stamps, stores and relays a change', async () => {
+    bridge = installFakeBridge({ set_account_info: null, emit_to_all_renderer: null })
+    const s = await store()
+    vi.useFakeTimers()
+    vi.setSystemTime(new Date(1_700_000_000_500))
+    await s.setAccountInfo({ ...account('tok', 1), needRefresh: true })
+    vi.useRealTimers()
+    const sent = bridge.calls.find((c) => c.command === 'set_account_info')!.args.info as AccountInfo
+    expect(sent.version).toBe(1_700_000_000)
+    expect(sent.needRefresh).toBe(false)
+    expect(bridge.calls.at(-1)).toMatchObject({ command: 'emit_to_all_renderer', args: { channel: 'set-account-info' } })
+  })
+
+  it('signs out everywhere in order', async () => {
+    bridge = installFakeBridge({
+      get_account_info: account('tok', 5),
+      director_stop: new Error('not running'),
+      user_logout: null,
+      emit_to_all_renderer: null,
+    })
+    const s = await store()
+    await s.syncAccountInfo()
+    await s.logout()
+    expect(bridge.calls.map((c) => c.command)).toEqual([
+      'get_account_info',
+      'director_stop',
+      'user_logout',
+      'emit_to_all_renderer',
+    ])
+    expect(s.isLogin).toBe(false)
   })
 })
