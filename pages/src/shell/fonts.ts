@@ -13,40 +13,45 @@ export interface FontList {
   fonts: FontFileEntry[]
 }
 
-export const assetFontNames: readonly string[] = [
-  'AaJianHaoTi-2.ttf',
-  'ChuangKeTieJinGangTi-2.otf',
-  'DS-DIGI-1.ttf',
-  'DouyinSansBold.ttf',
-  'Frick0.3-Condensed-2.otf',
-  'HuXiaoBoNanShenTi-2.otf',
-  'LianMengQiYiLuShuaiZhengRuiHeiTi-2.ttf',
-  'QianTuBiFengShouXieTi-2.ttf',
-  'QianTuMaKeShouXieTi-2.ttf',
-  'QianTuXiaoTuTi-2.ttf',
-  'Slidefu-Regular-2.ttf',
-  'YeZiGongChangXiaoShiTou-2.ttf',
-  'YouSheBiaoTiYuan-2.otf',
-  'ZiHunBianTaoTi-2.ttf',
-  'ZiKuJiangHuGuFengTi-2.ttf',
-  'ZiKuXingQiuFeiYangTi-2.ttf',
-  'ZiZhiQuXiMaiTi-2.ttf',
-  'dingliexidafont-20250329V2-2.ttf',
-  '优设标题黑.ttf',
-  '斗鱼追光体.otf',
-]
+// The product's display fonts that the pages carry as assets, by file name, each with the stand-in face
+// that plays it (tools/make_fonts.py makes the faces and keeps the same table for the fonts folder).
+const assetFontFaces: Readonly<Record<string, string>> = Object.freeze({
+  'AaJianHaoTi-2.ttf': 'standin-serif-bold.otf',
+  'ChuangKeTieJinGangTi-2.otf': 'standin-sans-bold.otf',
+  'DS-DIGI-1.ttf': 'standin-digits.ttf',
+  'DouyinSansBold.ttf': 'standin-sans-bold.otf',
+  'Frick0.3-Condensed-2.otf': 'standin-condensed.ttf',
+  'HuXiaoBoNanShenTi-2.otf': 'standin-sans-bold.otf',
+  'LianMengQiYiLuShuaiZhengRuiHeiTi-2.ttf': 'standin-sans-bold.otf',
+  'QianTuBiFengShouXieTi-2.ttf': 'standin-brush.ttf',
+  'QianTuMaKeShouXieTi-2.ttf': 'standin-hand.ttf',
+  'QianTuXiaoTuTi-2.ttf': 'standin-hand.ttf',
+  'Slidefu-Regular-2.ttf': 'standin-condensed.ttf',
+  'YeZiGongChangXiaoShiTou-2.ttf': 'standin-hand.ttf',
+  'YouSheBiaoTiYuan-2.otf': 'standin-sans-bold.otf',
+  'ZiHunBianTaoTi-2.ttf': 'standin-serif-bold.otf',
+  'ZiKuJiangHuGuFengTi-2.ttf': 'standin-brush.ttf',
+  'ZiKuXingQiuFeiYangTi-2.ttf': 'standin-sans-bold.otf',
+  'ZiZhiQuXiMaiTi-2.ttf': 'standin-hand.ttf',
+  'dingliexidafont-20250329V2-2.ttf': 'standin-serif-bold.otf',
+  '优设标题黑.ttf': 'standin-sans-bold.otf',
+  '斗鱼追光体.otf': 'standin-sans-bold.otf',
+})
 
-// The asset URLs of the faces packed with the pages, by file name (only files the build placed there).
-const packed = import.meta.glob('../assets/fonts/*', { query: '?url', import: 'default', eager: true }) as Record<
+export const assetFontNames: readonly string[] = Object.keys(assetFontFaces)
+
+// The faces the page build placed among the assets (none when the build machine lacks the source fonts).
+const packed = import.meta.glob('../assets/fonts/standin-*', { query: '?url', import: 'default', eager: true }) as Record<
   string,
   string
 >
+const packedByFile = new Map(Object.entries(packed).map(([path, url]) => [path.slice(path.lastIndexOf('/') + 1), url]))
 
 export const assetFontUrls: Readonly<Record<string, string>> = Object.freeze(
   Object.fromEntries(
-    Object.entries(packed)
-      .map(([path, url]) => [path.slice(path.lastIndexOf('/') + 1), url] as const)
-      .filter(([file]) => assetFontNames.includes(file)),
+    Object.entries(assetFontFaces)
+      .filter(([, face]) => packedByFile.has(face))
+      .map(([file, face]) => [file, packedByFile.get(face)!]),
   ),
 )
 

@@ -21,7 +21,13 @@ export const brandColours: Readonly<Record<string, string>> = Object.freeze({
   '--td-brand-color-10': '#111279',
 })
 
+// The kit names only faces of other systems; without a CJK sans face of this one in its list, Chinese
+// texts fall back to a serif face.
+export const textFaces = "'PingFang SC', 'Noto Sans CJK SC', 'Microsoft YaHei', system-ui, sans-serif"
+
 export function applyBrandColours(root: HTMLElement): void {
   root.setAttribute('theme-mode', 'dark')
   for (const [name, value] of Object.entries(brandColours)) root.style.setProperty(name, value)
+  root.style.setProperty('--td-font-family', textFaces)
+  root.style.setProperty('--td-font-family-medium', textFaces)
 }

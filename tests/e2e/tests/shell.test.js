@@ -6,8 +6,8 @@ const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const WebSocket = require('ws')
 const { waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
-const { invoke, record, awaitRecorded, netWmState, mapState, windowsTitled } = require('../support/pages')
-const { startCloud } = require('../support/cloud')
+const { invoke, record, recorded, awaitRecorded, netWmState, mapState } = require('../support/pages')
+const { startCloud, buildOrigins } = require('../support/cloud')
 
 const hashOf = (page) => page.evaluate(() => location.hash)
 const toolboxButtons = (page) =>
@@ -31,14 +31,14 @@ async function hubClient(port) {
   return socket
 }
 
-// The X window titled title, with its inner size.
-const windowTitled = (display, title) =>
-  waitFor(`the window "${title}"`, () => {
-    const [id] = windowsTitled(display, title)
-    if (!id) return null
-    const info = display.run('xwininfo', ['-id', id])
-    const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
-    return { id, width: number('Width'), height: number('Height') }
+// The host's X window of that inner size, whatever its title.
+const windowSized = (display, width, height) =>
+  waitFor(`a ${width} x ${height} window`, () => {
+    for (const line of display.run('xwininfo', ['-root', '-tree']).split('\n')) {
+      const match = line.match(/^\s*(0x[0-9a-f]+) "[^"]*": \("velko-live"[^)]*\)\s+(\d+)x(\d+)/)
+      if (match && Number(match[2]) === width && Number(match[3]) === height) return { id: match[1], width, height }
+    }
+    return null
   }, 60000)
 
 const signedInAccount = () => ({
@@ -83,15 +83,129 @@ describe('the page shell', () => {
     assert.deepEqual(marked, [])
   })
 
+  test('the page reads the build\'s settings and asks the shell about its own window', async () => {
+    const origins = buildOrigins()
+    const seen = await main.evaluate(async () => ({
+      config: { ...window.__velko.config },
+      frozen: Object.isFrozen(window.__velko.config),
+      label: await window.__velko.shell('window.label'),
+      osType: await window.__velko.shell('os.type'),
+      onTop: await window.__velko.shell('window.is_always_on_top'),
+      refused: await window.__velko.shell('window.set_title', { title: 'x' }).then(() => 'answered', (error) => String(error)),
+    }))
+    assert.deepEqual(seen.config, {
+      cloudApiOrigin: origins.cloudApiOrigin,
+      cloudWsOrigin: origins.cloudWsOrigin,
+      customerServiceUrl: origins.customerServiceUrl,
+      scanLoginOrigin: origins.scanLoginOrigin,
+      storageOrigin: origins.storageOrigin,
+    })
+    assert.equal(seen.frozen, true)
+    assert.deepEqual([seen.label, seen.osType, seen.onTop], ['main', 'linux', false])
+    assert.match(seen.refused, /not allowed/)
+  })
+
   test('the help button opens the help window, shown once its page reports ready', async () => {
     await record(main, 'window-ready')
     await main.click('.toolbox [data-toolbox="help"]')
     await awaitRecorded(main, 'window-ready', (payload) => payload && payload.name === 'help')
-    const help = await pageFor(host, 'help')
+    const help = await pageFor(host, 'help', 90000)
     await waitForText(help, '客户服务与帮助中心')
     assert.ok((await textOf(help)).includes('点击右上角联系客服，立即获取帮助'))
     const shown = await waitFor('the help window', () => xWindows(display).find((w) => w.width === 800 && w.height === 500))
     assert.equal(mapState(display, shown.id), 'IsViewable')
     assert.deepEqual(await toolboxButtons(help), ['close'])
+  })
+
+  test('a reloaded main page raises main:rendered after its first view', async () => {
+    const help = await pageFor(host, 'help', 90000)
+    await record(help, 'main:rendered')
+    await main.reload()
+    await waitFor('main:rendered in the help window', async () => (await recorded(help, 'main:rendered')).length > 0, 60000)
+    main = await pageFor(host, 'main', 90000)
+  })
+
+  test('a signed-out window on a guarded route shows sign-in', async () => {
+    hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'assistant', params: null }))
+    const assistant = await pageFor(host, 'assistant', 90000)
+    await waitFor('sign-in in the assistant window', async () => (await hashOf(assistant)) === '#/login', 60000)
+  })
+
+  test('a hub client\'s "plugin:open" for games opens the 980 x 700 tool window', async () => {
+    assert.deepEqual(await invoke(main, 'set_account_info', { info: signedInAccount() }), { ok: null })
+    hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'games', params: null }))
+    const games = await pageFor(host, 'games', 90000)
+    await waitFor('the games route', async () => (await hashOf(games)) === '#/plugin/games', 60000)
+    await windowSized(display, 980, 700)
+  })
+
+  test('the title bar\'s buttons act on their own window', async () => {
+    hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'uploader', params: { load: 0 } }))
+    const uploader = await pageFor(host, 'uploader', 90000)
+    await waitForText(uploader, '暂无上传任务', 60000)
+    assert.equal(await hashOf(uploader), '#/plugin/uploader')
+    assert.deepEqual(await toolboxButtons(uploader), ['pin', 'minus', 'close'])
+    const shown = await windowSized(display, 400, 500)
+
+    await uploader.click('.toolbox [data-toolbox="pin"]')
+    await waitFor('the window kept above', () => netWmState(display, shown.id).includes('_NET_WM_STATE_ABOVE'))
+    await waitFor('the pin lit', () => uploader.$eval('[data-toolbox="pin"]', (b) => b.classList.contains('toolbox__button--on')))
+
+    await uploader.click('.toolbox [data-toolbox="minus"]')
+    await waitFor('the window minimised', () => netWmState(display, shown.id).includes('_NET_WM_STATE_HIDDEN'))
+
+    // A minimised window takes no pointer input; its close button is pressed through the page.
+    // The page may go before the call returns.
+    await uploader.$eval('.toolbox [data-toolbox="close"]', (button) => button.click()).catch(() => null)
+    await waitFor('the uploader gone', async () => !(await host.browser.pages()).includes(uploader))
+    assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
+    assert.ok(await windowSized(display, 980, 700), 'the games window stays')
+  })
+})
+
+describe('the language', () => {
+  test('the settings menu switches the texts, and the choice survives a restart', async () => {
+    const display = await startDisplay()
+    const home = require('node:fs').mkdtempSync(require('node:path').join(require('node:os').tmpdir(), 'velko-e2e-'))
+    let host
+    try {
+      host = await startHost(display, { home })
+      let main = await pageFor(host, 'main', 90000)
+      assert.deepEqual(await invoke(main, 'set_account_info', { info: signedInAccount() }), { ok: null })
+      // A reloaded page takes the account from the host; the hall route then passes the guard.
+      await main.reload()
+      main = await pageFor(host, 'main', 90000)
+      await main.evaluate(() => (location.hash = '#/'))
+      await waitFor('the main hall route', async () => (await hashOf(main)) === '#/', 60000)
+      const menuText = async () => {
+        await main.waitForSelector('.toolbox [data-toolbox="setting"]', { timeout: 60000 })
+        await main.click('.toolbox [data-toolbox="setting"]')
+        await waitFor('the settings menu', () => main.$('[data-toolbox-menu="language"]'))
+        return main.$eval('.toolbox-menu', (menu) => menu.innerText)
+      }
+      const before = await menuText()
+      assert.match(before, /检查更新/)
+      assert.match(before, /切换语言：简体中文/)
+      assert.match(before, /版本号\(v3\.2\.2\)/)
+      await main.click('[data-toolbox-menu="language"]')
+      await waitFor('English texts', async () => (await main.$eval('.toolbox-menu', (m) => m.innerText)).includes('Check for updates'))
+      assert.match(await main.$eval('.toolbox-menu', (m) => m.innerText), /Language：English/)
+
+      // A requested exit writes page storage before the process ends.
+      invoke(main, 'close_window', { name: 'main' }).catch(() => null)
+      assert.deepEqual(await host.exited, { code: 0, signal: null })
+      await host.stop()
+
+      host = await startHost(display, { home })
+      main = await pageFor(host, 'main', 90000)
+      await waitFor('the main hall route', async () => (await hashOf(main)) === '#/', 60000)
+      const after = await menuText()
+      assert.match(after, /Check for updates/)
+      assert.match(after, /Language：English/)
+    } finally {
+      await host?.stop()
+      await display.stop()
+      require('node:fs').rmSync(home, { recursive: true, force: true })
+    }
   })
 })
