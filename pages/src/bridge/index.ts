@@ -23,9 +23,6 @@ export interface VelkoBridge {
   // The shell's own page commands ("os.type", "window.is_focused", ...), under the permission table.
   shell?<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>
   config?: Readonly<PageConfig>
-  // The host's HTTP client for cloud calls; bodies travel as base64 both ways.
-  httpFetch?(request: HttpWireRequest): Promise<HttpWireReply>
-  httpCancel?(id: number): Promise<void>
 }
 
 export interface HttpWireRequest {
@@ -102,24 +99,13 @@ export function osPlatform(): Promise<string> {
   return call((b) => b.platform())
 }
 
+// The host's HTTP client for cloud calls; bodies travel as base64 both ways.
 export function httpFetch(request: HttpWireRequest): Promise<HttpWireReply> {
-  try {
-    const found = bridge()
-    if (!found.httpFetch) throw new Error('host HTTP client unavailable')
-    return found.httpFetch(request)
-  } catch (error) {
-    return Promise.reject(error)
-  }
+  return shellCommand<HttpWireReply>('http.fetch', { ...request })
 }
 
 export function httpCancel(id: number): Promise<void> {
-  try {
-    const found = bridge()
-    if (!found.httpCancel) return Promise.resolve()
-    return found.httpCancel(id)
-  } catch (error) {
-    return Promise.reject(error)
-  }
+  return shellCommand<null>('http.fetch_cancel', { id }).then(() => undefined)
 }
 
 export function convertFileSrc(path: string): string {

@@ -7,6 +7,9 @@ import { invoke } from '@/bridge'
 import { emitToAll, onAppEvent } from '@/shell/window-client'
 import { maskPhone } from '@/shell/mask-phone'
 import { router } from '@/shell/router'
+import { t } from '@/shell/catalogue'
+import { cloudApi } from './api'
+import { refreshUserInfo, wireCloudToAccount } from './session'
 import { freshEmptyAccount, nowSeconds, shouldAdopt, type AccountInfo } from './account-info'
 
 export type { AccountInfo, AccountUser } from './account-info'
@@ -112,5 +115,8 @@ export const useAccountStore = defineStore('account', () => {
 
 // Wires the cloud client to this window's account store; the shell calls it once at start.
 export function installAccountHooks(): void {
-  // The cloud client (cloud/api.ts) connects its token source and its renew, logout and resync hooks here.
+  const store = useAccountStore()
+  wireCloudToAccount(cloudApi, store)
+  cloudApi.setTranslator((key) => t(key))
+  accountHooks.refreshUserInfo = () => refreshUserInfo(cloudApi, store)
 }

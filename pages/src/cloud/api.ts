@@ -105,8 +105,8 @@ export function buildUrl(path: string, apiOrigin: string, params?: Record<string
 
 function lazyErrorToast(text: string): void {
   // The component kit loads only when a toast is actually shown, so the start bundle stays small.
-  import('tdesign-vue-next')
-    .then(({ MessagePlugin }) => MessagePlugin.error(text))
+  import('@/shell/toast')
+    .then(({ toast }) => toast.error(text))
     .catch(() => undefined)
 }
 
@@ -118,7 +118,8 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
   let hooks: AccountHooks = noHooks
   let recovery: Promise<string | null> | null = null
   let lastToastAt = -Infinity
-  let nextRequestId = 1
+  // Ids key requests in the host per window; a reloaded page must not reuse one still under way there.
+  let nextRequestId = Math.floor(Math.random() * 1e9) + 1
   // Which token each reply's request carried: a reply may come from a re-issued copy of the request.
   const sentTokens = new WeakMap<CloudReply, string>()
 

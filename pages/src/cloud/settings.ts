@@ -1,5 +1,6 @@
-// Where the cloud lives. The host hands the origins over at start (they are build-time settings); tests set
-// their own.
+// Where the cloud lives. The host hands the origins over with the page (they are build-time settings);
+// tests set their own.
+import { pageConfig } from '@/bridge'
 
 export interface CloudSettings {
   apiOrigin: string // scheme, host and port of the REST API, no trailing "/"
@@ -8,8 +9,10 @@ export interface CloudSettings {
 }
 
 const settings: CloudSettings = { apiOrigin: '', wsUrl: '', storageOrigin: '' }
+let configured = false
 
 export function configureCloud(values: Partial<CloudSettings>): void {
+  configured = true
   for (const key of Object.keys(values) as Array<keyof CloudSettings>) {
     const value = values[key]
     if (typeof value === 'string') settings[key] = value.replace(/\/+$/, '')
@@ -17,6 +20,10 @@ export function configureCloud(values: Partial<CloudSettings>): void {
 }
 
 export function cloudSettings(): Readonly<CloudSettings> {
+  if (!configured) {
+    const given = pageConfig()
+    configureCloud({ apiOrigin: given.cloudApiOrigin, wsUrl: given.cloudWsOrigin, storageOrigin: given.storageOrigin })
+  }
   return settings
 }
 

@@ -133,6 +133,17 @@ describe('console material events', () => {
     if (!data.base64 || data.scene_id === 'nope') expect(calls('UPLOAD', '/user/upload')).toEqual([])
   })
 
+  it.each([
+    [{ filePath: '/uploads/1.png', url: '/other.png' }, 'http://files.test/uploads/1.png'],
+    [{ url: 'https://cdn.test/u.png' }, 'https://cdn.test/u.png'],
+  ])('an upload answering %j is placed at %s', async (reply, source) => {
+    world.routes.set('UPLOAD /user/upload', () => reply)
+    world.routes.set('POST /user/live/material', () => ({ id: 604 }))
+    await consoleEvent('material_image_upload_request', { scene_id: 1, base64: 'iVBORw==' })
+    const body = calls('POST', '/user/live/material')[0].body as JsonRecord
+    expect(JSON.parse(String(body.content)).source).toBe(source)
+  })
+
   it('an uploaded image becomes an image material with the defaults filled in', async () => {
     world.routes.set('UPLOAD /user/upload', () => ({ filePath: 'https://files.test/u/1.png' }))
     world.routes.set('POST /user/live/material', () => ({ id: 603 }))

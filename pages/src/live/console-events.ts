@@ -2,6 +2,7 @@
 // re-synced where the cloud's answer changes what it should show.
 import type { LiveContext } from './context'
 import { cloneRecord, cloudMaterialType, toLiveScene, toSceneMaterial } from './records'
+import { resolveFileAddress } from './images'
 import { handleStatsShortcut } from './stats-shortcut'
 import { findMaterial, findScene } from './state'
 import { isRecord, toNumber, type JsonRecord, type SceneMaterial } from './types'
@@ -232,7 +233,9 @@ async function materialImageUpload(context: LiveContext, data: JsonRecord): Prom
       type: text(data.mime, 'application/octet-stream'),
     })
     const reply = await deps.rest.upload<JsonRecord>('/user/upload', file)
-    const address = isRecord(reply) ? text(reply.filePath, '') || text(reply.url, '') : ''
+    const returned = isRecord(reply) ? text(reply.filePath, '') || text(reply.url, '') : ''
+    // A storage path becomes a full address, so the image can be inlined for the console.
+    const address = resolveFileAddress(returned, deps.settings.fileOrigin)
     if (!address) {
       deps.ui.toast('error', consoleTexts.imageNoAddress)
       return

@@ -44,10 +44,10 @@ const ui: LiveUi = {
       theme: 'danger',
       header: request.title,
       body: request.body,
-      confirmBtn: request.confirmText,
+      confirmBtn: { content: request.confirmText, theme: 'danger' },
       cancelBtn: request.cancelText,
       onConfirm: async () => {
-        dialog.update({ confirmBtn: { content: request.confirmText, loading: true } })
+        dialog.update({ confirmBtn: { content: request.confirmText, theme: 'danger', loading: true } })
         try {
           await request.onConfirm()
         } finally {

@@ -5,6 +5,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include "config/build_config.h"
+#include "lib/base64.h"
 #include "lib/log.h"
 #include "lib/text.h"
 #include "platform/capture.h"
@@ -85,6 +87,14 @@ void QtShell::handle_page_call(const std::string& label, QWebEnginePage* page, c
         resolve(fail(format("invalid args for command `{}`", name)));
         return;
     }
+    if (name == "http.fetch") {
+        start_http_fetch(label, *args, std::move(resolve));
+        return;
+    }
+    if (name == "http.fetch_cancel") {
+        resolve(cancel_http_fetch(label, *args));
+        return;
+    }
     resolve(shell_command(label, name, *args));
 }
 
@@ -135,6 +145,111 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
         return JsonValue(nullptr);
     }
     return not_available(name);
+}
+
+namespace {
+
+constexpr std::int64_t max_page_timeout_ms = 120000;
+
+// A page's request id, unique within its window: the client keys requests by window and id.
+Result<std::string> request_key(const std::string& label, const JsonValue& args) {
+    auto id = args.find("id");
+    if (id == args.end() || !id->is_number_integer()) return fail("invalid args for command `http`: id must be an integer");
+    return label + "#" + std::to_string(id->get<std::int64_t>());
+}
+
+Result<HttpRequest> read_page_request(const JsonValue& args) {
+    HttpRequest request;
+    auto url = args.find("url");
+    if (url == args.end() || !url->is_string()) return fail("invalid args for command `http.fetch`: url must be a text");
+    request.url = url->get<std::string>();
+    if (auto method = args.find("method"); method != args.end()) {
+        if (!method->is_string() || method->get<std::string>().empty()) return fail("invalid args for command `http.fetch`: method");
+        request.method = method->get<std::string>();
+    }
+    if (auto headers = args.find("headers"); headers != args.end() && !headers->is_null()) {
+        if (!headers->is_array()) return fail("invalid args for command `http.fetch`: headers must be a list of pairs");
+        for (const auto& pair : *headers) {
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+                return fail("invalid args for command `http.fetch`: headers must be a list of pairs");
+            request.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+        }
+    }
+    if (auto body = args.find("body"); body != args.end() && !body->is_null()) {
+        if (!body->is_string()) return fail("invalid args for command `http.fetch`: body must be base64");
+        auto bytes = base64_decode(body->get<std::string>());
+        if (!bytes) return fail("invalid args for command `http.fetch`: body must be base64");
+        request.body = std::move(*bytes);
+    }
+    if (auto timeout = args.find("timeoutMs"); timeout != args.end() && !timeout->is_null()) {
+        if (!timeout->is_number_integer() || timeout->get<std::int64_t>() <= 0)
+            return fail("invalid args for command `http.fetch`: timeoutMs");
+        request.total_timeout = std::chrono::milliseconds(std::min(timeout->get<std::int64_t>(), max_page_timeout_ms));
+    } else {
+        request.total_timeout = std::chrono::milliseconds(max_page_timeout_ms);
+    }
+    return request;
+}
+
+JsonValue reply_json(const HttpReply& reply) {
+    JsonValue headers = JsonValue::array();
+    for (const auto& [name, value] : reply.headers) headers.push_back(JsonValue::array({name, value}));
+    return JsonValue{{"status", reply.status}, {"url", reply.url}, {"headers", std::move(headers)},
+                     {"body", base64_encode(std::string_view(reply.body))}};
+}
+
+}  // namespace
+
+Result<HttpClient*> QtShell::http_client() {
+    if (!m_http) {
+        HttpClientOptions options;
+        for (std::string_view origin : config::http_allowed_origins) options.allowed_origins.emplace_back(origin);
+        auto made = make_http_client(std::move(options));
+        if (!made) return made.failure();
+        m_http = std::move(*made);
+    }
+    return m_http.get();
+}
+
+// Scene images live on the file storage; pages inline them, so they may read it, but only anonymously.
+constexpr std::size_t max_storage_reply_bytes = 16u << 20;
+
+Result<HttpClient*> QtShell::storage_http_client() {
+    if (!m_storage_http) {
+        HttpClientOptions options;
+        options.allowed_origins.emplace_back(config::storage_origin);
+        options.max_reply_bytes = max_storage_reply_bytes;
+        auto made = make_http_client(std::move(options));
+        if (!made) return made.failure();
+        m_storage_http = std::move(*made);
+    }
+    return m_storage_http.get();
+}
+
+void QtShell::start_http_fetch(const std::string& label, const JsonValue& args,
+                               std::function<void(Result<JsonValue>)> resolve) {
+    auto key = request_key(label, args);
+    if (!key) return resolve(key.failure());
+    auto request = read_page_request(args);
+    if (!request) return resolve(request.failure());
+    std::vector<std::string> main_scope(config::http_allowed_origins.begin(), config::http_allowed_origins.end());
+    bool storage_only = !http_url_in_scope(request->url, main_scope) &&
+                        http_url_in_scope(request->url, {std::string(config::storage_origin)}) &&
+                        http_anonymous_get(*request);
+    auto client = storage_only ? storage_http_client() : http_client();
+    if (!client) return resolve(client.failure());
+    (*client)->send(*key, std::move(*request), [resolve = std::move(resolve)](Result<HttpReply> reply) {
+        if (!reply) return resolve(reply.failure());
+        resolve(reply_json(*reply));
+    });
+}
+
+Result<JsonValue> QtShell::cancel_http_fetch(const std::string& label, const JsonValue& args) {
+    auto key = request_key(label, args);
+    if (!key) return key.failure();
+    if (m_http) m_http->cancel(*key);
+    if (m_storage_http) m_storage_http->cancel(*key);
+    return JsonValue(nullptr);
 }
 
 // What a page may ask about its own window; answered from what the shell recorded and the widget's state.

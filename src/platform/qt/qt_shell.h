@@ -21,6 +21,7 @@
 
 #include "platform/app.h"
 #include "platform/asset_scope.h"
+#include "platform/http.h"
 #include "platform/shell.h"
 
 class QWebEngineProfile;
@@ -164,6 +165,12 @@ private:
     void park(WindowRecord& record);
     void unpark(WindowRecord& record);
     Result<JsonValue> shell_command(const std::string& label, const std::string& name, const JsonValue& args);
+    // The pages' HTTP requests answer from the client's own thread, never holding up the UI thread.
+    void start_http_fetch(const std::string& label, const JsonValue& args, std::function<void(Result<JsonValue>)> resolve);
+    Result<JsonValue> cancel_http_fetch(const std::string& label, const JsonValue& args);
+    Result<HttpClient*> http_client();
+    // The file storage, for credential-less GETs only, with a smaller reply cap.
+    Result<HttpClient*> storage_http_client();
     [[noreturn]] void shut_down_and_exit(int code);
 
     ShellBuilder m_builder;
@@ -188,6 +195,8 @@ private:
     std::atomic<bool> m_exiting{false};
     std::atomic<int> m_exit_code{0};
     RunEventCallback m_on_event;
+    std::unique_ptr<HttpClient> m_http;  // made at the first request; UI thread only
+    std::unique_ptr<HttpClient> m_storage_http;  // likewise
 };
 
 // The schemes must be known before the application object exists.

@@ -21,8 +21,36 @@ const routeOf = (page) => page.evaluate(() => window.location.hash.replace(/^#/,
 const waitForRoute = (page, route, timeoutMs = 20000) =>
   waitFor(`route ${route}`, async () => (await routeOf(page)) === route, timeoutMs, 50)
 
-// Whether the host carries the HTTP client that cloud calls travel through; without it every cloud call of
-// a page fails, so suites about cloud-backed pages skip.
-const hostHasHttpClient = (page) => page.evaluate(() => typeof window.__velko.httpFetch === 'function')
+// Whether the host carries the HTTP client that cloud calls travel through: a host without it refuses
+// its shell commands.
+const hostHasHttpClient = (page) =>
+  page.evaluate(() => window.__velko.shell('http.fetch_cancel', { id: -1 }).then(() => true, () => false))
 
-module.exports = { seededUser, signInThroughHost, routeOf, waitForRoute, hostHasHttpClient }
+// The account as the pages hold it, from a sign-in reply.
+function accountFrom(reply, { needRefresh = false } = {}) {
+  return {
+    token: reply.token,
+    refreshToken: reply.refreshToken,
+    user: reply.user,
+    anchor: null,
+    needRefresh,
+    version: Math.floor(Date.now() / 1000),
+  }
+}
+
+// A fresh sign-in minted by the stand-in (the in-process one of support/cloud.js) for the seeded or named
+// user, stored in the host and relayed to every window; its tokens are the stand-in's own, so a refresh
+// and a token expiry behave as after a real sign-in.
+async function signIn(page, cloud, { phone } = {}) {
+  const reply = await cloud.controls.get('mint-token')(phone ? { phone } : {})
+  return signInThroughHost(page, { token: reply.token, refreshToken: reply.refreshToken, user: reply.user })
+}
+
+// Waits until the host's store holds the token.
+const waitSignedIn = (page, token, timeoutMs = 20000) =>
+  waitFor('the host to hold the sign-in', async () => {
+    const held = await page.evaluate(() => window.__velko.invoke('get_account_info').then((a) => a && a.token, () => ''))
+    return held === token
+  }, timeoutMs)
+
+module.exports = { seededUser, signInThroughHost, signIn, waitSignedIn, accountFrom, routeOf, waitForRoute, hostHasHttpClient }

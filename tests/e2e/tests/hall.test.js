@@ -199,7 +199,7 @@ test('two quick clicks on the live-start item make one start', async () => {
 test('code 1002 offers to force the running live view out', async () => {
   await control('next-live-auth', { code: 1002, message: '检测到正在运行的直播界面' })
   const exits = requestsTo('POST', '/user/creator/forcetoexitview').length
-  await main.click('[data-test="start-live"]')
+  await main.$eval('[data-test="start-live"]', (button) => button.click())
   // The server's text is toasted first; the dialog is known by its "强制退出" button.
   await clickButtonReading(main, '强制退出')
   await waitForText(main, '已强制退出，请重新点击开播')
@@ -208,7 +208,8 @@ test('code 1002 offers to force the running live view out', async () => {
 
 test('code 1003 explains that a computer broadcast needs certification', async () => {
   await control('next-live-auth', { code: 1003 })
-  await main.click('[data-test="start-live"]')
+  await main.waitForSelector('[data-test="start-live"]:not([disabled])')
+  await main.$eval('[data-test="start-live"]', (button) => button.click())
   await waitForText(main, '电脑端开播需先认证')
   await clickButtonReading(main, '知道了')
 })

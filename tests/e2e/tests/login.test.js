@@ -45,10 +45,18 @@ async function fill(page, field, text) {
 
 async function showTab(page, key) {
   await page.waitForSelector(`[data-test="tab-${key}"]`, { visible: true })
-  await page.click(`[data-test="tab-${key}"]`)
+  // The page resizes its window when it is shown: a pointer click could land where the tab used to be.
+  await page.$eval(`[data-test="tab-${key}"]`, (tab) => tab.click())
 }
 
-const tickTerms = (page) => page.click('[data-test="terms"] input')
+// A click delivered to the element itself: the component kit hides check-box inputs and animates dialogs in,
+// which a pointer click at the element's centre can miss.
+async function press(page, selector) {
+  await page.waitForSelector(selector)
+  await page.$eval(selector, (element) => element.click())
+}
+
+const tickTerms = (page) => press(page, '[data-test="terms"] input')
 
 // Signs every window out the way a sign-out in any window does, and waits for the main window's form.
 async function signOutEverywhere() {
@@ -95,7 +103,7 @@ test('an unticked terms box asks for consent before anything is sent', async () 
   await main.click('[data-test="submit"]')
   await waitForText(main, '服务协议和隐私政策')
   assert.equal(requestsTo('POST', '/user/auth/loginByCode').length, sent)
-  await main.click('[data-test="consent-cancel"]')
+  await press(main, '[data-test="consent-cancel"]')
   await waitFor('the dialog to close', async () => !(await visibleText(main)).includes('请您仔细阅读并同意'))
 })
 
@@ -147,7 +155,7 @@ test('signing in by SMS in the main window takes a second window off its sign-in
   await fill(main, 'mobile', phone)
   await fill(main, 'smscode', '246810')
   await tickTerms(main)
-  await main.click('[data-test="remember"] input')
+  await press(main, '[data-test="remember"] input')
   await main.click('[data-test="submit"]')
   await waitForRoute(main, '/')
   await waitForRoute(games, '/plugin/games')
@@ -163,4 +171,53 @@ test('the remembered phone fills the form after signing out', async () => {
   await main.waitForSelector('[data-test="mobile"] input', { visible: true })
   assert.equal(await main.$eval('[data-test="mobile"] input', (input) => input.value), phone)
   assert.equal(await routeOf(main), '/login')
+})
+
+const control = (name, body) =>
+  fetch(`${cloud.apiUrl}/__control/${name}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  }).then((response) => response.json())
+
+test('a password sign-in that asks for the security check sends a code and signs in with it', async () => {
+  await control('password-check', { on: true })
+  try {
+    await showTab(main, 'pass')
+    await fill(main, 'mobile', phone)
+    await fill(main, 'password', 'velko2026')
+    await tickTerms(main)
+    const codes = requestsTo('POST', '/user/auth/sendCode').length
+    await main.click('[data-test="submit"]')
+    await waitForText(main, '检测到登录环境变化，请输入 138*****000 收到的短信验证码')
+    await waitFor('the code sent at once', async () => requestsTo('POST', '/user/auth/sendCode').length === codes + 1)
+    await shot(main, 'login-verify.png')
+    await fill(main, 'verify-code', '24681')
+    await press(main, '[data-test="verify-confirm"]')
+    await waitForText(main, '请输入6位数字验证码')
+    const logins = requestsTo('POST', '/user/auth/login')
+    assert.equal(logins.length, 1)
+    await fill(main, 'verify-code', '246810')
+    await press(main, '[data-test="verify-confirm"]')
+    await waitForRoute(main, '/')
+    const last = requestsTo('POST', '/user/auth/login').pop()
+    assert.deepEqual(last.body, { phone, password: 'velko2026', code: '246810' })
+  } finally {
+    await control('password-check', { on: false })
+  }
+  await signOutEverywhere()
+})
+
+test('a scanned and confirmed QR code signs the main window in', async () => {
+  await showTab(main, 'smscode')
+  const codes = requestsTo('POST', '/user/auth/qr/create').length
+  await showTab(main, 'appScan')
+  await waitFor('a new QR code', async () => requestsTo('POST', '/user/auth/qr/create').length > codes)
+  await main.waitForSelector('[data-state="active"]')
+  await control('qr', { status: 'scanned' })
+  await main.waitForSelector('[data-state="scanned"]')
+  await control('qr', { status: 'confirmed' })
+  await waitForRoute(main, '/')
+  assert.ok((await hostAccount(main)).token)
+  await signOutEverywhere()
 })

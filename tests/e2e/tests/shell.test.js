@@ -7,7 +7,7 @@ const assert = require('node:assert/strict')
 const WebSocket = require('ws')
 const { waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
 const { invoke, record, recorded, awaitRecorded, netWmState, mapState } = require('../support/pages')
-const { startCloud } = require('../support/cloud')
+const { startCloud, buildOrigins } = require('../support/cloud')
 
 const hashOf = (page) => page.evaluate(() => location.hash)
 const toolboxButtons = (page) =>
@@ -81,6 +81,28 @@ describe('the page shell', () => {
       nodes.map((n) => n.className).filter((name) => typeof name === 'string' && name.includes('toolbox__button')),
     )
     assert.deepEqual(marked, [])
+  })
+
+  test('the page reads the build\'s settings and asks the shell about its own window', async () => {
+    const origins = buildOrigins()
+    const seen = await main.evaluate(async () => ({
+      config: { ...window.__velko.config },
+      frozen: Object.isFrozen(window.__velko.config),
+      label: await window.__velko.shell('window.label'),
+      osType: await window.__velko.shell('os.type'),
+      onTop: await window.__velko.shell('window.is_always_on_top'),
+      refused: await window.__velko.shell('window.set_title', { title: 'x' }).then(() => 'answered', (error) => String(error)),
+    }))
+    assert.deepEqual(seen.config, {
+      cloudApiOrigin: origins.cloudApiOrigin,
+      cloudWsOrigin: origins.cloudWsOrigin,
+      customerServiceUrl: origins.customerServiceUrl,
+      scanLoginOrigin: origins.scanLoginOrigin,
+      storageOrigin: origins.storageOrigin,
+    })
+    assert.equal(seen.frozen, true)
+    assert.deepEqual([seen.label, seen.osType, seen.onTop], ['main', 'linux', false])
+    assert.match(seen.refused, /not allowed/)
   })
 
   test('the help button opens the help window, shown once its page reports ready', async () => {

@@ -158,6 +158,16 @@ class CloudService {
     this.unauthorizedStyle = 'status'
   }
 
+  // The API's own origin, however the build spelled the loopback host.
+  isApiOrigin(origin) {
+    try {
+      const url = new URL(origin)
+      return url.origin === origin && url.protocol === 'http:' && ['127.0.0.1', 'localhost', '[::1]'].includes(url.hostname) && Number(url.port) === this.ports.api
+    } catch {
+      return false
+    }
+  }
+
   // --- control endpoints ---
 
   installControls() {
@@ -216,6 +226,11 @@ class CloudService {
         const handler = this.controls.get(url.pathname.slice(controlPrefix.length))
         if (!handler) return send(res, 404, failure(404, 'no such control'))
         return send(res, 200, ok(await handler(body || {})))
+      }
+      // Only the host's HTTP client sends our own API origin as Origin; a page that went around it shows up
+      // here at once.
+      if (kind === 'api' && req.headers.origin && !this.isApiOrigin(req.headers.origin)) {
+        return send(res, 403, failure(403, `requests from origin ${req.headers.origin} are refused`))
       }
       this.requests.push({
         listener: kind,

@@ -1,0 +1,107 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from '@/bridge/fake'
+import { freshEmptyAccount, shouldAdopt, type AccountInfo } from './account-info'
+
+vi.mock('@/shell/router', () => ({ router: { push: vi.fn(async () => undefined) } }))
+
+const account = (token: string, version: unknown): AccountInfo =>
+  ({ ...freshEmptyAccount(), token, version }) as AccountInfo
+
+describe('which copy of the account wins', () => {
+  const mine = account('t', 100)
+  it.each([
+    ['a newer signed-in copy', account('u', 101), true],
+    ['the same version (our own relay)', account('u', 100), false],
+    ['an older copy', account('u', 99), false],
+    ['a newer copy without a token', account('', 200), false],
+    ['a version that is no whole number', account('u', 100.5), false],
+    ['a version given as text', account('u', '200'), false],
+    ['null', null, false],
+    ['a text', 'token', false],
+  ])('%s: %s', (_name, other, adopted) => {
+    expect(shouldAdopt(mine, other)).toBe(adopted)
+  })
+
+  it('adopts any signed-in copy when ours was never stamped', () => {
+    expect(shouldAdopt(freshEmptyAccount(), { token: 'x' })).toBe(false)
+    expect(shouldAdopt(freshEmptyAccount(), { token: 'x', version: 1 })).toBe(true)
+  })
+})
+
+describe('the account store', () => {
+  let bridge: FakeBridge
+  beforeEach(() => {
+    setActivePinia(createPinia())
+  })
+  afterEach(removeFakeBridge)
+
+  async function store() {
+    const { useAccountStore } = await import('./account')
+    return useAccountStore()
+  }
+
+  it('is ready after its first sync, whatever the host answered', async () => {
+    bridge = installFakeBridge({ get_account_info: new Error('host gone') })
+    const s = await store()
+    let ready = false
+    void s.ready.then(() => (ready = true))
+    await s.syncAccountInfo()
+    await Promise.resolve()
+    expect(ready).toBe(true)
+    expect(s.isLogin).toBe(false)
+  })
+
+  it('takes the host copy when it is newer and clears its refresh mark', async () => {
+    bridge = installFakeBridge({ get_account_info: { ...account('tok', 5), needRefresh: true } })
+    const s = await store()
+    await s.syncAccountInfo()
+    expect(s.isLogin).toBe(true)
+    expect(s.state.needRefresh).toBe(false)
+  })
+
+  it('follows relayed copies by the version rule and signs out on a relayed logout', async () => {
+    bridge = installFakeBridge({ get_account_info: null })
+    const s = await store()
+    await s.listenSyncEvents()
+    await s.listenSyncEvents()
+    expect(bridge.listenerCount('set-account-info')).toBe(1)
+    bridge.deliver('set-account-info', account('a', 10))
+    bridge.deliver('set-account-info', account('b', 10))
+    expect(s.state.token).toBe('a')
+    bridge.deliver('user-logout', null)
+    expect(s.isLogin).toBe(false)
+  })
+
+  it('stamps, stores and relays a change', async () => {
+    bridge = installFakeBridge({ set_account_info: null, emit_to_all_renderer: null })
+    const s = await store()
+    vi.useFakeTimers()
+    vi.setSystemTime(new Date(1_700_000_000_500))
+    await s.setAccountInfo({ ...account('tok', 1), needRefresh: true })
+    vi.useRealTimers()
+    const sent = bridge.calls.find((c) => c.command === 'set_account_info')!.args.info as AccountInfo
+    expect(sent.version).toBe(1_700_000_000)
+    expect(sent.needRefresh).toBe(false)
+    expect(bridge.calls.at(-1)).toMatchObject({ command: 'emit_to_all_renderer', args: { channel: 'set-account-info' } })
+  })
+
+  it('signs out everywhere in order', async () => {
+    bridge = installFakeBridge({
+      get_account_info: account('tok', 5),
+      director_stop: new Error('not running'),
+      user_logout: null,
+      emit_to_all_renderer: null,
+    })
+    const s = await store()
+    await s.syncAccountInfo()
+    await s.logout()
+    expect(bridge.calls.map((c) => c.command)).toEqual([
+      'get_account_info',
+      'director_stop',
+      'user_logout',
+      'emit_to_all_renderer',
+    ])
+    expect(s.isLogin).toBe(false)
+  })
+})

@@ -1,0 +1,71 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { nextTick, reactive } from 'vue'
+
+const account = reactive({ isLogin: false })
+const calls = { ownEvents: vi.fn(), favoriteList: vi.fn(), plazaEvents: vi.fn() }
+
+vi.mock('@/cloud/account', () => ({ useAccountStore: () => account }))
+vi.mock('./api', () => ({
+  get hallApi() {
+    return calls
+  },
+}))
+
+import { useHome } from './use-home'
+import { favoritesStorageKey } from './favorites'
+
+const own = (count: number) => ({ list: Array.from({ length: count }, (_, n) => ({ id: n + 1, name: `赛事${n + 1}` })) })
+
+describe('the home tab', () => {
+  beforeEach(() => {
+    localStorage.clear()
+    account.isLogin = false
+    for (const call of Object.values(calls)) call.mockReset()
+    calls.ownEvents.mockResolvedValue(own(20))
+  })
+
+  it('signed out with no stored favourites sends no square request', async () => {
+    const home = useHome()
+    await home.load()
+    expect(calls.plazaEvents).not.toHaveBeenCalled()
+    expect(calls.favoriteList).not.toHaveBeenCalled()
+    home.category.value = 'favorite'
+    expect(home.shown.value).toEqual([])
+  })
+
+  it('signed out, keeps the square events whose ids are stored', async () => {
+    localStorage.setItem(favoritesStorageKey, '[2,"3",9]')
+    calls.plazaEvents.mockResolvedValue({ list: [{ id: 1 }, { id: 2, eventName: '决赛', startTime: 1748732400 }, { id: 3 }] })
+    const home = useHome()
+    await home.load()
+    home.category.value = 'favorite'
+    expect(home.shown.value.map((card) => [card.id, card.start_date])).toEqual([[2, '2025-06-01']])
+    expect(calls.plazaEvents).toHaveBeenCalledWith({ page: 1, size: 100 })
+  })
+
+  it('signed in, a failed favourite list falls back to the stored set', async () => {
+    account.isLogin = true
+    localStorage.setItem(favoritesStorageKey, '[1]')
+    calls.favoriteList.mockRejectedValue(new Error('x'))
+    calls.plazaEvents.mockResolvedValue({ list: [{ id: 1, eventName: 'a' }] })
+    const home = useHome()
+    await home.load()
+    home.category.value = 'favorite'
+    expect(home.shown.value.map((card) => card.id)).toEqual([1])
+  })
+
+  it('a search on page 3 returns to page 1; a failed load shows the failed state', async () => {
+    const home = useHome()
+    await home.load()
+    home.page.value = 3
+    expect(home.pageCards.value.map((card) => card.id)).toEqual([17, 18, 19, 20])
+    home.search.value = '赛事1'
+    await nextTick()
+    expect(home.page.value).toBe(1)
+    expect(home.shown.value.map((card) => card.id)).toEqual([1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19])
+    calls.ownEvents.mockRejectedValueOnce(new Error('502'))
+    await home.load()
+    expect(home.failed.value).toBe(true)
+    expect(home.loading.value).toBe(false)
+  })
+})
