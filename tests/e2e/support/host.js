@@ -244,4 +244,10 @@ function xWindows(display) {
   return found
 }
 
-module.exports = { descendants, processesIn, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }
+// The main window is every application window but the 800 x 750 launch window: its size follows its page
+// (the sign-in page shrinks it, the hall restores it).
+function isMainWindow(w) {
+  return !(w.width === 800 && w.height === 750)
+}
+
+module.exports = { isMainWindow, descendants, processesIn, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }

@@ -9,7 +9,7 @@ const http = require('node:http')
 const path = require('node:path')
 const { spawn } = require('node:child_process')
 const os = require('node:os')
-const { failingConfigBinary, sleep, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
+const { failingConfigBinary, sleep, waitFor, startDisplay, startHost, pageFor, xWindows, isMainWindow } = require('../support/host')
 
 const invoke = (page, command, args) =>
   page.evaluate((c, a) => window.__velko.invoke(c, a).then((value) => ({ ok: value }), (error) => ({ error })), command, args)
@@ -52,8 +52,11 @@ describe('a normal start', () => {
       windows,
       launchProps: launchWindow ? display.run('xprop', ['-id', launchWindow.id, '_NET_WM_STATE', '_MOTIF_WM_HINTS']) : '',
       managed: managed(display),
-      hiddenFrames: await animationFrames(main),
     }
+    // Frames are counted once the page has loaded and painted its first view (its start-up work would
+    // crowd them out); the held media server keeps the hand-over away until then.
+    await host.waitForLine('[引导] 收到 main:rendered 信号', 30000)
+    atStart.hiddenFrames = await animationFrames(main)
     // Listeners in the main page, which stays: transitions, focus, and an event raised by the launch page.
     await main.evaluate(async () => {
       window.__e2eTransitions = []
@@ -87,11 +90,12 @@ describe('a normal start', () => {
     assert.ok(!host.stdout.some(({ line }) => line.startsWith('[窗口] 现有窗口')))
   })
 
-  test('the launch window is 800 x 750, centred, on top and frameless; the main window 980 x 650 and hidden', () => {
+  test('the launch window is 800 x 750, centred, on top and frameless; the main window made 980 x 650 and hidden', () => {
     assert.deepEqual(atStart.launchInner, [800, 750])
-    assert.deepEqual(atStart.mainInner, [980, 650])
+    // Made 980 x 650 (the setup line above says so); its signed-out page, sign-in, may already have shrunk it.
+    assert.ok([[980, 650], [360, 560]].some(([w, h]) => atStart.mainInner[0] === w && atStart.mainInner[1] === h), `main inner ${atStart.mainInner}`)
     const launchWindow = atStart.windows.find((w) => w.width === 800 && w.height === 750)
-    const mainWindow = atStart.windows.find((w) => w.width === 980 && w.height === 650)
+    const mainWindow = atStart.windows.find(isMainWindow)
     assert.ok(launchWindow && mainWindow, JSON.stringify(atStart.windows))
     assert.deepEqual([launchWindow.x, launchWindow.y], [(1920 - 800) / 2, (1080 - 750) / 2])
     assert.match(atStart.launchProps, /_NET_WM_STATE_ABOVE/)
@@ -183,8 +187,8 @@ describe('a normal start', () => {
     // The hub's own fallback raised system-ready 5 s after it started; the transition followed it.
     assert.ok(first - host.started >= ready.at - 50, `transition ${first - host.started} ms, system-ready ${ready.at} ms`)
     await waitFor('the launch window to close', () => !xWindows(display).some((w) => w.width === 800 && w.height === 750), 10000)
-    const mainWindow = await waitFor('the main window on screen', () => xWindows(display).find((w) => w.width === 980 && onScreen(w)), 10000)
-    assert.deepEqual([mainWindow.x, mainWindow.y], [(1920 - 980) / 2, (1080 - 650) / 2])
+    const mainWindow = await waitFor('the main window on screen', () => xWindows(display).find((w) => isMainWindow(w) && onScreen(w)), 10000)
+    assert.deepEqual([mainWindow.x, mainWindow.y], [(1920 - mainWindow.width) / 2, (1080 - mainWindow.height) / 2])
     assert.ok(managed(display).some((id) => sameId(id, mainWindow.id)))
     // Closing the launch window does not end the application.
     assert.equal(host.child.exitCode, null)
@@ -194,9 +198,9 @@ describe('a normal start', () => {
   })
 
   test('a hidden main window keeps rendering at full speed and comes back where it was', async () => {
-    const shown = xWindows(display).find((w) => w.width === 980 && onScreen(w))
+    const shown = xWindows(display).find((w) => isMainWindow(w) && onScreen(w))
     assert.deepEqual(await invoke(main, 'hide_main_window', {}), { ok: null })
-    await waitFor('the main window off screen', () => xWindows(display).some((w) => w.width === 980 && !onScreen(w)), 10000)
+    await waitFor('the main window off screen', () => xWindows(display).some((w) => isMainWindow(w) && !onScreen(w)), 10000)
     const frames = await animationFrames(main)
     assert.ok(frames >= 5, `only ${frames} animation frames in 500 ms while hidden`)
     const timers = await main.evaluate(
@@ -208,7 +212,7 @@ describe('a normal start', () => {
     )
     assert.ok(timers >= 10, `only ${timers} timer ticks in 500 ms while hidden`)
     assert.deepEqual(await invoke(main, 'show_main_window', {}), { ok: null })
-    const back = await waitFor('the main window back on screen', () => xWindows(display).find((w) => w.width === 980 && onScreen(w)), 10000)
+    const back = await waitFor('the main window back on screen', () => xWindows(display).find((w) => isMainWindow(w) && onScreen(w)), 10000)
     assert.deepEqual([back.x, back.y], [shown.x, shown.y])
   })
 })
@@ -236,7 +240,7 @@ describe('a start without the media server', () => {
     assert.ok(!host.stdout.some(({ line }) => /兜底/.test(line)), 'the time-out fallback did not fire')
     // When the launch page listened only after both signals, the 8-second check hands over instead.
     await waitFor('the launch window to close', () => !xWindows(display).some((w) => w.width === 800 && w.height === 750), 30000)
-    await waitFor('the main window on screen', () => xWindows(display).find((w) => w.width === 980 && onScreen(w)), 10000)
+    await waitFor('the main window on screen', () => xWindows(display).find((w) => isMainWindow(w) && onScreen(w)), 10000)
     assert.equal(host.child.exitCode, null)
   })
 })
@@ -400,7 +404,7 @@ describe('pages and their storage', () => {
       assert.ok(seen.transport, 'the channel transport is still there to be misused')
       assert.deepEqual(seen.answer, [7, false, '`show_main_window` is not allowed from this origin'])
       await sleep(300)
-      const mainWindow = xWindows(display).find((w) => w.width === 980)
+      const mainWindow = xWindows(display).find(isMainWindow)
       assert.ok(mainWindow && !onScreen(mainWindow), 'the main window stays hidden')
     } finally {
       await host.stop()
