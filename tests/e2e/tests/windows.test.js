@@ -158,9 +158,11 @@ describe('tool windows', () => {
   test('the calling window is the one sized and named', async () => {
     assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
     assert.deepEqual(await invoke(tool, 'get_current_window_name'), { ok: 'a' })
+    // The main window's size is whatever its page chose (sign-in shrinks it); sizing "a" leaves it alone.
+    const mainSize = await main.evaluate(() => [innerWidth, innerHeight])
     assert.deepEqual(await invoke(tool, 'set_window_size', { width: 1280, height: 720 }), { ok: null })
     await waitFor('the new inner size', () => tool.evaluate(() => innerWidth === 1280 && innerHeight === 720), 10000)
-    assert.deepEqual(await main.evaluate(() => [innerWidth, innerHeight]), [980, 650])
+    assert.deepEqual(await main.evaluate(() => [innerWidth, innerHeight]), mainSize)
 
     // Frameless, so the centred window's own corner is the frame's.
     const [id] = windowsTitled(display, 'e2e-a')
@@ -184,7 +186,8 @@ describe('tool windows', () => {
   })
 
   test('a new window takes its size and stacking from the request, is centred, and close_window closes it', async () => {
-    await emit(main, 'request-create-window', { name: 'b', title: 'e2e-b', width: 500, height: 400, alwaysOnTop: true })
+    // A route without the sign-in guard: signed out, a guarded route shows sign-in, which sizes its window.
+    await emit(main, 'request-create-window', { name: 'b', route: '/help', title: 'e2e-b', width: 500, height: 400, alwaysOnTop: true })
     await waitFor('the answer for b', async () => (await answersFor('b')).length === 1)
     assert.deepEqual(await answersFor('b'), [{ name: 'b', ok: true }])
     const other = await pageFor(host, 'b')
