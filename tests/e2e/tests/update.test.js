@@ -82,15 +82,20 @@ test('a verified download shows its progress to 100 and waits to install', async
     assert.equal(notes.text, '新增：比分牌动画\n修复：直播中切换机位偶尔黑屏')
     assert.equal(notes.wrap, 'pre-wrap')
 
+    // The page records every status it shows, so a quick download cannot slip between two looks.
+    await updater.evaluate(() => {
+      window.__e2eStatuses = []
+      const record = () => {
+        const status = document.querySelector('[data-updater="status"]')
+        const progress = document.querySelector('[data-updater="progress"]')
+        if (status) window.__e2eStatuses.push(`${status.textContent.trim()}|${progress ? progress.textContent.trim() : ''}`)
+      }
+      new MutationObserver(record).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true })
+    })
     await updater.click('[data-updater="update-now"]')
-    const seen = new Set()
-    await waitFor('the download to finish', async () => {
-      const status = await text(updater, '[data-updater="status"]')
-      const percent = await updater.$eval('[data-updater="progress"]', (el) => el.textContent.trim()).catch(() => '')
-      if (status) seen.add(`${status}|${percent}`)
-      return status === '下载完成等待安装'
-    }, 30000, 20)
-    assert.ok([...seen].some((entry) => entry.startsWith('下载中|')), `the download showed its progress: ${[...seen].join(', ')}`)
+    await waitFor('the download to finish', async () => (await text(updater, '[data-updater="status"]')) === '下载完成等待安装', 30000, 20)
+    const seen = await updater.evaluate(() => window.__e2eStatuses)
+    assert.ok(seen.some((entry) => entry.startsWith('下载中|')), `the download showed its progress: ${[...new Set(seen)].join(', ')}`)
     assert.match(await text(updater, '[data-updater="install-now"]'), /^重启应用完成安装\(1[45]s\)$/)
     assert.ok(host.linesMatching('[更新] 安装包下载完成，1048576 字节').length === 1)
     // "稍后安装" keeps the package and closes the window.
