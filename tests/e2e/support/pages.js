@@ -26,14 +26,27 @@ const recorded = (page, event) => page.evaluate((name) => window.__e2eEvents[nam
 const awaitRecorded = (page, event, match, timeoutMs = 20000) =>
   waitFor(`event ${event}`, async () => (await recorded(page, event)).find(match), timeoutMs, 100)
 
-// Decimal ids of the windows whose title is exactly title; only mapped ones when visible is set.
+// Decimal ids of the windows whose title is exactly title; only those mapped on screen when visible is set.
 function windowsTitled(display, title, { visible = false } = {}) {
   const escaped = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')
   try {
     const args = ['search', ...(visible ? ['--onlyvisible'] : []), '--name', `^${escaped}$`]
-    return display.run('xdotool', args).split('\n').filter(Boolean)
+    const ids = display.run('xdotool', args).split('\n').filter(Boolean)
+    // The host keeps a window mapped far off screen until its page has painted: the user does not see it yet.
+    return visible ? ids.filter((id) => onScreen(display, id)) : ids
   } catch {
     return []  // xdotool fails when nothing matches
+  }
+}
+
+function onScreen(display, id) {
+  try {
+    const info = display.run('xwininfo', ['-id', id])
+    const x = Number((info.match(/Absolute upper-left X:\s+(-?\d+)/) || [])[1])
+    const y = Number((info.match(/Absolute upper-left Y:\s+(-?\d+)/) || [])[1])
+    return x > -10000 && y > -10000
+  } catch {
+    return false  // the window went away between the search and the look
   }
 }
 
