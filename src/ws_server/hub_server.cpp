@@ -163,7 +163,7 @@ private:
             if (!m_queue.empty() && m_queued_bytes + text.size() > m_hub->max_queued_bytes) {
                 m_overflowed = true;
                 m_queue.clear();
-                m_queued_bytes = 0;
+                m_queued_bytes = m_batch_bytes;  // the batch being written is let go by its writer
                 log_stderr(format("[WebSocket] 连接 #{} 发送队列积压超过 {} 字节，关闭连接", m_id, m_hub->max_queued_bytes));
                 net::post(m_ws.get_executor(), [self = shared_from_this()] { self->kick(); });
                 return false;
@@ -177,30 +177,40 @@ private:
         return true;
     }
 
-    // On the strand: one frame in flight; each text is one frame of its own.
+    // On the strand: one frame in flight; each text is one frame of its own. The writer takes the whole
+    // queue at once and writes it out without the lock, so senders and writer meet on the lock once per
+    // batch instead of once per text. Every frame still goes through the stream's own write, which keeps
+    // its ping, pong and close frames whole between ours.
     void write_next() {
-        bool have_text = false, closing = false;
-        {
-            std::lock_guard lock(m_queue_mutex);
-            if (!m_queue.empty()) {
-                m_current = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_queued_bytes -= m_current.size();
-                have_text = true;
-            } else {
-                m_writing = false;
-                closing = m_closing;
-            }
-        }
-        if (!have_text) {
-            if (closing) end_writer();
-            return;
-        }
+        if (m_batch_next == m_batch.size() && !take_batch()) return;
         m_ws.text(true);
-        m_ws.async_write(net::buffer(m_current), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        m_ws.async_write(net::buffer(m_batch[m_batch_next]), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->end_writer();
+            ++self->m_batch_next;
             self->write_next();
         });
+    }
+
+    // On the strand: swaps the queue in as the next batch; false when there was nothing left to write.
+    // The batch's bytes count against the queue's cap until the whole batch is written.
+    bool take_batch() {
+        bool closing = false;
+        {
+            std::lock_guard lock(m_queue_mutex);
+            m_queued_bytes -= m_batch_bytes;
+            m_batch.clear();
+            m_batch_next = 0;
+            m_batch_bytes = 0;
+            if (!m_queue.empty()) {
+                m_batch.swap(m_queue);
+                for (const auto& text : m_batch) m_batch_bytes += text.size();
+                return true;
+            }
+            m_writing = false;
+            closing = m_closing;
+        }
+        if (closing) end_writer();
+        return false;
     }
 
     void end_writer() {
@@ -210,6 +220,9 @@ private:
             m_writer_ended = true;
             m_writing = false;
             m_queue.clear();
+            m_batch.clear();
+            m_batch_next = 0;
+            m_batch_bytes = 0;
             m_queued_bytes = 0;
             closing = m_closing;
         }
@@ -228,9 +241,11 @@ private:
     bool m_kicked = false;
     std::mutex m_queue_mutex;  // guards the queue and the writer's state; never held across I/O
     std::deque<std::string> m_queue;
-    std::size_t m_queued_bytes = 0;  // the texts in the queue, not the one being written
+    std::size_t m_queued_bytes = 0;  // the texts in the queue and in the batch being written
     bool m_overflowed = false;
-    std::string m_current;  // the frame being written
+    std::deque<std::string> m_batch;  // strand only: the texts being written, in order
+    std::size_t m_batch_next = 0;     // strand only: the next text of the batch to write
+    std::size_t m_batch_bytes = 0;    // guarded by the queue's lock
     bool m_writing = false;
     bool m_closing = false;
     bool m_writer_ended = false;

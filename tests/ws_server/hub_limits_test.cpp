@@ -1,5 +1,7 @@
 // What keeps one client from taking the hub down or growing the host's memory: deeply nested messages,
 // the message size limit and the per-connection queue of unsent bytes.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "hub_test_support.h"
@@ -116,6 +118,78 @@ TEST(HubLimits, AClientThatStopsReadingIsClosedOnceItsQueueIsFull) {
     broadcast_to_plugins(*running.hub, "still-here", 1);
     ASSERT_TRUE(healthy->wait_received(3));
     EXPECT_NE(healthy->received()[2].find("still-here"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velko::hub_testing
+
+namespace velko::hub_testing {
+namespace {
+
+// The writer takes the queue in batches: whatever two threads send at once still arrives whole, in each
+// sender's order, and the client's pings are answered in between.
+TEST(HubLimits, ABurstFromTwoSendersArrivesWholeAndInOrderWhileTheClientPings) {
+    LogCapture log;
+    RunningHub running(false);
+    ASSERT_TRUE(running.wait_event("system-ready"));
+
+    net::io_context io;
+    websocket::stream<tcp::socket> ws(io);
+    tcp::resolver resolver(io);
+    net::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(running.port)));
+    ws.handshake("127.0.0.1:" + std::to_string(running.port), "/");
+    ws.write(net::buffer(std::string(R"({"type":"hello","client":"burst"})")));
+    ASSERT_TRUE(log.wait_out("[WebSocket] 客户端注册: burst "));
+
+    std::atomic<int> pongs{0};
+    ws.control_callback([&](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::pong) ++pongs;
+    });
+    constexpr int per_sender = 20000;
+    // Lengths vary so that a frame cut or joined with its neighbour shows.
+    auto text_of = [](char sender, int i) { return format("{}:{}:", sender, i) + std::string(i % 257, sender); };
+    auto send_all = [&](char sender) {
+        for (int i = 0; i < per_sender; ++i) ASSERT_TRUE(send_to_client(*running.hub, "burst", text_of(sender, i)));
+    };
+    std::thread a(send_all, 'a'), b(send_all, 'b');
+
+    std::map<char, int> next{{'a', 0}, {'b', 0}};
+    int pings = 0;
+    std::vector<std::string> faults;
+    beast::flat_buffer buffer;
+    for (int read = 0; read < 2 * per_sender; ++read) {
+        if (read % 2000 == 0) {
+            ws.ping({});
+            ++pings;
+        }
+        buffer.clear();
+        ws.read(buffer);
+        std::string text = beast::buffers_to_string(buffer.data());
+        char sender = text.empty() ? '?' : text[0];
+        if (!next.contains(sender) || text != text_of(sender, next[sender])) {
+            faults.push_back(text.substr(0, 40));
+            if (faults.size() > 5) break;
+            continue;
+        }
+        ++next[sender];
+    }
+    a.join();
+    b.join();
+    EXPECT_TRUE(faults.empty()) << "first unexpected frames: " << faults.front();
+    EXPECT_EQ(next['a'], per_sender);
+    EXPECT_EQ(next['b'], per_sender);
+
+    // The last pongs may follow the last text: a final text, sent once they are in, ends the reading.
+    std::thread ender([&] {
+        wait_until([&] { return pongs.load() == pings; });
+        send_to_client(*running.hub, "burst", "end");
+    });
+    do {
+        buffer.clear();
+        ws.read(buffer);
+    } while (beast::buffers_to_string(buffer.data()) != "end");
+    ender.join();
+    EXPECT_EQ(pongs.load(), pings);
 }
 
 }  // namespace

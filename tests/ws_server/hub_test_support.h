@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -216,6 +217,9 @@ private:
     }
 
     net::io_context m_io;
+    // A client that does not read has no work pending at start: without the guard its loop could end at
+    // once, and whatever it sends later would never go out.
+    net::executor_work_guard<net::io_context::executor_type> m_work = net::make_work_guard(m_io);
     websocket::stream<tcp::socket> m_ws;
     beast::flat_buffer m_buffer;
     std::deque<std::pair<std::string, bool>> m_outbox;
