@@ -12,6 +12,7 @@ const bareBinary = path.join(path.dirname(path.dirname(appBinary)), 'bench', 'be
 const starts = Number(process.env.BENCH_STARTS || 5)
 const calls = Number(process.env.BENCH_CALLS || 10000)
 
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)]
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))]
 const ms = (value) => `${value.toFixed(3)} ms`
 
@@ -38,6 +39,18 @@ async function firstPaint(page) {
   30000, 20)
 }
 
+// The page's navigation milestones, in ms since the process was started: the document's request, its
+// scripts run (DOMContentLoaded ends once the start bundle has been evaluated) and its first paint.
+async function milestones(page, started) {
+  const at = await page.evaluate(() => {
+    const nav = performance.getEntriesByType('navigation')[0]
+    const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-paint')
+    const o = performance.timeOrigin
+    return { navigation: o, request: o + nav.requestStart, scripts: o + nav.domContentLoadedEventEnd, paint: paint ? o + paint.startTime : NaN }
+  })
+  return Object.fromEntries(Object.entries(at).map(([name, value]) => [name, value - started]))
+}
+
 async function timeCalls(page, callExpression) {
   return page.evaluate(async (count, expression) => {
     const call = new Function(`return ${expression}`)
@@ -54,7 +67,10 @@ async function timeCalls(page, callExpression) {
 
 async function main() {
   const display = await startDisplay()
-  const figures = { shell: { paint: [], rendered: [], memory: null, calls: null }, bare: { paint: [], memory: null, calls: null } }
+  const figures = {
+    shell: { paint: [], rendered: [], phases: [], memory: null, calls: null },
+    bare: { paint: [], phases: [], memory: null, calls: null },
+  }
   try {
     for (let round = 0; round < starts; round++) {
       // The media server stand-in never connects: the launch window stays for 5 s, long enough to weigh both.
@@ -63,6 +79,7 @@ async function main() {
         const mainPage = await pageFor(host, 'main')
         figures.shell.paint.push((await firstPaint(mainPage)) - host.started)
         figures.shell.rendered.push((await host.waitForLine('[引导] 收到 main:rendered 信号')).at)
+        figures.shell.phases.push(await milestones(mainPage, host.started))
         if (round === starts - 1) {
           await pageFor(host, 'launch')
           await sleep(1000)
@@ -80,6 +97,7 @@ async function main() {
       try {
         const page = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
         figures.bare.paint.push((await firstPaint(page)) - bare.started)
+        figures.bare.phases.push(await milestones(page, bare.started))
         if (round === starts - 1) {
           await sleep(1000)
           figures.bare.memory = treeMemory(bare.child.pid)
@@ -107,13 +125,21 @@ async function main() {
   }
   const rendered = figures.shell.rendered.slice().sort((a, b) => a - b)
   console.log(`  ${'shell: main:rendered at the host'.padEnd(34)} median ${rendered[Math.floor(rendered.length / 2)].toFixed(0)} ms  min ${rendered[0].toFixed(0)} ms  max ${rendered[rendered.length - 1].toFixed(0)} ms`)
+  // Where the time goes: the window's page starts navigating, asks for its document, has run its scripts
+  // and paints; the shell's page then loads its route's view and reports main:rendered.
+  console.log(`where the main window's time goes, medians of ${starts} starts (ms since the process started)`)
+  for (const [name, label] of [['shell', 'shell main window'], ['bare', 'bare window']]) {
+    const phase = (key) => median(figures[name].phases.map((p) => p[key]).filter((v) => !Number.isNaN(v)))
+    const parts = ['navigation', 'request', 'scripts', 'paint'].map((key) => `${key} ${phase(key).toFixed(0)}`)
+    if (name === 'shell') parts.push(`main:rendered ${median(figures.shell.rendered).toFixed(0)}`)
+    console.log(`  ${label.padEnd(34)} ${parts.join('  ')}`)
+  }
   console.log('resident memory of the process tree')
   for (const [name, label] of [['shell', 'shell, launch + main windows'], ['bare', 'bare, one window']]) {
     // The shell's tree includes the media server stand-in and the elevation stand-in (a few MiB).
     const m = figures[name].memory
     console.log(`  ${label.padEnd(34)} RSS ${m.rssMiB.toFixed(0)} MiB  PSS ${m.pssMiB.toFixed(0)} MiB  (${m.processes} processes)`)
   }
-  const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)]
   const bareTree = figures.bare.memory.rssMiB
   console.log('ratios to the bare window (goals: start 1.3x, memory 1.2x)')
   console.log(`  ${'main:rendered / bare first paint'.padEnd(34)} ${(median(figures.shell.rendered) / median(figures.bare.paint)).toFixed(2)}x`)
