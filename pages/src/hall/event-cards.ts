@@ -1,35 +1,13 @@
 // Cards of the home tab, built from the user's own events and from event-square events alike.
 import { positiveId } from './ids'
 import type { PlazaEvent } from './plaza'
+import type { CloudEvent, EventView } from '../matches'
 
-export interface EventCard {
-  id: number
-  user_id: number
-  sports: string
-  avatar: string
-  name: string
-  short_name: string
-  start_date: string
-  over_date: string
-  intro: string
-  organizers: string
-  organizer: string
-  type: number
-  status: number
-  teams: unknown[]
-  matchs: unknown[]
-}
+// A card is the event view the competitions manager works with; the home tab never reads its teams or matches.
+export type EventCard = Omit<EventView, 'sport_id' | 'teams' | 'matchs'> & { teams: unknown[]; matchs: unknown[] }
 
-export interface OwnEvent {
-  id: number
-  name?: string
-  cover?: string
-  sportName?: string
-  startTime?: string
-  intro?: string
-  organizerName?: string
-  status?: number
-}
+// The user's own events arrive as the same records the competitions manager lists.
+export type OwnEvent = CloudEvent
 
 export type HomeCategory = 'created' | 'broadcast' | 'favorite'
 

@@ -2,24 +2,15 @@
 // square's pages, search and favourites, and the first steps of a live start.
 'use strict'
 
-const { test: nodeTest, before, after } = require('node:test')
+const { test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const path = require('node:path')
 const { startDisplay, startHost, pageFor, waitFor } = require('../support/host')
 const { startCloud } = require('../support/cloud')
 const { signInThroughHost, waitForRoute } = require('../support/session')
-const session = require('../support/session')
 
 let display
 let cloud
-let cloudReachable = false
-
-// Every test here needs the cloud; a host without its HTTP client for pages cannot reach it.
-const test = (name, body) =>
-  nodeTest(name, async (t) => {
-    if (!cloudReachable) return t.skip('the host has no HTTP client for pages')
-    return body(t)
-  })
 let host
 let main
 
@@ -69,7 +60,6 @@ before(async () => {
   addOwnEvents(cloud.state)
   host = await startHost(display, { env: { TZ: 'Asia/Shanghai' } })
   main = await pageFor(host, 'main')
-  cloudReachable = await session.hostHasHttpClient(main)
   await waitForRoute(main, '/login')
   await signInThroughHost(main)
   await waitForRoute(main, '/')

@@ -4,30 +4,20 @@
 // leaves the main window shown with the failure toast.
 'use strict'
 
-const { describe, test: nodeTest, before, after } = require('node:test')
+const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
 const { waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
 const { startCloud } = require('../support/cloud')
-const { signInThroughHost, waitForRoute, hostHasHttpClient } = require('../support/session')
+const { signInThroughHost, waitForRoute } = require('../support/session')
 const { connectConsole } = require('../../standins/console-control')
-
-// Every test here needs the cloud; a host without its HTTP client for pages cannot reach it.
-let cloudReachable = false
-const test = (name, body) =>
-  nodeTest(name, async (t) => {
-    if (!cloudReachable) return t.skip('the host has no HTTP client for pages')
-    return body(t)
-  })
 
 const textOf = (page) => page.evaluate(() => document.body.innerText)
 const mainOnScreen = (display) => xWindows(display).some((w) => w.width === 980 && w.height === 650 && w.x + w.width > 0 && w.y + w.height > 0)
 
 async function signIn(main) {
-  cloudReachable = await hostHasHttpClient(main)
-  if (!cloudReachable) return
   await signInThroughHost(main)
   await waitForRoute(main, '/', 60000)
   await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)

@@ -3,24 +3,15 @@
 // placeholder; the SMS cooldown across a reload.
 'use strict'
 
-const { test: nodeTest, before, after } = require('node:test')
+const { test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const path = require('node:path')
 const { startDisplay, startHost, pageFor, waitFor } = require('../support/host')
 const { startCloud } = require('../support/cloud')
 const { routeOf, waitForRoute } = require('../support/session')
-const session = require('../support/session')
 
 let display
 let cloud
-let cloudReachable = false
-
-// Every test here needs the cloud; a host without its HTTP client for pages cannot reach it.
-const test = (name, body) =>
-  nodeTest(name, async (t) => {
-    if (!cloudReachable) return t.skip('the host has no HTTP client for pages')
-    return body(t)
-  })
 let host
 let main
 
@@ -79,7 +70,6 @@ before(async () => {
   cloud = await startCloud()
   host = await startHost(display, { env: { TZ: 'Asia/Shanghai' } })
   main = await pageFor(host, 'main')
-  cloudReachable = await session.hostHasHttpClient(main)
   await waitForRoute(main, '/login')
 })
 

@@ -49,6 +49,8 @@ async function checkFromTitleBar(page) {
   await page.click('[data-toolbox="setting"]')
   await page.waitForSelector('[data-toolbox-menu="check-update"]', { visible: true })
   await page.click('[data-toolbox-menu="check-update"]')
+  // A chosen item closes the menu.
+  await page.waitForSelector('[data-toolbox-menu="check-update"]', { hidden: true })
 }
 
 // Signs the main window in, so its title bar offers the settings menu, and checks for updates from there.
