@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libboost1.81-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libbrotli-dev
   libjpeg62-turbo-dev libfreetype-dev libgtest-dev libgmock-dev
   libx11-dev libxext-dev libxcomposite-dev libxrandr-dev libxtst-dev libxfixes-dev
-  xvfb openbox x11-utils wmctrl xdotool imagemagick python3 python3-fonttools fonts-noto-cjk
+  xvfb openbox xcompmgr x11-utils wmctrl xdotool imagemagick python3 python3-fonttools fonts-noto-cjk
   fonts-arphic-ukai fonts-lxgw-wenkai fonts-dseg fonts-dejavu-core
   nodejs minisign
 )

@@ -62,6 +62,9 @@ public:
     std::optional<GrabbedImage> capture_primary_screen();
     // Whether the left mouse button is held down at this moment, as the desktop sees it.
     bool left_button_down();
+    // Whether a compositing manager runs on the default screen: without one, the pixels of a transparent
+    // window are shown as they are, its see-through parts black.
+    bool shows_transparency();
     std::optional<WindowRect> window_rect(std::int64_t handle);
     // Asks the window manager to activate the window and raises it; failures are ignored.
     void bring_to_front(std::int64_t handle);
@@ -85,5 +88,7 @@ std::optional<WindowRect> foreground_window_rect(std::int64_t handle);
 std::optional<MonitorInfo> desktop_primary_monitor();
 // DesktopCapture::left_button_down on the shared connection; none without a desktop.
 std::optional<bool> desktop_left_button_down();
+// DesktopCapture::shows_transparency on the shared connection; none without a desktop.
+std::optional<bool> desktop_shows_transparency();
 
 }  // namespace velko::platform

@@ -38,7 +38,7 @@ struct WindowOptions {
     bool maximizable = true;
     bool minimizable = true;
     bool fullscreen = false;  // borderless, on the window's monitor
-    bool transparent = false; // window and web view
+    bool transparent = false; // window and web view; opaque on `background` where the desktop cannot show it
     bool always_on_top = false;
     bool decorations = false;  // the pages draw their own title bar
     bool centered = true;

@@ -148,6 +148,9 @@ platform::WindowOptions launch_window_options() {
     options.transparent = true;
     options.always_on_top = true;
     options.shadow = false;
+    // Only where the desktop cannot show a transparent window: the splash then sits on the application's
+    // own background rather than on black.
+    options.background = platform::Rgba{0x20, 0x21, 0x23, 255};
     return options;
 }
 

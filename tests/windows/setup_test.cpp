@@ -99,7 +99,8 @@ TEST_F(Setup, StartWindowsCarryTheirSettings) {
     EXPECT_EQ(std::make_pair(launch.width, launch.height), std::make_pair(800.0, 750.0));
     EXPECT_TRUE(launch.visible && launch.centered && launch.minimizable && launch.transparent && launch.always_on_top);
     EXPECT_FALSE(launch.decorations || launch.resizable || launch.maximizable || launch.shadow);
-    EXPECT_FALSE(launch.background.has_value());
+    // Shown only where the desktop cannot show a transparent window.
+    EXPECT_EQ(launch.background, (platform::Rgba{0x20, 0x21, 0x23, 255}));
     EXPECT_FALSE(launch.external_url || main.external_url);
 }
 

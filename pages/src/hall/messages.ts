@@ -59,7 +59,7 @@ export default defineMessages(
     retry: 'Retry',
     searchEvents: 'Search events',
     unknown: 'Unknown',
-    myEvents: { title: 'My events', startDate: 'Start date', teams: 'teams', matches: 'Matches' },
+    myEvents: { title: 'My events', startDate: 'Start date', teams: ' teams', matches: 'Matches ' },
     hotEvents: {
       title: 'Hot events',
       sport: 'Sport',

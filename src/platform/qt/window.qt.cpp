@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "lib/text.h"
+#include "platform/capture.h"
 #include "platform/qt/qt_shell.h"
 
 namespace velko::platform::qt {
@@ -41,6 +42,12 @@ Qt::WindowFlags flags_for(const WindowOptions& options, bool on_top, bool parked
     if (parked) flags |= Qt::X11BypassWindowManagerHint;
     return flags;
 }
+
+// A transparent window needs a compositing manager to show through. Without one its see-through parts
+// show black, and the engine's frames pile up on each other instead of replacing one another (a moving
+// picture leaves trails), so such a window that names a background colour is built opaque on it instead.
+// A desktop that cannot be asked is taken to show transparency.
+bool transparency_shown() { return desktop_shows_transparency().value_or(true); }
 
 QRect centred(const QSize& size, QScreen* screen) {
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -117,7 +124,7 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
 
             auto* page = new FilteredPage(m_profile, options.navigation_filter, view);
             record->page = page;
-            if (options.transparent) {
+            if (options.transparent && (!options.background || transparency_shown())) {
                 view->setAttribute(Qt::WA_TranslucentBackground);
                 page->setBackgroundColor(Qt::transparent);
             } else if (options.background) {

@@ -362,6 +362,14 @@ bool DesktopCapture::left_button_down() {
     return (mask & Button1Mask) != 0;
 }
 
+bool DesktopCapture::shows_transparency() {
+    Connection& c = *m_connection;
+    // The compositing manager owns this selection for as long as it runs (the desktop's own convention).
+    std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(c.display));
+    Atom atom = XInternAtom(c.display, selection.c_str(), False);
+    return atom != None && XGetSelectionOwner(c.display, atom) != None;
+}
+
 std::optional<WindowRect> DesktopCapture::window_rect(std::int64_t handle) {
     if (!valid_window_id(handle)) return std::nullopt;
     return rect_of(*m_connection, static_cast<Window>(handle));
@@ -415,6 +423,10 @@ std::optional<MonitorInfo> desktop_primary_monitor() {
 
 std::optional<bool> desktop_left_button_down() {
     return with_shared_desktop([](DesktopCapture& desktop) { return std::optional<bool>(desktop.left_button_down()); });
+}
+
+std::optional<bool> desktop_shows_transparency() {
+    return with_shared_desktop([](DesktopCapture& desktop) { return std::optional<bool>(desktop.shows_transparency()); });
 }
 
 }  // namespace velko::platform

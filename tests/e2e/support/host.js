@@ -60,7 +60,7 @@ async function startDisplay() {
   }
   const display = `:${number}`
   const xvfb = spawn('Xvfb', [display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' })
-  await waitFor(`Xvfb on ${display}`, () => fs.existsSync(`/tmp/.X11-unix/X${number}`), 10000)
+  await waitFor(`Xvfb on ${display}`, () => fs.existsSync(`/tmp/.X11-unix/X${number}`), 30000)
   const openbox = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' })
   await waitFor('openbox', () => {
     try {
@@ -69,7 +69,7 @@ async function startDisplay() {
     } catch {
       return false
     }
-  }, 10000)
+  }, 30000)
   return {
     display,
     run(command, args) {

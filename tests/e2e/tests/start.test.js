@@ -327,24 +327,30 @@ describe('pages and their storage', () => {
   test('dragging the launch page\'s drag region moves the frameless window', async () => {
     const host = await startHost(display, { mediaServer: 'hold' })
     try {
-      await pageFor(host, 'launch')
+      const launch = await pageFor(host, 'launch')
+      // Counts presses whose drag request the host has answered: the bridge asks on mouse-down before this
+      // listener runs, and the host answers a page's shell calls in order.
+      await launch.evaluate(() => {
+        window.__e2eHandled = 0
+        window.addEventListener('mousedown', () => {
+          window.__velko.shell('window.label').finally(() => window.__e2eHandled++)
+        }, true)
+      })
       const before = await waitFor('the launch window', () => xWindows(display).find((w) => w.width === 800 && onScreen(w)))
       // Not the screen's centre, where the pointer starts: a move must really happen.
       const x = before.x + 300
       const y = before.y + 300
       display.run('xdotool', ['mousemove', String(x), String(y)])
-      await sleep(100)
       display.run('xdotool', ['mousedown', '1'])
-      await sleep(100)
+      // The hand moves once the host has begun the move, as one that holds the button a moment does.
+      await waitFor('the press handled by the host', () => launch.evaluate(() => window.__e2eHandled === 1))
       for (let step = 1; step <= 10; step++) {
         display.run('xdotool', ['mousemove', String(x + step * 12), String(y + step * 6)])
-        await sleep(30)
       }
+      const moved = (w) => w && w.x === before.x + 120 && w.y === before.y + 60
+      await waitFor('the window to follow the held pointer', () => moved(xWindows(display).find((w) => w.width === 800)), 10000)
       display.run('xdotool', ['mouseup', '1'])
-      const after = await waitFor('the moved window', () => {
-        const moved = xWindows(display).find((w) => w.width === 800)
-        return moved && (moved.x !== before.x || moved.y !== before.y) ? moved : null
-      }, 5000)
+      const after = xWindows(display).find((w) => w.width === 800)
       assert.deepEqual([after.x - before.x, after.y - before.y], [120, 60])
     } finally {
       await host.stop()
