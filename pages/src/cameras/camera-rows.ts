@@ -54,6 +54,7 @@ export function marketEntries(groups: PlazaCameraGroup[]): CameraEntry[] {
 
 export type CameraFilter = 'all' | 'remote' | 'market'
 
+/** The owner's nickname, or "" when the entry names none (the window then shows its unknown-user text). */
 export function ownerName(entry: CameraEntry): string {
-  return (entry.user && entry.user.nickname) || '未知用户'
+  return (entry.user && entry.user.nickname) || ''
 }

@@ -2,6 +2,7 @@
 // camera window lists them; the live director answers the console's camera requests from the same store.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
+import { t } from '@/shell/catalogue'
 import { toastError } from '@/matches/notify'
 import { endRelay, endRelayCamera, loadPlazaCameras, loadRemoteCameras, loadSubscribedPlazas, startRelay } from './camera-api'
 import { marketEntries, toPlazaGroup } from './camera-rows'
@@ -35,7 +36,7 @@ export const useCameraPositionStore = defineStore('camera-position', () => {
           (item): item is CameraEntry => !!item && typeof item === 'object',
         )
       } catch {
-        toastError('获取机位列表失败')
+        toastError(t('cameras.remoteFailed'))
       }
     })
   }
@@ -46,7 +47,7 @@ export const useCameraPositionStore = defineStore('camera-position', () => {
       try {
         plazas = await loadSubscribedPlazas()
       } catch {
-        toastError('获取广场赛事列表失败')
+        toastError(t('cameras.plazaFailed'))
         return
       }
       const groups: PlazaCameraGroup[] = []

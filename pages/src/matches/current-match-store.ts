@@ -3,10 +3,9 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { announceCurrentMatch, getStoredMatchId, wholeMatchId } from './current-match'
 import { syncMatchToRoom } from './match-api'
+import { t } from '@/shell/catalogue'
 import { toastError } from './notify'
 import { useGamesStore } from './games-store'
-
-export const SYNC_BUSY = '正在同步比赛中，请勿重复提交'
 
 export const useCurrentMatchStore = defineStore('games-currentMatch', () => {
   const id = ref(0)
@@ -23,7 +22,7 @@ export const useCurrentMatchStore = defineStore('games-currentMatch', () => {
 
   async function subSyncMatch(matchId: number): Promise<void> {
     if (syncing.value) {
-      toastError(SYNC_BUSY)
+      toastError(t('games.toast.syncBusy'))
       return
     }
     syncing.value = true

@@ -18,7 +18,7 @@ import { createFakeCloud, type FakeAnswer, type SentRequest } from './fake-cloud
 import { useGamesStore } from './games-store'
 import { toEventView } from './rows'
 import { useTeamSetStore } from './team-store'
-import { SYNC_BUSY, useCurrentMatchStore } from './current-match-store'
+import { useCurrentMatchStore } from './current-match-store'
 
 function setup(answer: FakeAnswer) {
   const fake = createFakeCloud(answer)
@@ -160,7 +160,7 @@ describe('sync to the broadcast', () => {
     const current = useCurrentMatchStore()
     const first = current.subSyncMatch(9)
     await current.subSyncMatch(10)
-    expect(toasts.shown).toEqual([`error:${SYNC_BUSY}`])
+    expect(toasts.shown).toEqual(['error:正在同步比赛中，请勿重复提交'])
     expect(fake.sent.map((r) => r.path)).toEqual(['/user/match/9/sync'])
     finish({})
     await first

@@ -14,6 +14,7 @@ import {
   listEvents,
 } from './games-api'
 import { positiveId } from './ids'
+import { t } from '@/shell/catalogue'
 import { toastSuccess, toastWarning } from './notify'
 import { eventBody, linkTeams, matchBody, type EventForm, type MatchForm } from './rows'
 import type { EventView, MatchRow } from './types'
@@ -150,7 +151,7 @@ export const useGamesStore = defineStore('games-management', () => {
     setGamesIsLoading.value = true
     try {
       const reply = await createEvent(eventBody(form))
-      toastSuccess('赛事创建成功')
+      toastSuccess(t('games.toast.eventCreated'))
       closeSetGames()
       const newId = positiveId(reply && reply.id)
       if (newId !== null) currentGameId.value = newId
@@ -170,7 +171,7 @@ export const useGamesStore = defineStore('games-management', () => {
     setGamesIsLoading.value = true
     try {
       await editEvent(id, eventBody({ ...form, sport_id: form.sport_id ?? 0 }))
-      toastSuccess('赛事编辑成功')
+      toastSuccess(t('games.toast.eventEdited'))
       closeSetGames()
       // The list entry shows the new name and cover at once rather than after the next refresh.
       const game = games.value.find((g) => g.id === id)
@@ -190,7 +191,7 @@ export const useGamesStore = defineStore('games-management', () => {
     } catch {
       return false
     }
-    toastSuccess('赛事删除成功')
+    toastSuccess(t('games.toast.eventDeleted'))
     games.value = games.value.filter((game) => game.id !== event.id)
     if (currentGameId.value === event.id) {
       currentGameId.value = games.value[0]?.id ?? 0
@@ -216,7 +217,7 @@ export const useGamesStore = defineStore('games-management', () => {
   async function saveMatch(form: MatchForm & { home_team_id?: number; guest_team_id?: number }): Promise<boolean> {
     const eventId = positiveId(setMatchData.value.game_id)
     if (eventId === null) {
-      toastWarning('请先在左侧选择赛事')
+      toastWarning(t('games.toast.chooseEventFirst'))
       return false
     }
     const adding = setMatchType.value === 'add'
@@ -238,7 +239,7 @@ export const useGamesStore = defineStore('games-management', () => {
       }
       if (matchId > 0) await assignSides(matchId, { home: form.home_team_id, guest: form.guest_team_id })
       closeSetMatch()
-      toastSuccess(adding ? '添加赛程成功' : '编辑赛程成功')
+      toastSuccess(t(adding ? 'games.toast.matchAdded' : 'games.toast.matchEdited'))
       await queryGamesDetailsById(eventId)
       return true
     } catch {

@@ -167,8 +167,9 @@ export function matchBarStart(row: Pick<MatchRow, 'start_time' | 'start_date' | 
   return { date: row.start_date || '-', time: row.start_hour || '-' }
 }
 
-export function matchStatusText(status: number): string {
-  if (status === 0) return '未开始'
-  if (status === 1) return '进行中'
-  return '已结束'
+/** The catalogue key of a match's status tag: not started, in progress, or ended (anything else). */
+export function matchStatusKey(status: number): string {
+  if (status === 0) return 'games.bar.notStarted'
+  if (status === 1) return 'games.bar.inProgress'
+  return 'games.bar.ended'
 }

@@ -3,6 +3,7 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { createTeam, deleteTeam as deleteTeamCall, editTeam, type TeamForm } from './games-api'
 import { useGamesStore } from './games-store'
+import { t } from '@/shell/catalogue'
 import { toastSuccess, toastWarning } from './notify'
 import type { TeamView } from './types'
 
@@ -33,14 +34,14 @@ export const useTeamSetStore = defineStore('games-teamSet', () => {
   async function saveAddTeam(form: TeamForm): Promise<boolean> {
     const games = useGamesStore()
     if (!(games.currentGameId > 0)) {
-      toastWarning('未选择赛事')
+      toastWarning(t('games.toast.noEventChosen'))
       return false
     }
     isLoading.value = true
     try {
       await createTeam(games.currentGameId, form)
       closeSetTeam()
-      toastSuccess('添加球队成功')
+      toastSuccess(t('games.toast.teamAdded'))
       await reloadCurrent()
       return true
     } catch {
@@ -55,7 +56,7 @@ export const useTeamSetStore = defineStore('games-teamSet', () => {
     try {
       await editTeam({ ...form, id: teamData.value.id })
       closeSetTeam()
-      toastSuccess('编辑球队成功')
+      toastSuccess(t('games.toast.teamEdited'))
       await reloadCurrent()
       return true
     } catch {
@@ -71,7 +72,7 @@ export const useTeamSetStore = defineStore('games-teamSet', () => {
     } catch {
       return false
     }
-    toastSuccess('删除球队成功')
+    toastSuccess(t('games.toast.teamDeleted'))
     await reloadCurrent()
     return true
   }

@@ -6,10 +6,12 @@ import loginMessages from '@/login/messages'
 import mainMessages from '@/hall/messages'
 import updaterMessages from '@/updater/messages'
 import liveMessages from '@/live/messages'
+import gamesMessages from '@/matches/messages'
+import cameraMessages from '@/cameras/messages'
 
 export const localeStorageKey = 'app-locale'
 
-const areaGroups = [loginMessages, mainMessages, updaterMessages, liveMessages]
+const areaGroups = [loginMessages, mainMessages, updaterMessages, liveMessages, gamesMessages, cameraMessages]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])
 

@@ -51,32 +51,63 @@ function byText(page, selector, text, timeoutMs = 20000) {
   }, timeoutMs, 100)
 }
 
-const clickText = async (page, selector, text) => (await byText(page, selector, text)).click()
+// Where a user would click the element, once they could: its box has not changed between two looks, no
+// transition runs on it or on what holds it, and the point at its centre hits the element itself. A dialog
+// zooms in from where the last click was and a closing popup still lies over what is below it while it
+// fades; on a busy machine both last long enough that a click sent at once lands beside its target (on the
+// mask, or on the popup going away) and is lost.
+async function stillPoint(handle, what) {
+  let last = null
+  return waitFor(`${what} to stand still and uncovered`, async () => {
+    const now = await handle.evaluate((el) => {
+      const box = el.getBoundingClientRect()
+      if (!el.isConnected || box.width === 0 || box.height === 0) return null
+      const x = box.left + box.width / 2
+      const y = box.top + box.height / 2
+      const hit = document.elementFromPoint(x, y)
+      const moving = document
+        .getAnimations()
+        .some((a) => a.playState === 'running' && a.effect && a.effect.target && a.effect.target.contains(el))
+      const entering = Boolean(el.closest('[class*="-enter-"], [class*="-leave-"]'))
+      return { x, y, width: box.width, height: box.height, clear: Boolean(hit) && el.contains(hit) && !moving && !entering }
+    })
+    const same = now && last && ['x', 'y', 'width', 'height'].every((key) => now[key] === last[key])
+    last = now
+    return same && now.clear ? now : null
+  }, 20000, 50)
+}
 
-// Types into the input as a user does: click it (once the dialog holding it has come in), select what is
-// there, type.
+async function clickStill(page, handle, what = 'the element') {
+  const { x, y } = await stillPoint(handle, what)
+  await page.mouse.click(x, y)
+}
+
+const clickText = async (page, selector, text) => clickStill(page, await byText(page, selector, text), `"${text}"`)
+
+// Types into the input as a user does: click it, select what is there, type; then the input shows it.
 async function typeInto(page, selector, text) {
-  const input = await waitFor(`input ${selector}`, async () => {
-    const handle = await page.$(selector)
-    if (!handle) return null
-    try {
-      await handle.click()
-      return handle
-    } catch {
-      return null // still coming in
-    }
-  }, 20000, 100)
+  const input = await waitFor(`input ${selector}`, () => page.$(selector), 20000, 100)
+  await clickStill(page, input, `input ${selector}`)
+  await waitFor(`focus in ${selector}`, () => input.evaluate((el) => el === document.activeElement), 20000, 50)
   await page.keyboard.down('Control')
   await page.keyboard.press('KeyA')
   await page.keyboard.up('Control')
-  await input.type(text)
+  await page.keyboard.type(text)
+  await waitFor(`"${text}" in ${selector}`, () => input.evaluate((el, want) => el.value === want, text), 20000, 50)
 }
 
-// Opens a select and picks the option with that text.
+// Every popup (option list, date or time panel) closed, so nothing lies over the form any more.
+const popupsClosed = (page) =>
+  waitFor('the popups to close', () => page.$$eval('.t-popup', (els) => els.every((el) => el.getClientRects().length === 0)), 20000, 50)
+
+// Opens a select and picks the option with that text, as a user does: the list has come in, the option is
+// clicked, the select shows the choice and the list has gone.
 async function choose(page, fieldSelector, optionText) {
-  await (await waitFor(`select ${fieldSelector}`, () => page.$(fieldSelector), 20000, 100)).click()
+  const field = await waitFor(`select ${fieldSelector}`, () => page.$(fieldSelector), 20000, 100)
+  await clickStill(page, field, `select ${fieldSelector}`)
   await clickText(page, '.t-select-option', optionText)
-  await waitFor('the option list to close', () => page.$$eval('.t-select-option', (els) => els.every((el) => el.getClientRects().length === 0)), 20000, 100)
+  await waitFor(`"${optionText}" shown in ${fieldSelector}`, () => field.$eval('input', (el, want) => el.value === want, optionText), 20000, 50)
+  await popupsClosed(page)
 }
 
 // Toasts sit over the tabs for a few seconds; a user waits for them before clicking there.
@@ -141,7 +172,8 @@ describe('events and matches, and camera positions', () => {
     const games = await pageFor(host, 'games')
     await clickText(games, 'button', '添加赛事')
     await waitFor('the event dialog', () => openDialog(games), 20000, 100)
-    const [chooser] = await Promise.all([games.waitForFileChooser(), games.click('.t-dialog .image-upload__box')])
+    const coverBox = await waitFor('the cover box', () => games.$('.t-dialog .image-upload__box'), 20000, 100)
+    const [chooser] = await Promise.all([games.waitForFileChooser(), clickStill(games, coverBox, 'the cover box')])
     await chooser.accept([coverPng])
     await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
     await typeInto(games, '[data-field="name"] input, input[data-field="name"]', '夏季邀请赛')
@@ -173,8 +205,10 @@ describe('events and matches, and camera positions', () => {
     await waitFor('the match dialog', () => openDialog(games), 20000, 100)
     await typeInto(games, '[data-field="match-date"] input', '2025-06-01')
     await games.keyboard.press('Enter')
+    await popupsClosed(games)
     await typeInto(games, '[data-field="match-time"] input', '19:30')
     await clickText(games, '.t-popup button', '确定')
+    await popupsClosed(games)
     await choose(games, '[data-field="home-team"]', '蓝鲸队')
     await choose(games, '[data-field="guest-team"]', '红隼队')
     await typeInto(games, '[data-field="match-place"] input, input[data-field="match-place"]', '一号馆')
@@ -188,7 +222,7 @@ describe('events and matches, and camera positions', () => {
     assert.deepEqual(sides, ['guest', 'home'])
     await byText(games, '.match-bar__name', '蓝鲸队')
 
-    await (await waitFor('the new bar', () => games.$(`.match-bar[data-match-id="${match.id}"]`), 20000, 100)).click()
+    await clickStill(games, await waitFor('the new bar', () => games.$(`.match-bar[data-match-id="${match.id}"]`), 20000, 100), 'the new bar')
     await waitFor('the match dialog', () => openDialog(games), 20000, 100)
     await typeInto(games, '[data-field="match-place"] input, input[data-field="match-place"]', '二号馆')
     await clickText(games, '.t-dialog button', '保存')
@@ -197,20 +231,20 @@ describe('events and matches, and camera positions', () => {
     assert.equal(edits.length, 1)
     // The unchanged sides were not sent again.
     assert.equal(cloud.requests.filter((r) => r.path === '/user/match/participant').length, 2)
-  }, { todo: 'the picker and select steps still lose clicks on a busy machine' })
+  })
 
   cloudTest('"同步到画面" makes a match current, and the main window sees it', async () => {
     const games = await pageFor(host, 'games')
     await toastsGone(games)
     await clickText(games, '.games__event-name', '城市篮球联赛')
-    await (await waitFor('the seeded match', () => games.$('.match-bar[data-match-id="202"]'), 20000, 100)).click()
+    await clickStill(games, await waitFor('the seeded match', () => games.$('.match-bar[data-match-id="202"]'), 20000, 100), 'the seeded match')
     await clickText(games, '.t-dialog button', '同步到画面')
     const payload = await waitFor('match:current-changed in the main window', async () => (await main.evaluate(() => window.__e2eCurrent))[0], 20000, 100)
     assert.deepEqual(payload, { matchId: 202 })
     assert.equal(await main.evaluate(() => localStorage.getItem('live.currentMatchId')), '202')
     assert.equal(cloud.state.matches.syncedMatchId, 202)
     await waitFor('the bar marked current', () => games.$('.match-bar--current[data-match-id="202"]'), 20000, 100)
-  }, { todo: 'runs after the creation steps, which still lose clicks on a busy machine' })
+  })
 
   cloudTest('the camera positions list the seeded cameras under each filter', async () => {
     const cameras = await pageFor(host, 'camera-position')
