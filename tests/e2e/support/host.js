@@ -32,6 +32,14 @@ async function waitFor(what, probe, timeoutMs = 20000, everyMs = 50) {
   }
 }
 
+function withTimeout(promise, timeoutMs, what) {
+  let timer
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), timeoutMs)
+  })
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer))
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer()
@@ -43,43 +51,57 @@ function freePort() {
   })
 }
 
-function displayFree(number) {
-  return !fs.existsSync(`/tmp/.X${number}-lock`) && !fs.existsSync(`/tmp/.X11-unix/X${number}`)
+// Xvfb picks a free display number itself and writes it on its standard output once it listens: test
+// files running side by side (or other sessions' displays) can never meet on one number.
+function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  })
+  const number = new Promise((resolve, reject) => {
+    let text = ''
+    xvfb.stdout.on('data', (chunk) => {
+      text += chunk
+      if (text.includes('\n')) resolve(Number(text.trim()))
+    })
+    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it listened`)))
+  })
+  return { xvfb, number }
 }
 
-// One Xvfb with openbox for a whole test file. VELKO_E2E_DISPLAY picks the number; otherwise a free one.
+// One Xvfb with openbox for a whole test file.
 async function startDisplay() {
-  let number = process.env.VELKO_E2E_DISPLAY ? Number(process.env.VELKO_E2E_DISPLAY) : undefined
-  if (number === undefined) {
-    for (let candidate = 140 + Math.floor(Math.random() * 300); ; candidate++) {
-      if (displayFree(candidate)) {
-        number = candidate
-        break
-      }
-    }
+  const { xvfb, number } = startXvfb()
+  let openbox
+  const stop = async () => {
+    openbox?.kill('SIGTERM')
+    xvfb.kill('SIGTERM')
+    await sleep(100)
   }
-  const display = `:${number}`
-  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' })
-  await waitFor(`Xvfb on ${display}`, () => fs.existsSync(`/tmp/.X11-unix/X${number}`), 30000)
-  const openbox = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' })
-  await waitFor('openbox', () => {
-    try {
-      execFileSync('wmctrl', ['-m'], { env: { ...process.env, DISPLAY: display }, stdio: 'pipe' })
-      return true
-    } catch {
-      return false
-    }
-  }, 30000)
+  let display
+  try {
+    display = `:${await withTimeout(number, 30000, 'Xvfb to listen')}`
+    const startOpenbox = () => spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' })
+    openbox = startOpenbox()
+    await waitFor('openbox', () => {
+      // An openbox that could not open the display yet ends at once: start it again.
+      if (openbox.exitCode !== null || openbox.signalCode !== null) openbox = startOpenbox()
+      try {
+        execFileSync('wmctrl', ['-m'], { env: { ...process.env, DISPLAY: display }, stdio: 'pipe' })
+        return true
+      } catch {
+        return false
+      }
+    }, 30000)
+  } catch (error) {
+    await stop()  // a half-started display would keep the test file from ever ending
+    throw error
+  }
   return {
     display,
     run(command, args) {
       return execFileSync(command, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' })
     },
-    async stop() {
-      openbox.kill('SIGTERM')
-      xvfb.kill('SIGTERM')
-      await sleep(100)
-    },
+    stop,
   }
 }
 

@@ -21,11 +21,6 @@ const routeOf = (page) => page.evaluate(() => window.location.hash.replace(/^#/,
 const waitForRoute = (page, route, timeoutMs = 20000) =>
   waitFor(`route ${route}`, async () => (await routeOf(page)) === route, timeoutMs, 50)
 
-// Whether the host carries the HTTP client that cloud calls travel through: a host without it refuses
-// its shell commands.
-const hostHasHttpClient = (page) =>
-  page.evaluate(() => window.__velko.shell('http.fetch_cancel', { id: -1 }).then(() => true, () => false))
-
 // The account as the pages hold it, from a sign-in reply.
 function accountFrom(reply, { needRefresh = false } = {}) {
   return {
@@ -53,4 +48,4 @@ const waitSignedIn = (page, token, timeoutMs = 20000) =>
     return held === token
   }, timeoutMs)
 
-module.exports = { seededUser, signInThroughHost, signIn, waitSignedIn, accountFrom, routeOf, waitForRoute, hostHasHttpClient }
+module.exports = { seededUser, signInThroughHost, signIn, waitSignedIn, accountFrom, routeOf, waitForRoute }

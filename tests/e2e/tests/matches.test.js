@@ -2,7 +2,7 @@
 // client asks for each window with "plugin:open", and the test then works in it as a producer does.
 'use strict'
 
-const { describe, test: nodeTest, before, after } = require('node:test')
+const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const { execFile } = require('node:child_process')
 const fs = require('node:fs')
@@ -11,15 +11,6 @@ const path = require('node:path')
 const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
 const { startCloud } = require('../support/cloud')
 const session = require('../support/session')
-
-let cloudReachable = false
-
-// Tests that read or change the cloud; a host without its HTTP client for pages cannot reach it.
-const cloudTest = (name, body, options = {}) =>
-  nodeTest(name, options, async (t) => {
-    if (!cloudReachable) return t.skip('the host has no HTTP client for pages')
-    return body(t)
-  })
 
 const coverPng = path.join(os.tmpdir(), `velko-e2e-cover-${process.pid}.png`)
 // A 1 x 1 PNG: enough for the upload and for the page to show it.
@@ -129,7 +120,6 @@ describe('events and matches, and camera positions', () => {
     host = await startHost(display, { standins: true, env: { TZ: 'Asia/Shanghai' } })
     main = await pageFor(host, 'main')
     await session.signInThroughHost(main)
-    cloudReachable = await session.hostHasHttpClient(main)
     await main.evaluate(async () => {
       window.__e2eCurrent = []
       await window.__velko.listen('match:current-changed', (payload) => window.__e2eCurrent.push(payload))
@@ -144,7 +134,7 @@ describe('events and matches, and camera positions', () => {
     fs.rmSync(coverPng, { force: true })
   })
 
-  nodeTest('"plugin:open" "games" and "camera-position" open the two tool windows', async () => {
+  test('"plugin:open" "games" and "camera-position" open the two tool windows', async () => {
     await openPlugin('games', port)
     const games = await pageFor(host, 'games')
     assert.equal(await games.evaluate(() => location.hash), '#/plugin/games')
@@ -155,7 +145,7 @@ describe('events and matches, and camera positions', () => {
     await byText(cameras, '.toolbox__title', '机位管理')
   })
 
-  cloudTest('the manager lists the seeded event and its matches', async () => {
+  test('the manager lists the seeded event and its matches', async () => {
     const games = await pageFor(host, 'games')
     await byText(games, '.games__event-name', '城市篮球联赛')
     await byText(games, '.match-bar__name', '猛龙队')
@@ -168,7 +158,7 @@ describe('events and matches, and camera positions', () => {
     assert.deepEqual(first, ['25/06/01', '19:30'])
   })
 
-  cloudTest('a producer creates an event with a cover, adds two teams and a match, then edits the match', async () => {
+  test('a producer creates an event with a cover, adds two teams and a match, then edits the match', async () => {
     const games = await pageFor(host, 'games')
     await clickText(games, 'button', '添加赛事')
     await waitFor('the event dialog', () => openDialog(games), 20000, 100)
@@ -233,7 +223,7 @@ describe('events and matches, and camera positions', () => {
     assert.equal(cloud.requests.filter((r) => r.path === '/user/match/participant').length, 2)
   })
 
-  cloudTest('"同步到画面" makes a match current, and the main window sees it', async () => {
+  test('"同步到画面" makes a match current, and the main window sees it', async () => {
     const games = await pageFor(host, 'games')
     await toastsGone(games)
     await clickText(games, '.games__event-name', '城市篮球联赛')
@@ -246,7 +236,7 @@ describe('events and matches, and camera positions', () => {
     await waitFor('the bar marked current', () => games.$('.match-bar--current[data-match-id="202"]'), 20000, 100)
   })
 
-  cloudTest('the camera positions list the seeded cameras under each filter', async () => {
+  test('the camera positions list the seeded cameras under each filter', async () => {
     const cameras = await pageFor(host, 'camera-position')
     await byText(cameras, '.cameras__name', '主机位')
     const names = async () => cameras.$$eval('.cameras__name', (els) => els.map((el) => el.textContent.trim()))
