@@ -21,6 +21,12 @@ std::vector<JsonValue> records(const fs::path& path) {
     return out;
 }
 
+// The child the hub started first (the media server in these tests).
+std::shared_ptr<TrackedChild> first_child(WsHub& hub) {
+    std::lock_guard lock(hub.children_mutex);
+    return hub.children.at(0);
+}
+
 std::shared_ptr<TrackedChild> director_slot(WsHub& hub) {
     std::lock_guard lock(hub.director_mutex);
     return hub.director;
@@ -112,11 +118,7 @@ TEST(SiblingProcesses, LosingTheMediaServerRestartsItOnceAfterTwoSeconds) {
     LogCapture log;
     RunningHub running(true);
     ASSERT_TRUE(log.wait_out("[WebSocket] 客户端注册: velko-server "));
-    std::shared_ptr<TrackedChild> first;
-    {
-        std::lock_guard lock(running.hub->children_mutex);
-        first = running.hub->children.at(0);
-    }
+    auto first = first_child(*running.hub);
     ASSERT_TRUE(first->process->terminate());
     ASSERT_TRUE(log.wait_err("[WebSocket] 所有客户端已断开，2秒后自动重启 velko-server..."));
     auto lost_at = std::chrono::steady_clock::now();
@@ -150,11 +152,7 @@ TEST(SiblingProcesses, AMediaServerThatLostItsConnectionButLingersIsEndedAndStar
     LogCapture log;
     RunningHub running(true);
     ASSERT_TRUE(log.wait_out("[WebSocket] 客户端注册: velko-server "));
-    std::shared_ptr<TrackedChild> first;
-    {
-        std::lock_guard lock(running.hub->children_mutex);
-        first = running.hub->children.at(0);
-    }
+    auto first = first_child(*running.hub);
     ASSERT_TRUE(log.wait_err("[WebSocket] velko-server 连接已断开但进程仍在运行，结束旧进程后重启"));
     EXPECT_TRUE(first->process->wait().has_value());
     auto start_line = "[WebSocket] 启动 VelkoServer: " + (running.resources.path() / "velko-server").string();

@@ -18,6 +18,13 @@ async function startCloud({ ports, seed } = {}) {
   if (seed) for (const [area, value] of Object.entries(seed)) cloud.state[area] = structuredClone(value)
   await cloud.start(ports || portsFromOrigins(buildOrigins()))
   cloud.apiUrl = `http://127.0.0.1:${cloud.ports.api}`
+  // Steers the service the way a test outside this process would: over its control routes.
+  cloud.control = (name, body = {}) =>
+    fetch(`${cloud.apiUrl}/__control/${name}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    }).then((response) => response.json())
   return cloud
 }
 

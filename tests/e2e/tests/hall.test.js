@@ -155,13 +155,6 @@ test('the favourite star toggles through the cloud and names the event', async (
   await waitFor('the star back', async () => (await pressed()) === was)
 })
 
-const control = (name, body) =>
-  fetch(`${cloud.apiUrl}/__control/${name}`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(body),
-  }).then((response) => response.json())
-
 async function clickButtonReading(page, text) {
   await waitFor(`a button reading ${text}`, () =>
     page.evaluate((wanted) => {
@@ -175,7 +168,7 @@ async function clickButtonReading(page, text) {
 
 test('two quick clicks on the live-start item make one start', async () => {
   await openTab('home')
-  await control('next-live-auth', { seat: null })
+  await cloud.control('next-live-auth', { seat: null })
   const before = requestsTo('POST', '/user/creator/checkliveauth').length
   await main.$eval('[data-test="menu-openLive"]', (item) => {
     item.click()
@@ -183,11 +176,11 @@ test('two quick clicks on the live-start item make one start', async () => {
   })
   await waitForText(main, '您没有开播权限，暂无可用场景')
   assert.equal(requestsTo('POST', '/user/creator/checkliveauth').length - before, 1)
-  await control('next-live-auth', { seat: { seat_id: 'seat-1001', heartbeat_interval: 30 } })
+  await cloud.control('next-live-auth', { seat: { seat_id: 'seat-1001', heartbeat_interval: 30 } })
 })
 
 test('code 1002 offers to force the running live view out', async () => {
-  await control('next-live-auth', { code: 1002, message: '检测到正在运行的直播界面' })
+  await cloud.control('next-live-auth', { code: 1002, message: '检测到正在运行的直播界面' })
   const exits = requestsTo('POST', '/user/creator/forcetoexitview').length
   await main.$eval('[data-test="start-live"]', (button) => button.click())
   // The server's text is toasted first; the dialog is known by its "强制退出" button.
@@ -197,7 +190,7 @@ test('code 1002 offers to force the running live view out', async () => {
 })
 
 test('code 1003 explains that a computer broadcast needs certification', async () => {
-  await control('next-live-auth', { code: 1003 })
+  await cloud.control('next-live-auth', { code: 1003 })
   await main.waitForSelector('[data-test="start-live"]:not([disabled])')
   await main.$eval('[data-test="start-live"]', (button) => button.click())
   await waitForText(main, '电脑端开播需先认证')

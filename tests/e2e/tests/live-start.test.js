@@ -100,11 +100,7 @@ describe('a live start from the hall', () => {
     await waitFor('the broadcast socket', () => [...cloud.sockets].filter((c) => c.userId === 1001 && c.ws.readyState === 1).length >= 2, 20000)
     const before = syncedScenes((await control.request({ op: 'state' })).state)
     const material = { ...cloud.state.live.scenes[1].materials[0], name: '中场字幕（改）' }
-    const reply = await fetch(`${cloud.apiUrl}/__control/live-room-message`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ type: 'editSceneMtr', data: material, platform: 'pc' }),
-    }).then((r) => r.json())
+    const reply = await cloud.control('live-room-message', { type: 'editSceneMtr', data: material, platform: 'pc' })
     assert.equal(reply.data.sent >= 1, true)
     assert.deepEqual(await control.request({ op: 'wait', cmd: 'scene_sync', count: before + 1, timeout_ms: 20000 }), { ok: true, count: before + 1 })
     // Any further sync would be a second one for the same message: ask for it and expect the wait to run out.

@@ -163,15 +163,8 @@ test('the remembered phone fills the form after signing out', async () => {
   assert.equal(await routeOf(main), '/login')
 })
 
-const control = (name, body) =>
-  fetch(`${cloud.apiUrl}/__control/${name}`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(body),
-  }).then((response) => response.json())
-
 test('a password sign-in that asks for the security check sends a code and signs in with it', async () => {
-  await control('password-check', { on: true })
+  await cloud.control('password-check', { on: true })
   try {
     await showTab(main, 'pass')
     await fill(main, 'mobile', phone)
@@ -193,7 +186,7 @@ test('a password sign-in that asks for the security check sends a code and signs
     const last = requestsTo('POST', '/user/auth/login').pop()
     assert.deepEqual(last.body, { phone, password: 'velko2026', code: '246810' })
   } finally {
-    await control('password-check', { on: false })
+    await cloud.control('password-check', { on: false })
   }
   await signOutEverywhere()
 })
@@ -204,9 +197,9 @@ test('a scanned and confirmed QR code signs the main window in', async () => {
   await showTab(main, 'appScan')
   await waitFor('a new QR code', async () => requestsTo('POST', '/user/auth/qr/create').length > codes)
   await main.waitForSelector('[data-state="active"]')
-  await control('qr', { status: 'scanned' })
+  await cloud.control('qr', { status: 'scanned' })
   await main.waitForSelector('[data-state="scanned"]')
-  await control('qr', { status: 'confirmed' })
+  await cloud.control('qr', { status: 'confirmed' })
   await waitForRoute(main, '/')
   assert.ok((await hostAccount(main)).token)
   await signOutEverywhere()
