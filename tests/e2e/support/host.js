@@ -51,6 +51,9 @@ function freePort() {
   })
 }
 
+const ended = (child) =>
+  child.exitCode !== null || child.signalCode !== null ? Promise.resolve() : new Promise((resolve) => child.once('exit', resolve))
+
 // Xvfb picks a free display number itself and writes it on its standard output once it listens: test
 // files running side by side (or other sessions' displays) can never meet on one number.
 function startXvfb() {
@@ -73,9 +76,9 @@ async function startDisplay() {
   const { xvfb, number } = startXvfb()
   let openbox
   const stop = async () => {
-    openbox?.kill('SIGTERM')
-    xvfb.kill('SIGTERM')
-    await sleep(100)
+    const children = [openbox, xvfb].filter(Boolean)
+    for (const child of children) child.kill('SIGTERM')
+    await Promise.all(children.map(ended))
   }
   let display
   try {
