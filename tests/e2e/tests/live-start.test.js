@@ -17,10 +17,13 @@ const { connectConsole } = require('../../standins/console-control')
 const textOf = (page) => page.evaluate(() => document.body.innerText)
 const mainOnScreen = (display) => xWindows(display).some((w) => w.width === 980 && w.height === 650 && w.x + w.width > 0 && w.y + w.height > 0)
 
-async function signIn(main) {
+// The hall's text can paint before its window reaches the hall's size, so both are awaited: a start pressed
+// earlier would read the still-small window as already hidden.
+async function signIn(main, display) {
   await signInThroughHost(main)
   await waitForRoute(main, '/', 60000)
   await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+  await waitFor('the hall window on screen', () => mainOnScreen(display), 30000)
 }
 
 const pressStart = (main) => main.click('[data-test="menu-openLive"]')
@@ -48,7 +51,7 @@ describe('a live start from the hall', () => {
     display = await startDisplay()
     host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai' } })
     main = await pageFor(host, 'main')
-    await signIn(main)
+    await signIn(main, display)
   })
 
   after(async () => {
@@ -62,6 +65,8 @@ describe('a live start from the hall', () => {
     await pressStart(main)
     control = await connectConsole(controlPath)
     assert.deepEqual(await control.request({ op: 'wait', cmd: 'scene_sync', count: 3, timeout_ms: 60000 }), { ok: true, count: 3 })
+    // The settings come last before the hide; the console reads them on its own socket, so wait for them there.
+    assert.deepEqual(await control.request({ op: 'wait', cmd: 'set_pro_certified', count: 1, timeout_ms: 30000 }), { ok: true, count: 1 })
     await waitFor('the main window hidden', () => !mainOnScreen(display), 30000)
     const { state } = await control.request({ op: 'state' })
     assert.deepEqual(state.scenes.map((s) => [s.id, s.name, s.materials.length]), [
@@ -129,7 +134,7 @@ describe('a console that never says hello', () => {
     display = await startDisplay()
     host = await startHost(display, { standins: true, env: { STANDIN_HELLO: 'never', TZ: 'Asia/Shanghai' } })
     main = await pageFor(host, 'main')
-    await signIn(main)
+    await signIn(main, display)
   })
 
   after(async () => {
