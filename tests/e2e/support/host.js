@@ -269,10 +269,18 @@ function xWindows(display) {
   return found
 }
 
+// Lines of the coordinator's hand-over fallback that a start whose signals were all in by signalsAt (ms after
+// the spawn) must not show. The fallback's 8-second timer starts after the spawn, so such a start leaves it no
+// room; a slower one (a heavily loaded machine) may meet the fallback first, which is what it is for, and then
+// only a second transition for a launch window still open counts against it.
+function unexpectedFallback(host, signalsAt) {
+  return host.linesMatching(signalsAt < 8000 ? /兜底|启动窗口仍在/ : /启动窗口仍在/)
+}
+
 // The main window is every application window but the 800 x 750 launch window: its size follows its page
 // (the sign-in page shrinks it, the hall restores it).
 function isMainWindow(w) {
   return !(w.width === 800 && w.height === 750)
 }
 
-module.exports = { isMainWindow, descendants, processesIn, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }
+module.exports = { unexpectedFallback, isMainWindow, descendants, processesIn, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }

@@ -9,7 +9,7 @@ const http = require('node:http')
 const path = require('node:path')
 const { spawn } = require('node:child_process')
 const os = require('node:os')
-const { failingConfigBinary, sleep, waitFor, startDisplay, startHost, pageFor, xWindows, isMainWindow } = require('../support/host')
+const { unexpectedFallback, failingConfigBinary, sleep, waitFor, startDisplay, startHost, pageFor, xWindows, isMainWindow } = require('../support/host')
 
 const invoke = (page, command, args) =>
   page.evaluate((c, a) => window.__velko.invoke(c, a).then((value) => ({ ok: value }), (error) => ({ error })), command, args)
@@ -110,10 +110,9 @@ describe('a normal start', () => {
     assert.ok(atStart.hiddenFrames >= 5, `only ${atStart.hiddenFrames} animation frames in 1.5 s`)
   })
 
-  test('the main page reports main:rendered to the coordinator before the fallback fires', async () => {
+  test('the main page reports main:rendered to the coordinator, and in time the fallback stays silent', async () => {
     const line = await host.waitForLine('[引导] 收到 main:rendered 信号', 30000)
-    const fallback = host.stdout.find(({ line: text }) => /兜底/.test(text))
-    assert.ok(!fallback || fallback.at > line.at)
+    assert.deepEqual(unexpectedFallback(host, line.at), [])
   })
 
   test('unknown names, a trailing blank and another letter case all fail with the not-found text', async () => {
@@ -239,7 +238,7 @@ describe('a start without the media server', () => {
     const rendered = await host.waitForLine('[引导] 收到 main:rendered 信号', 30000)
     const both = await host.waitForLine(/^\[引导\] 两个信号均已就绪/, 30000)
     assert.ok(ready.at <= rendered.at && rendered.at <= both.at)
-    assert.ok(!host.stdout.some(({ line }) => /兜底/.test(line)), 'the time-out fallback did not fire')
+    assert.deepEqual(unexpectedFallback(host, both.at), [], 'the time-out fallback did not fire')
     // When the launch page listened only after both signals, the 8-second check hands over instead.
     await waitFor('the launch window to close', () => !xWindows(display).some((w) => w.width === 800 && w.height === 750), 30000)
     await waitFor('the main window on screen', () => xWindows(display).find((w) => isMainWindow(w) && onScreen(w)), 10000)
