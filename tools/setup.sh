@@ -8,7 +8,7 @@ APT_PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libboost1.81-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libbrotli-dev
   libjpeg62-turbo-dev libfreetype-dev libgtest-dev libgmock-dev
-  libx11-dev libxext-dev libxcomposite-dev libxrandr-dev libxtst-dev libxfixes-dev
+  libx11-dev libxext-dev libxcomposite-dev libxrandr-dev libxtst-dev libxfixes-dev libxcb1-dev
   xvfb openbox xcompmgr x11-utils wmctrl xdotool imagemagick python3 python3-fonttools fonts-noto-cjk
   fonts-arphic-ukai fonts-lxgw-wenkai fonts-dseg fonts-dejavu-core
   nodejs minisign

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "platform/app.h"
+#include "platform/qt/parked_window_keeper.h"
 #include "platform/qt/qt_shell.h"
 #include "platform/system.h"
 
@@ -48,6 +49,8 @@ Result<ShellHandle> build_shell(ShellBuilder builder, AppConfig config) {
 
     auto shell = std::make_shared<QtShell>(std::move(builder), std::move(config));
     if (auto made = shell->create_profile(); !made) return made.failure();
+    // Lives as long as the application object, which is never deleted either.
+    app->installNativeEventFilter(new qt::ParkedWindowKeeper(*shell));
     QObject::connect(app, &QGuiApplication::focusWindowChanged, app,
                      [raw = shell.get()](QWindow* window) { raw->focus_window_changed(window); });
     return ShellHandle(shell);

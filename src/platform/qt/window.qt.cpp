@@ -11,6 +11,7 @@
 
 #include "lib/text.h"
 #include "platform/capture.h"
+#include "platform/qt/parked_window_keeper.h"
 #include "platform/qt/qt_shell.h"
 
 namespace velko::platform::qt {
@@ -199,6 +200,15 @@ void QtShell::park(WindowRecord& record) {
     view->setWindowFlags(flags_for(record.options, record.on_top, true));
     view->setGeometry(QRect(QPoint(parked_x, parked_y), record.placed.size()));
     view->show();
+}
+
+void QtShell::keep_parked(unsigned long native_window, int x, int y) {
+    if (x == parked_x && y == parked_y) return;
+    for (const auto& [label, record] : m_windows) {
+        if (!record->parked || !record->view || record->view->internalWinId() != native_window) continue;
+        move_native_window(native_window, parked_x, parked_y);
+        return;
+    }
 }
 
 void QtShell::unpark(WindowRecord& record) {

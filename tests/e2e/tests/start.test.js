@@ -14,6 +14,7 @@ const { unexpectedFallback, failingConfigBinary, sleep, waitFor, startDisplay, s
 const invoke = (page, command, args) =>
   page.evaluate((c, a) => window.__velko.invoke(c, a).then((value) => ({ ok: value }), (error) => ({ error })), command, args)
 
+const rootWindow = (display) => display.run('xwininfo', ['-root']).match(/Window id: (0x[0-9a-f]+)/)[1]
 const onScreen = (w) => w.x + w.width > 0 && w.y + w.height > 0
 const managed = (display) => display.run('wmctrl', ['-l']).split('\n').filter(Boolean).map((line) => line.split(/\s+/)[0])
 const sameId = (a, b) => parseInt(a, 16) === parseInt(b, 16)
@@ -201,7 +202,11 @@ describe('a normal start', () => {
   test('a hidden main window keeps rendering at full speed and comes back where it was', async () => {
     const shown = xWindows(display).find((w) => isMainWindow(w) && onScreen(w))
     assert.deepEqual(await invoke(main, 'hide_main_window', {}), { ok: null })
-    await waitFor('the main window off screen', () => xWindows(display).some((w) => isMainWindow(w) && !onScreen(w)), 10000)
+    const parked = await waitFor('the main window off screen', () => xWindows(display).find((w) => isMainWindow(w) && !onScreen(w)), 10000)
+    // A window manager that lets go of it late hands it back to the root window on screen (xdotool's
+    // reparent puts it at 0, 0 and has been carried out when xdotool exits): it goes off screen again.
+    display.run('xdotool', ['windowreparent', parked.id, rootWindow(display)])
+    await waitFor('the main window off screen again', () => xWindows(display).some((w) => w.id === parked.id && !onScreen(w)), 10000)
     const frames = await animationFrames(main)
     assert.ok(frames >= 5, `only ${frames} animation frames in 1.5 s while hidden`)
     const timers = await main.evaluate(
