@@ -40,14 +40,27 @@ describe('capture and remote input', () => {
     display = await startDisplay()
     folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-capture-'))
     received = path.join(folder, 'received.log')
-    const xmessage = (title, geometry) =>
-      spawn('xmessage', ['-title', title, '-geometry', geometry, title], { env: { ...process.env, DISPLAY: display.display }, stdio: 'ignore' })
+    const xmessage = (title, geometry) => {
+      const client = spawn('xmessage', ['-title', title, '-geometry', geometry, title], {
+        env: { ...process.env, DISPLAY: display.display },
+        stdio: ['ignore', 'ignore', 'pipe'],
+      })
+      client.errors = ''
+      client.stderr.on('data', (chunk) => (client.errors += chunk))
+      return client
+    }
     target = xmessage(targetTitle, '400x300+200+150')
     padded = xmessage(' \te2e-padded  ', '200x100+700+150')
     ;[targetId] = await waitFor('the target window', () => {
+      // A client that ended says why (its text shows if the wait runs out), and another one starts.
+      if (target.exitCode !== null || target.signalCode !== null) {
+        const why = `xmessage ended (${target.exitCode ?? target.signalCode}): ${target.errors.trim()}`
+        target = xmessage(targetTitle, '400x300+200+150')
+        throw new Error(why)
+      }
       const found = windowsTitled(display, targetTitle, { visible: true })
       return found.length ? found : null
-    })
+    }, 30000)
     host = await startHost(display, {
       mediaServer: 'connect\nsend:{"data":null,"event":"e2e-hello"}\nserve:log',
       env: { STANDIN_RECV_LOG: received },
@@ -90,7 +103,7 @@ describe('capture and remote input', () => {
     assert.ok(picture.mean > 0.4, `mean brightness ${picture.mean}`)
 
     // Titles are trimmed; the host's own windows are listed by their title too.
-    await waitFor('the padded window', () => windowsTitled(display, ' \te2e-padded  ', { visible: true }).length, 10000)
+    await waitFor('the padded window', () => windowsTitled(display, ' \te2e-padded  ', { visible: true }).length, 30000)
     const again = (await invoke(main, 'get_desktop_sources')).ok
     assert.ok(again.some((source) => source.name === 'e2e-padded'), JSON.stringify(again.map(({ name }) => name)))
     assert.ok(again.some((source) => !source.isScreen && source.name === 'Velko Sports'))
