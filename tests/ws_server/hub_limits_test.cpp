@@ -120,12 +120,6 @@ TEST(HubLimits, AClientThatStopsReadingIsClosedOnceItsQueueIsFull) {
     EXPECT_NE(healthy->received()[2].find("still-here"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace velko::hub_testing
-
-namespace velko::hub_testing {
-namespace {
-
 // The writer takes the queue in batches: whatever two threads send at once still arrives whole, in each
 // sender's order, and the client's pings are answered in between.
 TEST(HubLimits, ABurstFromTwoSendersArrivesWholeAndInOrderWhileTheClientPings) {

@@ -22,9 +22,7 @@ function keysUsedIn(folder: string, group: string): string[] {
   for (const file of readdirSync(folder)) {
     if (!/\.(vue|ts)$/.test(file) || file.endsWith('.spec.ts')) continue
     const source = readFileSync(join(folder, file), 'utf8')
-    for (const match of source.matchAll(/'(games|cameras)\.([\w.]+)'/g)) {
-      if (match[1] === group) found.add(`${match[1]}.${match[2]}`)
-    }
+    for (const match of source.matchAll(new RegExp(`'(${group}\\.[\\w.]+)'`, 'g'))) found.add(match[1])
   }
   return [...found].sort()
 }
