@@ -269,6 +269,9 @@ function xWindows(display) {
   return found
 }
 
+// Whether a window of xWindows shows on the screen: the host keeps hidden windows mapped far off screen.
+const onScreen = (w) => w.x + w.width > 0 && w.y + w.height > 0
+
 // Lines of the coordinator's hand-over fallback that a start whose signals were all in by signalsAt (ms after
 // the spawn) must not show. The fallback's 8-second timer starts after the spawn, so such a start leaves it no
 // room; a slower one (a heavily loaded machine) may meet the fallback first, which is what it is for, and then
@@ -283,4 +286,4 @@ function isMainWindow(w) {
   return !(w.width === 800 && w.height === 750)
 }
 
-module.exports = { unexpectedFallback, isMainWindow, descendants, processesIn, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }
+module.exports = { onScreen, unexpectedFallback, isMainWindow, descendants, processesIn, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }

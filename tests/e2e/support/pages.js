@@ -80,4 +80,17 @@ function jpeg(base64) {
   return { marked, format, width: Number(width), height: Number(height), mean: Number(mean) }
 }
 
-module.exports = { invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, netWmState, frameRect, jpeg }
+// Counts presses whose drag request the host has answered: the bridge asks the host on mouse-down before
+// this listener runs, and the host answers a page's shell calls in order, so a call made here is answered
+// after the drag request was dealt with.
+const watchHandledPresses = (page) =>
+  page.evaluate(() => {
+    window.__e2eHandledPresses = 0
+    window.addEventListener('mousedown', () => {
+      window.__velko.shell('window.label').finally(() => window.__e2eHandledPresses++)
+    }, true)
+  })
+
+const handledPresses = (page) => page.evaluate(() => window.__e2eHandledPresses)
+
+module.exports = { watchHandledPresses, handledPresses, invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, netWmState, frameRect, jpeg }

@@ -9,8 +9,8 @@
 
 const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
-const { waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
-const { frameRect } = require('../support/pages')
+const { onScreen, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
+const { frameRect, watchHandledPresses, handledPresses } = require('../support/pages')
 const { startCloud } = require('../support/cloud')
 const { waitForRoute } = require('../support/session')
 
@@ -23,7 +23,6 @@ const pointerTo = (display, x, y) => display.run('xdotool', ['mousemove', String
 // The main window's X id once the launch window has handed over to it and closed (the launch window sits
 // above it, always on top, until then) and the sign-in page has given it its size.
 async function signInWindow(display, host) {
-  const onScreen = (w) => w.x > -10000 && w.y > -10000
   const found = await waitFor('the sign-in window alone on screen', () => {
     const shown = xWindows(display).filter(onScreen)
     return shown.length === 1 && shown[0].width === 360 && shown[0].height === 560 ? shown[0] : null
@@ -43,25 +42,21 @@ async function settledRect(display, id, what = 'the window to come to rest') {
   }, 10000, 50)
 }
 
-// Counts what the page sees of the pointer. `handled` counts presses whose drag request the host has
-// answered: the bridge asks the host on mouse-down before this listener runs, and the host answers a
-// page's shell calls in order, so a call made here is answered after the drag request was dealt with.
-const watchPointer = (page) =>
-  page.evaluate(() => {
-    const seen = { presses: 0, handled: 0, clicks: [], move: null }
+// Counts what the page sees of the pointer, and the presses the host has handled (`handled`).
+async function watchPointer(page) {
+  await watchHandledPresses(page)
+  await page.evaluate(() => {
+    const seen = { clicks: [], move: null }
     window.__e2ePointer = seen
-    window.addEventListener('mousedown', () => {
-      seen.presses++
-      window.__velko.shell('window.label').finally(() => seen.handled++)
-    }, true)
     window.addEventListener('mousemove', (event) => { seen.move = [event.clientX, event.clientY] }, true)
     window.addEventListener('click', (event) => {
       const marked = event.target.closest('[data-toolbox]')
       seen.clicks.push(marked ? marked.getAttribute('data-toolbox') : event.target.className || event.target.tagName)
     }, true)
   })
+}
 
-const pointerSeen = (page) => page.evaluate(() => ({ ...window.__e2ePointer }))
+const pointerSeen = (page) => page.evaluate(() => ({ ...window.__e2ePointer, handled: window.__e2eHandledPresses }))
 
 // A point on screen inside the element the selector names, with the element the page finds there.
 async function screenPoint(page, display, id, selector, { dx = 0.5, dy = 0.5 } = {}) {

@@ -9,7 +9,7 @@ const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
 const WebSocket = require('ws')
-const { unexpectedFallback, processesIn, waitFor, startDisplay, startHost, pageFor, xWindows, isMainWindow } = require('../support/host')
+const { onScreen, unexpectedFallback, processesIn, waitFor, startDisplay, startHost, pageFor, xWindows, isMainWindow } = require('../support/host')
 
 const invoke = (page, command, args) =>
   page.evaluate((c, a) => window.__velko.invoke(c, a).then((value) => ({ ok: value }), (error) => ({ error })), command, args)
@@ -121,7 +121,7 @@ describe('the hub beside the stand-ins', () => {
     assert.ok(positions.every((at, i) => at >= 0 && (i === 0 || at > positions[i - 1])), `lines out of order:\n${handed.join('\n')}`)
     assert.ok(handed.includes('[引导] 收到 main:rendered 信号'))
     await waitFor('the launch window to close', () => !xWindows(display).some((w) => w.width === 800 && w.height === 750), 20000)
-    await waitFor('the main window on screen', () => xWindows(display).some((w) => isMainWindow(w) && w.x + w.width > 0), 10000)
+    await waitFor('the main window on screen', () => xWindows(display).some((w) => isMainWindow(w) && onScreen(w)), 10000)
     // The hand-over came from both signals, not from the coordinator's 8-second fallback.
     assert.deepEqual(unexpectedFallback(host, both.at), [])
     for (const once of ['[系统] 就绪，通知渲染进程', '[引导] 收到 system-ready 信号', '[WebSocket] 客户端注册: velko-server ']) {

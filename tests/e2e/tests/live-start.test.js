@@ -9,13 +9,13 @@ const assert = require('node:assert/strict')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
-const { waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
+const { onScreen, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
 const { startCloud } = require('../support/cloud')
 const { signInThroughHost, waitForRoute } = require('../support/session')
 const { connectConsole } = require('../../standins/console-control')
 
 const textOf = (page) => page.evaluate(() => document.body.innerText)
-const mainOnScreen = (display) => xWindows(display).some((w) => w.width === 980 && w.height === 650 && w.x + w.width > 0 && w.y + w.height > 0)
+const mainOnScreen = (display) => xWindows(display).some((w) => w.width === 980 && w.height === 650 && onScreen(w))
 
 // The hall's text can paint before its window reaches the hall's size, so both are awaited: a start pressed
 // earlier would read the still-small window as already hidden.

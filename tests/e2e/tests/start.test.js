@@ -9,13 +9,13 @@ const http = require('node:http')
 const path = require('node:path')
 const { spawn } = require('node:child_process')
 const os = require('node:os')
-const { unexpectedFallback, failingConfigBinary, sleep, waitFor, startDisplay, startHost, pageFor, xWindows, isMainWindow } = require('../support/host')
+const { onScreen, unexpectedFallback, failingConfigBinary, sleep, waitFor, startDisplay, startHost, pageFor, xWindows, isMainWindow } = require('../support/host')
+const { watchHandledPresses, handledPresses } = require('../support/pages')
 
 const invoke = (page, command, args) =>
   page.evaluate((c, a) => window.__velko.invoke(c, a).then((value) => ({ ok: value }), (error) => ({ error })), command, args)
 
 const rootWindow = (display) => display.run('xwininfo', ['-root']).match(/Window id: (0x[0-9a-f]+)/)[1]
-const onScreen = (w) => w.x + w.width > 0 && w.y + w.height > 0
 const managed = (display) => display.run('wmctrl', ['-l']).split('\n').filter(Boolean).map((line) => line.split(/\s+/)[0])
 const sameId = (a, b) => parseInt(a, 16) === parseInt(b, 16)
 
@@ -332,14 +332,7 @@ describe('pages and their storage', () => {
     const host = await startHost(display, { mediaServer: 'hold' })
     try {
       const launch = await pageFor(host, 'launch')
-      // Counts presses whose drag request the host has answered: the bridge asks on mouse-down before this
-      // listener runs, and the host answers a page's shell calls in order.
-      await launch.evaluate(() => {
-        window.__e2eHandled = 0
-        window.addEventListener('mousedown', () => {
-          window.__velko.shell('window.label').finally(() => window.__e2eHandled++)
-        }, true)
-      })
+      await watchHandledPresses(launch)
       const before = await waitFor('the launch window', () => xWindows(display).find((w) => w.width === 800 && onScreen(w)))
       // Not the screen's centre, where the pointer starts: a move must really happen.
       const x = before.x + 300
@@ -347,7 +340,7 @@ describe('pages and their storage', () => {
       display.run('xdotool', ['mousemove', String(x), String(y)])
       display.run('xdotool', ['mousedown', '1'])
       // The hand moves once the host has begun the move, as one that holds the button a moment does.
-      await waitFor('the press handled by the host', () => launch.evaluate(() => window.__e2eHandled === 1))
+      await waitFor('the press handled by the host', async () => (await handledPresses(launch)) === 1)
       for (let step = 1; step <= 10; step++) {
         display.run('xdotool', ['mousemove', String(x + step * 12), String(y + step * 6)])
       }
