@@ -64,6 +64,15 @@ struct MonitorArea {
 
 enum class RunEvent { ready, exit_requested, final_exit };
 
+enum class NotificationUrgency { normal, critical };
+
+// A message for the desktop's notification area, shown where the user looks when no window of ours is.
+struct DesktopNotification {
+    std::string title;
+    std::string body;  // plain text: the backend escapes whatever its notification service would read as markup
+    NotificationUrgency urgency = NotificationUrgency::normal;
+};
+
 using ListenerId = std::uint64_t;
 // Host listeners receive the payload as JSON text ("null" when there is none).
 using EventListener = std::function<void(const std::string& payload_json)>;
@@ -113,6 +122,9 @@ public:
     virtual std::optional<MonitorArea> primary_monitor() = 0;
     // Native folder picker; waits for the user; none when cancelled.
     virtual std::optional<std::string> pick_folder(const std::string& title, const std::optional<std::string>& start) = 0;
+    // Shows a desktop notification without waiting for it; a shell without a notification service drops
+    // it. Each one replaces the previous one, so a burst of messages leaves one on screen, not a pile.
+    virtual void notify_desktop(const DesktopNotification&) {}
 
     // Asks the run loop to end with the code; the final exit step then runs.
     virtual void exit_app(int code) = 0;

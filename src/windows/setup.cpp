@@ -9,6 +9,7 @@
 #include "lib/log.h"
 #include "remote_capture/capture_state.h"
 #include "lib/text.h"
+#include "windows/desktop_notifications.h"
 #include "windows/plugin_windows.h"
 #include "windows/window_service.h"
 #include "updater/pending_update.h"
@@ -54,6 +55,10 @@ Result<void> listen_with_shell(const ShellHandle& shell, const std::string& even
 
 Result<void> listen_for_window_requests(const ShellHandle& shell) {
     return listen_with_shell(shell, "request-create-window", on_request_create_window);
+}
+
+Result<void> listen_for_desktop_notifications(const ShellHandle& shell) {
+    return listen_with_shell(shell, desktop_notification_event, on_desktop_notification);
 }
 
 Result<void> listen_for_window_ready(const ShellHandle& shell) {
@@ -180,6 +185,7 @@ Result<void> setup_app(const ShellHandle& shell) {
 
     if (auto coordinator = start_boot_coordinator(shell); !coordinator) return coordinator.failure();
     if (auto listening = listen_for_window_ready(shell); !listening) return listening;
+    if (auto listening = listen_for_desktop_notifications(shell); !listening) return listening;
     // Last, so that every listener of a hub event exists before the hub can raise one.
     start_hub(shell);
     return ok();

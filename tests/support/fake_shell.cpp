@@ -223,6 +223,16 @@ std::optional<std::string> FakeShell::pick_folder(const std::string& title, cons
     return folder_choice;
 }
 
+void FakeShell::notify_desktop(const platform::DesktopNotification& notification) {
+    std::lock_guard lock(m_mutex);
+    m_notifications.push_back(notification);
+}
+
+std::vector<platform::DesktopNotification> FakeShell::notifications() {
+    std::lock_guard lock(m_mutex);
+    return m_notifications;
+}
+
 void FakeShell::exit_app(int code) {
     std::lock_guard lock(m_mutex);
     if (!exit_code) exit_code = code;

@@ -70,6 +70,7 @@ public:
     Result<void> allow_asset_dir(const std::filesystem::path& dir) override;
     std::optional<platform::MonitorArea> primary_monitor() override;
     std::optional<std::string> pick_folder(const std::string& title, const std::optional<std::string>& start) override;
+    void notify_desktop(const platform::DesktopNotification& notification) override;
 
     void exit_app(int code) override;
     void run_on_ui(std::function<void()> fn, bool wait) override;
@@ -91,6 +92,7 @@ public:
     // the time-out passed first. For events raised on other threads.
     bool wait_for_events(const std::string& name, std::size_t count = 1,
                          std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    std::vector<platform::DesktopNotification> notifications();
     std::vector<std::string> operations();  // "show main", "close a", ... in call order
     FakeWindow window(const std::string& label);
     // Raises a window event as the UI would (focus, destroyed).
@@ -112,6 +114,7 @@ private:
     std::condition_variable_any m_delivered;
     std::vector<RecordedEvent> m_events;
     std::vector<std::string> m_operations;
+    std::vector<platform::DesktopNotification> m_notifications;
     std::map<platform::ListenerId, std::pair<std::string, platform::EventListener>> m_listeners;
     platform::ListenerId m_next_listener = 1;
 };

@@ -25,6 +25,22 @@ bool left_button_held() {
     return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
 }
 
+// The window edges a resize drag takes, named by compass points as the bridge names them.
+std::optional<Qt::Edges> resize_edges(const std::string& name) {
+    if (name.empty() || name.size() > 2) return std::nullopt;
+    Qt::Edges edges;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        // A vertical edge (n, s) comes first, a horizontal one last: "ne" and "e", never "en" or "nn".
+        if (i == 0 && c == 'n') edges |= Qt::TopEdge;
+        else if (i == 0 && c == 's') edges |= Qt::BottomEdge;
+        else if (i + 1 == name.size() && c == 'e') edges |= Qt::RightEdge;
+        else if (i + 1 == name.size() && c == 'w') edges |= Qt::LeftEdge;
+        else return std::nullopt;
+    }
+    return edges;
+}
+
 // Granted in the permission table but not built into this shell: say so, rather than that it is refused.
 Result<JsonValue> not_available(const std::string& name) {
     return fail(format("`{}` is not available in this shell", name));
@@ -141,7 +157,17 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
         // The request comes a round trip after the press. After a quick click the button is already up, and
         // a move begun now would follow the pointer until the next click.
         if (!left_button_held()) return fail("the left mouse button is no longer down");
-        if (!record->view->windowHandle()->startSystemMove()) return fail("the window system refused to move");
+        auto edge = args.find("edge");
+        if (edge == args.end() || edge->is_null()) {
+            if (!record->view->windowHandle()->startSystemMove()) return fail("the window system refused to move");
+            return JsonValue(nullptr);
+        }
+        auto edges = edge->is_string() ? resize_edges(edge->get<std::string>()) : std::nullopt;
+        if (!edges) return fail("edge must be one of n, s, e, w, ne, nw, se, sw");
+        QWebEngineView* view = record->view;
+        if (view->minimumSize() == view->maximumSize() || view->isMaximized() || view->isFullScreen())
+            return fail("the window cannot be resized");
+        if (!view->windowHandle()->startSystemResize(*edges)) return fail("the window system refused to resize");
         return JsonValue(nullptr);
     }
     return not_available(name);

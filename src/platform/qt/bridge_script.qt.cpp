@@ -88,8 +88,69 @@ constexpr const char* bridge_body = R"JS(
     }
     return false;
   };
+  // A frameless window has no border of its own to grab: the outer few pixels of a resizable window are its
+  // resize edges, with the desktop's pointer shapes, and a press there starts the desktop's own resize. The
+  // window's state is asked again after each resize, so a maximized or fullscreen window has no edges.
+  var edgeSize = 5;
+  var cornerSize = 14;
+  var resizable = false;
+  var refreshResizable = function () {
+    Promise.all([call('shell', 'window.is_resizable', {}), call('shell', 'window.is_maximized', {}),
+      call('shell', 'window.is_fullscreen', {})])
+      .then(function (state) { resizable = state[0] === true && !state[1] && !state[2]; })
+      .catch(function () { resizable = false; });
+  };
+  refreshResizable();
+  window.addEventListener('resize', refreshResizable);
+  var edgeAt = function (x, y) {
+    if (!resizable) return '';
+    var width = window.innerWidth;
+    var height = window.innerHeight;
+    var top = y < edgeSize;
+    var bottom = y >= height - edgeSize;
+    var left = x < edgeSize;
+    var right = x >= width - edgeSize;
+    if (!top && !bottom && !left && !right) return '';
+    // Near a corner either edge grabs the corner, which is easier to hit than the crossing of two thin edges.
+    if (top || bottom) { left = left || x < cornerSize; right = right || x >= width - cornerSize; }
+    if (left || right) { top = top || y < cornerSize; bottom = bottom || y >= height - cornerSize; }
+    return (top ? 'n' : bottom ? 's' : '') + (left ? 'w' : right ? 'e' : '');
+  };
+  var edgeCursors = { n: 'ns-resize', s: 'ns-resize', e: 'ew-resize', w: 'ew-resize', ne: 'nesw-resize',
+    sw: 'nesw-resize', nw: 'nwse-resize', se: 'nwse-resize' };
+  var edgeSheet = null;
+  var shownEdge = '';
+  var showEdge = function (edge) {
+    if (edge === shownEdge || !document.documentElement) return;
+    if (!edgeSheet) {
+      // A sheet of its own, adopted rather than put in the page's tree: the page's elements keep their own
+      // cursors everywhere but on the edges.
+      edgeSheet = new CSSStyleSheet();
+      edgeSheet.replaceSync(Object.keys(edgeCursors).map(function (name) {
+        var on = 'html[data-velko-resize-edge="' + name + '"]';
+        return on + ', ' + on + ' * { cursor: ' + edgeCursors[name] + ' !important; }';
+      }).join('\n'));
+      document.adoptedStyleSheets = document.adoptedStyleSheets.concat([edgeSheet]);
+    }
+    shownEdge = edge;
+    if (edge) document.documentElement.setAttribute('data-velko-resize-edge', edge);
+    else document.documentElement.removeAttribute('data-velko-resize-edge');
+  };
+  window.addEventListener('mousemove', function (event) {
+    // A press that began inside (a slider dragged to the border) keeps its own pointer.
+    if (event.buttons === 0) showEdge(edgeAt(event.clientX, event.clientY));
+  }, true);
+  document.addEventListener('mouseout', function (event) { if (!event.relatedTarget) showEdge(''); }, true);
   window.addEventListener('mousedown', function (event) {
-    if (event.button !== 0 || event.detail > 1 || !dragRegion(event.target)) return;
+    if (event.button !== 0) return;
+    var edge = edgeAt(event.clientX, event.clientY);
+    if (edge) {
+      event.preventDefault();
+      event.stopPropagation();
+      call('shell', 'window.start_dragging', { edge: edge }).catch(function () {});
+      return;
+    }
+    if (event.detail > 1 || !dragRegion(event.target)) return;
     call('shell', 'window.start_dragging', {}).catch(function () {});
   }, true);
 )JS";

@@ -138,6 +138,7 @@ public:
     Result<void> allow_asset_dir(const std::filesystem::path& dir) override;
     std::optional<MonitorArea> primary_monitor() override;
     std::optional<std::string> pick_folder(const std::string& title, const std::optional<std::string>& start) override;
+    void notify_desktop(const DesktopNotification& notification) override;
 
     void exit_app(int code) override;
     void run_on_ui(std::function<void()> fn, bool wait) override;
@@ -197,6 +198,7 @@ private:
     std::atomic<bool> m_exiting{false};
     std::atomic<int> m_exit_code{0};
     RunEventCallback m_on_event;
+    std::uint32_t m_last_notification = 0;  // UI thread only: the notification the next one replaces
     std::unique_ptr<HttpClient> m_http;  // made at the first request; UI thread only
     std::unique_ptr<HttpClient> m_storage_http;  // likewise
 };

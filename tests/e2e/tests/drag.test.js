@@ -1,8 +1,9 @@
 // The drag region of a frameless window, driven with the real pointer as a user drives it: a press held and
 // moved on the title bar moves the window by the pointer's offset and leaves it there; a quick click leaves
 // it where it is and no later pointer move drags it; a title-bar button (marked no-drag inside the bar's
-// drag region) clicks without moving the window. The window is the signed-out main window, which shows the
-// sign-in page with its title bar.
+// drag region) clicks without moving the window; the frameless window's edges show the desktop's resize
+// pointers, and a press held and moved on a corner resizes it from that corner. The window is the signed-out
+// main window, which shows the sign-in page with its title bar.
 //
 // Helpers live here, not in support/: pointer and page probes for dragging only.
 'use strict'
@@ -174,5 +175,34 @@ describe('the drag region of the sign-in window', () => {
     await host.waitForLine('[窗口] window-ready: 显示 help', 30000)
     const after = await settledRect(display, id)
     assert.deepEqual([after.left, after.top], [before.left, before.top])
+  })
+  test('the bottom-right corner shows the resize pointer, and a press moved there resizes the window from it', async () => {
+    const before = await settledRect(display, id)
+    const inner = await main.evaluate(() => [window.innerWidth, window.innerHeight])
+    // Two pixels inside the page's own bottom-right corner.
+    const border = [before.width - inner[0], before.height - inner[1]]
+    const x = before.left + before.width - border[0] / 2 - 2
+    const y = before.top + before.height - border[1] / 2 - 2
+    await pageFollowsPointer(main, display, id, x, y)
+    const pointerShape = () => main.evaluate(() => ({
+      edge: document.documentElement.getAttribute('data-velko-resize-edge'),
+      cursor: getComputedStyle(document.elementFromPoint(window.innerWidth - 2, window.innerHeight - 2)).cursor,
+    }))
+    assert.deepEqual(await pointerShape(), { edge: 'se', cursor: 'nwse-resize' })
+    const [dx, dy] = [140, 90]
+    await press(main, display, x, y)
+    moveHeld(display, x, y, dx, dy)
+    await waitFor('the window to grow with the held pointer', () => {
+      const rect = frameRect(display, id)
+      return near(rect.width, before.width + dx) && near(rect.height, before.height + dy)
+    }, 10000)
+    display.run('xdotool', ['mouseup', '1'])
+    const after = await settledRect(display, id)
+    assert.deepEqual([after.left, after.top], [before.left, before.top], 'the opposite corner stays put')
+    assert.ok(near(after.width, before.width + dx) && near(after.height, before.height + dy),
+      `resized to ${after.width}x${after.height} from ${before.width}x${before.height}, not by ${dx},${dy}`)
+    // Back inside the page the pointer is the page's own again.
+    await pageFollowsPointer(main, display, id, x - 100, y - 100)
+    assert.equal((await pointerShape()).edge, null)
   })
 })
