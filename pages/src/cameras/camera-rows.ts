@@ -18,8 +18,10 @@ export function toPlazaCamera(item: Item): PlazaCamera {
   }
 }
 
+const plazaGroupFallback = '广场赛事'
+
 export function plazaGroupName(item: Item): string {
-  return text(item.publisherName) || text(item.eventName) || '广场赛事'
+  return text(item.publisherName) || text(item.eventName) || plazaGroupFallback
 }
 
 export function toPlazaGroup(item: Item, camerasReply: unknown): PlazaCameraGroup {
@@ -53,6 +55,28 @@ export function marketEntries(groups: PlazaCameraGroup[]): CameraEntry[] {
 }
 
 export type CameraFilter = 'all' | 'remote' | 'market'
+
+const livingMark = '（直播中）'
+const defaultName = /^机位(\d+)$/
+
+/**
+ * A camera's name as the window shows it. The store keeps the names the live director hands on ("机位{id}",
+ * "（直播中）" after a live one); shown, they read in the interface language.
+ */
+export function shownCameraName(name: string, t: (key: string, values?: Record<string, unknown>) => string): string {
+  const living = name.endsWith(livingMark)
+  const bare = living ? name.slice(0, -livingMark.length) : name
+  const numbered = defaultName.exec(bare)
+  const shown = numbered ? t('cameras.defaultName', { id: numbered[1] }) : bare
+  return living ? t('cameras.living', { name: shown }) : shown
+}
+
+/** The owner as the window shows it: the square's fallback group name reads in the interface language. */
+export function shownOwnerName(entry: CameraEntry, t: (key: string) => string): string {
+  const name = ownerName(entry)
+  if (!name) return t('cameras.unknownOwner')
+  return entry.position === 'market' && name === plazaGroupFallback ? t('cameras.plazaGroup') : name
+}
 
 /** The owner's nickname, or "" when the entry names none (the window then shows its unknown-user text). */
 export function ownerName(entry: CameraEntry): string {

@@ -1,5 +1,6 @@
 // Texts of the camera-position window, in both languages. Camera and group names the store builds
-// ("机位{id}", "（直播中）", "广场赛事") are data the live director hands on as well and stay with the store.
+// ("机位{id}", "（直播中）", "广场赛事") are data the live director hands on as well and stay with the store;
+// the window shows them in the interface language.
 import { defineMessages } from '@/shell/messages'
 
 export default defineMessages(
@@ -12,6 +13,9 @@ export default defineMessages(
     empty: ' 暂无机位 ',
     remoteFailed: '获取机位列表失败',
     plazaFailed: '获取广场赛事列表失败',
+    defaultName: '机位{id}',
+    living: '{name}（直播中）',
+    plazaGroup: '广场赛事',
   },
   {
     title: 'Camera positions',
@@ -21,5 +25,8 @@ export default defineMessages(
     empty: 'No camera positions',
     remoteFailed: 'Could not load the camera positions',
     plazaFailed: 'Could not load the event-square events',
+    defaultName: 'Camera {id}',
+    living: '{name} (live)',
+    plazaGroup: 'Event square',
   },
 )

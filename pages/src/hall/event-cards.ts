@@ -1,27 +1,42 @@
 // Cards of the home tab, built from the user's own events and from event-square events alike.
+import { t } from '@/shell/catalogue'
 import { positiveId } from './ids'
 import type { PlazaEvent } from './plaza'
 import type { CloudEvent, EventView } from '../matches'
 
-// A card is the event view the competitions manager works with; the home tab never reads its teams or matches.
-export type EventCard = Omit<EventView, 'sport_id' | 'teams' | 'matchs'> & { teams: unknown[]; matchs: unknown[] }
+// A card is the event view the competitions manager works with; the home tab never reads its teams or
+// matches. The counts are what the list reply says, none when it says nothing: an event's teams and matches
+// are loaded only in the competitions manager, and a card must not claim an event has none.
+export type EventCard = Omit<EventView, 'sport_id' | 'teams' | 'matchs'> & {
+  teams: unknown[]
+  matchs: unknown[]
+  teamCount: number | null
+  matchCount: number | null
+}
 
 // The user's own events arrive as the same records the competitions manager lists.
 export type OwnEvent = CloudEvent
 
 export type HomeCategory = 'created' | 'broadcast' | 'favorite'
 
-export const homeCategories: readonly { value: HomeCategory; label: string; empty: string }[] = [
-  { value: 'created', label: '我创建的', empty: '暂无我创建的赛事' },
-  { value: 'broadcast', label: '我转播的', empty: '暂无我转播的赛事' },
-  { value: 'favorite', label: '我收藏的', empty: '暂无我收藏的赛事' },
+export const homeCategories: readonly { value: HomeCategory; labelKey: string; emptyKey: string }[] = [
+  { value: 'created', labelKey: 'main.home.created', emptyKey: 'main.home.emptyCreated' },
+  { value: 'broadcast', labelKey: 'main.home.broadcast', emptyKey: 'main.home.emptyBroadcast' },
+  { value: 'favorite', labelKey: 'main.home.favorite', emptyKey: 'main.home.emptyFavorite' },
 ]
 
 function text(value: unknown): string {
   return typeof value === 'string' ? value : ''
 }
 
+// A count the reply carries: the length of a list it sends, else a count field; none when it has neither.
+export function replyCount(list: unknown, count: unknown): number | null {
+  if (Array.isArray(list)) return list.length
+  return typeof count === 'number' && Number.isInteger(count) && count >= 0 ? count : null
+}
+
 export function cardFromOwnEvent(event: OwnEvent): EventCard {
+  const extra = event as unknown as Record<string, unknown>
   return {
     id: positiveId(event.id) ?? 0,
     user_id: 0,
@@ -38,6 +53,8 @@ export function cardFromOwnEvent(event: OwnEvent): EventCard {
     status: typeof event.status === 'number' ? event.status : 0,
     teams: [],
     matchs: [],
+    teamCount: replyCount(extra.teams, extra.teamCount),
+    matchCount: replyCount(extra.matchs, extra.matchCount),
   }
 }
 
@@ -61,19 +78,21 @@ export function cardFromPlazaEvent(event: PlazaEvent, formatDay: (seconds: numbe
     status: event.ended ? 2 : event.living ? 1 : 0,
     teams: [],
     matchs: [],
+    teamCount: null,
+    matchCount: null,
   }
 }
 
 export function cardStatusLabel(status: number): string {
   switch (status) {
     case 0:
-      return '未开始'
+      return t('main.card.notStarted')
     case 1:
-      return '进行中'
+      return t('main.card.running')
     case 2:
-      return '已结束'
+      return t('main.card.ended')
     default:
-      return '未知状态'
+      return t('main.card.unknownStatus')
   }
 }
 
@@ -85,8 +104,9 @@ export function filterCards(cards: readonly EventCard[], search: string): EventC
 }
 
 export function emptyText(category: HomeCategory, search: string): string {
-  if (search.trim()) return '未找到匹配的赛事'
-  return homeCategories.find((item) => item.value === category)?.empty ?? ''
+  if (search.trim()) return t('main.home.noMatch')
+  const found = homeCategories.find((item) => item.value === category)
+  return found ? t(found.emptyKey) : ''
 }
 
 export function ownEventsFromReply(reply: unknown): OwnEvent[] {

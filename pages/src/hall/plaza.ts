@@ -22,22 +22,16 @@ export interface PlazaPage {
 
 export type PlazaFilter = '' | 'living' | 'noapply'
 
-export const plazaFilters: readonly { value: PlazaFilter; label: string }[] = [
-  { value: '', label: '全部' },
-  { value: 'living', label: '直播中' },
-  { value: 'noapply', label: '免申请' },
+export const plazaFilters: readonly { value: PlazaFilter; labelKey: string }[] = [
+  { value: '', labelKey: 'main.plaza.filterAll' },
+  { value: 'living', labelKey: 'main.plaza.filterLiving' },
+  { value: 'noapply', labelKey: 'main.plaza.filterNoApply' },
 ]
 
 // The fee arrives in fen; whole fen are formatted with integer arithmetic so 1005 reads 10.05, never 10.04.
 export function feeYuan(fen: number): string {
   const whole = Math.round(fen)
   return `${Math.floor(whole / 100)}.${String(whole % 100).padStart(2, '0')}`
-}
-
-export function feeLine(event: Pick<PlazaEvent, 'broadcastFee' | 'needApply'>): string {
-  const fee = Number(event.broadcastFee)
-  const price = fee > 0 ? `转播费 ¥${feeYuan(fee)}` : '免费转播'
-  return `${price} · ${event.needApply ? '需申请转播' : '免申请转播'}`
 }
 
 export type PlazaStatus = 'ended' | 'living' | 'waiting'
@@ -48,15 +42,10 @@ export function plazaStatus(event: Pick<PlazaEvent, 'ended' | 'living'>): PlazaS
   return 'waiting'
 }
 
-export const plazaStatusLabel: Record<PlazaStatus, string> = {
-  ended: '已结束',
-  living: '直播中',
-  waiting: '未开播',
-}
-
-// Toasts name the event between corner brackets: 已收藏「决赛」.
-export function namedToast(prefix: string, eventName: string | undefined): string {
-  return `${prefix}「${eventName ?? ''}」`
+// Toasts name the event between the quotation marks of the interface language: 已收藏「决赛」, Added to
+// favourites: “Final”.
+export function namedToast(prefix: string, eventName: string | undefined, locale: 'zh-cn' | 'en' = 'zh-cn'): string {
+  return locale === 'en' ? `${prefix}: “${eventName ?? ''}”` : `${prefix}「${eventName ?? ''}」`
 }
 
 function asList(value: unknown): PlazaEvent[] {

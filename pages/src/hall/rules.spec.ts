@@ -5,7 +5,8 @@ import { favoriteIdsFromReply, parseFavorites, serializeFavorites } from './favo
 import { positiveId } from './ids'
 import { createLatestRequest } from './latest-request'
 import { clampPage, jumpTarget, pageCount, pagerButtons, pageSlice } from './paging'
-import { feeLine, feeYuan, namedToast, plazaPageFromReply, plazaStatus } from './plaza'
+import { feeYuan, namedToast, plazaPageFromReply, plazaStatus } from './plaza'
+import { feeLine } from './plaza-texts'
 import { sportLabel } from './sports'
 
 describe('fee line', () => {

@@ -10,7 +10,8 @@ import { positiveId } from './ids'
 import { namedToast, type PlazaEvent } from './plaza'
 
 export function useFavorites() {
-  const { t } = useI18n()
+  const { t, locale } = useI18n()
+  const language = () => (locale?.value === 'en' ? 'en' : 'zh-cn')
   const account = useAccountStore()
   const ids = ref<Set<number>>(readStoredFavorites())
   let toggling = false
@@ -30,8 +31,8 @@ export function useFavorites() {
   }
 
   function show(added: boolean, event: PlazaEvent): void {
-    if (added) toast.success(namedToast(t('main.hotEvents.favorited'), event.eventName))
-    else toast.info(namedToast(t('main.hotEvents.unfavorited'), event.eventName))
+    if (added) toast.success(namedToast(t('main.hotEvents.favorited'), event.eventName, language()))
+    else toast.info(namedToast(t('main.hotEvents.unfavorited'), event.eventName, language()))
   }
 
   async function toggle(event: PlazaEvent): Promise<void> {

@@ -68,4 +68,36 @@ describe('the home tab', () => {
     expect(home.failed.value).toBe(true)
     expect(home.loading.value).toBe(false)
   })
+
+  it('a quiet refresh shows a new event without a loading state, keeps the list when it fails, and the older of two overlapping loads never wins', async () => {
+    const home = useHome()
+    await home.load()
+    calls.ownEvents.mockResolvedValueOnce(own(21))
+    const refreshing = home.load({ quiet: true })
+    expect(home.loading.value).toBe(false)
+    await refreshing
+    expect(home.shown.value).toHaveLength(21)
+    calls.ownEvents.mockRejectedValueOnce(new Error('502'))
+    await home.load({ quiet: true })
+    expect([home.failed.value, home.shown.value.length]).toEqual([false, 21])
+    let answerSlow: (value: unknown) => void = () => undefined
+    calls.ownEvents.mockReturnValueOnce(new Promise((resolve) => (answerSlow = resolve))).mockResolvedValueOnce(own(3))
+    const slow = home.load({ quiet: true })
+    await home.load({ quiet: true })
+    answerSlow(own(30))
+    await slow
+    expect(home.shown.value).toHaveLength(3)
+  })
+
+  it.each([
+    [{ id: 1, name: 'a' }, null, null],
+    [{ id: 1, name: 'a', teams: [{}, {}, {}, {}], matchs: [{}, {}, {}, {}] }, 4, 4],
+    [{ id: 1, name: 'a', teamCount: 4, matchCount: 0 }, 4, 0],
+    [{ id: 1, name: 'a', teamCount: -1, matchCount: '4' }, null, null],
+  ])('card counts come from the list reply %j, else are left out', async (event, teams, matches) => {
+    calls.ownEvents.mockResolvedValue({ list: [event] })
+    const home = useHome()
+    await home.load()
+    expect(home.shown.value.map((card) => [card.teamCount, card.matchCount])).toEqual([[teams, matches]])
+  })
 })

@@ -43,21 +43,34 @@ export function useHome() {
     }
   }
 
-  async function load(): Promise<void> {
-    loading.value = true
-    failed.value = false
+  // Only the latest load writes: a refresh may overlap the load before it.
+  let latest = 0
+
+  /**
+   * Loads both lists. A quiet load (the refresh when the main window regains focus, after the user may
+   * have created an event in the competitions manager) shows no loading state and keeps the shown lists
+   * when it fails.
+   */
+  async function load({ quiet = false }: { quiet?: boolean } = {}): Promise<void> {
+    const mine = ++latest
+    const current = () => alive && mine === latest
+    if (!quiet) {
+      loading.value = true
+      failed.value = false
+    }
     try {
       const reply = await hallApi.ownEvents()
-      if (!alive) return
+      if (!current()) return
       own.value = ownEventsFromReply(reply).map(cardFromOwnEvent)
+      failed.value = false
     } catch {
-      if (!alive) return
+      if (!current() || quiet) return
       failed.value = true
     } finally {
-      loading.value = false
+      if (mine === latest) loading.value = false
     }
     const events = await loadFavorites()
-    if (alive) favorites.value = events.map((event) => cardFromPlazaEvent(event, formatDay))
+    if (current()) favorites.value = events.map((event) => cardFromPlazaEvent(event, formatDay))
   }
 
   const categoryList = computed<EventCard[]>(() => {

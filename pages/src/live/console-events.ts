@@ -7,14 +7,19 @@ import { handleStatsShortcut } from './stats-shortcut'
 import { findMaterial, findScene } from './state'
 import { isRecord, toNumber, type JsonRecord, type SceneMaterial } from './types'
 
+// Names the cloud stores for what the console creates without one: data, the same in every language.
 export const consoleTexts = {
   newScene: '新场景',
-  streamError: '直播流拉流失败',
-  imageSceneMissing: '图片素材上传失败：当前场景未同步到服务器',
-  imageEmpty: '图片素材上传失败：文件内容为空',
-  imageNoAddress: '图片上传失败：服务器未返回文件地址',
-  imageFailed: '图片上传失败，请检查网络或重试',
   imageDefaultName: '图片素材',
+}
+
+// Catalogue keys of the toasts.
+export const consoleToasts = {
+  streamError: 'live.console.streamError',
+  imageSceneMissing: 'live.console.imageSceneMissing',
+  imageEmpty: 'live.console.imageEmpty',
+  imageNoAddress: 'live.console.imageNoAddress',
+  imageFailed: 'live.console.imageFailed',
 }
 
 /**
@@ -38,7 +43,7 @@ const handlers: Record<string, Handler> = {
     if (typeof data.message === 'string' && data.message) deps.ui.toast('warning', data.message)
   },
   stream_error: async ({ deps }, data) => {
-    const message = typeof data.message === 'string' && data.message ? data.message : consoleTexts.streamError
+    const message = typeof data.message === 'string' && data.message ? data.message : deps.ui.t(consoleToasts.streamError)
     deps.ui.toast('error', message, 4000)
   },
   scene_created: sceneCreated,
@@ -219,12 +224,12 @@ async function materialImageUpload(context: LiveContext, data: JsonRecord): Prom
   const { deps } = context
   const sceneId = await mapSceneId(context, data.scene_id)
   if (sceneId === undefined) {
-    deps.ui.toast('warning', consoleTexts.imageSceneMissing)
+    deps.ui.toast('warning', deps.ui.t(consoleToasts.imageSceneMissing))
     return
   }
   const base64 = typeof data.base64 === 'string' ? data.base64 : ''
   if (!base64) {
-    deps.ui.toast('warning', consoleTexts.imageEmpty)
+    deps.ui.toast('warning', deps.ui.t(consoleToasts.imageEmpty))
     return
   }
   const text = (value: unknown, fallback: string) => (typeof value === 'string' && value ? value : fallback)
@@ -237,7 +242,7 @@ async function materialImageUpload(context: LiveContext, data: JsonRecord): Prom
     // A storage path becomes a full address, so the image can be inlined for the console.
     const address = resolveFileAddress(returned, deps.settings.fileOrigin)
     if (!address) {
-      deps.ui.toast('error', consoleTexts.imageNoAddress)
+      deps.ui.toast('error', deps.ui.t(consoleToasts.imageNoAddress))
       return
     }
     const element: JsonRecord = {
@@ -262,7 +267,7 @@ async function materialImageUpload(context: LiveContext, data: JsonRecord): Prom
       z_index: finiteOr(data.z_index, 0),
     })
   } catch {
-    deps.ui.toast('error', consoleTexts.imageFailed)
+    deps.ui.toast('error', deps.ui.t(consoleToasts.imageFailed))
   }
 }
 

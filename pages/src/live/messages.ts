@@ -18,6 +18,21 @@ const zhCn = {
   liveSeatLostTitle: '直播已中断',
   liveSeatLostBody: '本账号的直播已在其他直播界面继续，当前导播台将退出。',
   liveSeatLostConfirm: '知道了',
+  desktopNoticeTitle: 'Velko Sports 直播',
+  console: {
+    streamError: '直播流拉流失败',
+    imageSceneMissing: '图片素材上传失败：当前场景未同步到服务器',
+    imageEmpty: '图片素材上传失败：文件内容为空',
+    imageNoAddress: '图片上传失败：服务器未返回文件地址',
+    imageFailed: '图片上传失败，请检查网络或重试',
+  },
+  shortcut: {
+    noMatch: '导播台尚未同步赛程，技术统计快捷键不可用',
+    nothingToUndo: '暂无可撤销的记录',
+    notStarted: '比赛尚未开始，请先进入首阶段开始比赛',
+    notConfigured: '当前运动项目未配置该统计项',
+    failed: '技术统计记录失败，请重试',
+  },
 }
 
 const en = {
@@ -37,6 +52,21 @@ const en = {
   liveSeatLostTitle: 'Live interrupted',
   liveSeatLostBody: "This account's live session continued in another view. The current director will exit.",
   liveSeatLostConfirm: 'OK',
+  desktopNoticeTitle: 'Velko Sports broadcast',
+  console: {
+    streamError: 'The live stream could not be pulled',
+    imageSceneMissing: 'Image upload failed: the current scene is not synced to the server yet',
+    imageEmpty: 'Image upload failed: the file is empty',
+    imageNoAddress: 'Image upload failed: the server returned no file address',
+    imageFailed: 'Image upload failed. Check the network and try again',
+  },
+  shortcut: {
+    noMatch: 'The director has no match yet: statistics shortcuts are unavailable',
+    nothingToUndo: 'Nothing to undo',
+    notStarted: 'The match has not started: enter the first period to start it',
+    notConfigured: 'This statistic is not set up for the current sport',
+    failed: 'Could not record the statistic, please retry',
+  },
 }
 
 export const liveMessages = defineMessages('live', zhCn, en)

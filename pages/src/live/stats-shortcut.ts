@@ -3,12 +3,13 @@ import type { LiveDeps } from './deps'
 import type { BroadcastState } from './state'
 import { isRecord, toNumber, type JsonRecord } from './types'
 
+// Catalogue keys of the toasts.
 export const shortcutTexts = {
-  noMatch: '导播台尚未同步赛程，技术统计快捷键不可用',
-  nothingToUndo: '暂无可撤销的记录',
-  notStarted: '比赛尚未开始，请先进入首阶段开始比赛',
-  notConfigured: '当前运动项目未配置该统计项',
-  failed: '技术统计记录失败，请重试',
+  noMatch: 'live.shortcut.noMatch',
+  nothingToUndo: 'live.shortcut.nothingToUndo',
+  notStarted: 'live.shortcut.notStarted',
+  notConfigured: 'live.shortcut.notConfigured',
+  failed: 'live.shortcut.failed',
 }
 
 const plainKeys: Record<string, string> = {
@@ -43,7 +44,7 @@ function isUndoRecord(record: JsonRecord): boolean {
 export async function handleStatsShortcut(deps: LiveDeps, state: BroadcastState, data: JsonRecord): Promise<void> {
   const matchId = state.currentMatchId
   if (matchId === undefined) {
-    deps.ui.toast('warning', shortcutTexts.noMatch)
+    deps.ui.toast('warning', deps.ui.t(shortcutTexts.noMatch))
     return
   }
   try {
@@ -58,25 +59,25 @@ export async function handleStatsShortcut(deps: LiveDeps, state: BroadcastState,
         await deps.match.notifyMatchDataChanged({ matchId, kind: 'undo', source: 'director' })
         return
       }
-      deps.ui.toast('warning', shortcutTexts.nothingToUndo)
+      deps.ui.toast('warning', deps.ui.t(shortcutTexts.nothingToUndo))
       return
     }
     const view = await deps.match.getMatchView(matchId)
     const match = isRecord(view.match) ? view.match : view
     const period = typeof match.now_stage === 'string' ? match.now_stage : ''
     if (period === 'R-0') {
-      deps.ui.toast('warning', shortcutTexts.notStarted)
+      deps.ui.toast('warning', deps.ui.t(shortcutTexts.notStarted))
       return
     }
     const statType = statKeyFor(String(data.action ?? ''), match.sport)
     if (!statType) {
-      deps.ui.toast('warning', shortcutTexts.notConfigured)
+      deps.ui.toast('warning', deps.ui.t(shortcutTexts.notConfigured))
       return
     }
     const entityId = data.side === 'guest' ? match.guest_team_id : match.home_team_id
     await deps.match.postMatchRecord({ matchId, entityType: 'team', entityId, statType, value: 1, period })
     await deps.match.notifyMatchDataChanged({ matchId, kind: 'record', source: 'director' })
   } catch {
-    deps.ui.toast('error', shortcutTexts.failed)
+    deps.ui.toast('error', deps.ui.t(shortcutTexts.failed))
   }
 }

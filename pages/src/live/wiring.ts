@@ -18,6 +18,7 @@ import {
   type SceneMaterialInput,
 } from '@/material-doc'
 import { currentLocale, t } from '@/shell/catalogue'
+import { notifyDesktop } from '@/shell/desktop-notification'
 import { emitToAll } from '@/shell/window-client'
 import type { ImageFetchReply, LiveDeps, LiveRest, LiveUi, RestOptions } from './deps'
 import { createSourcesPlaceholder } from './sources'
@@ -38,6 +39,8 @@ const rest: LiveRest = {
 const ui: LiveUi = {
   toast(theme, text, durationMs) {
     void MessagePlugin[theme]({ content: text, duration: durationMs ?? 3000 })
+    // While the broadcast runs nobody sees this window's toasts: warnings and errors go to the desktop too.
+    if (theme !== 'success') notifyDesktop(theme, text, t('live.desktopNoticeTitle'))
   },
   confirmDanger(request) {
     const dialog = DialogPlugin.confirm({

@@ -5,6 +5,7 @@ export default defineMessages(
   'login',
   {
     subtitle: '请先登录',
+    documentTitle: '《{name}》',
     title: 'Velko Sports',
     smsLogin: '短信登录',
     passLogin: '密码登录',
@@ -47,6 +48,10 @@ export default defineMessages(
   },
   {
     subtitle: 'Please sign in',
+    title: 'Velko Sports',
+    footer: 'Velko Sports v{version}',
+    // A document's title as a link: Chinese puts it between title marks, English leaves it bare.
+    documentTitle: '{name}',
     smsLogin: 'SMS',
     passLogin: 'Password',
     scanLogin: 'Scan',
@@ -82,6 +87,7 @@ export default defineMessages(
       textAfter: '',
       placeholder: 'Enter the 6-digit SMS code',
       confirm: 'Confirm',
+      countdown: '{seconds}s',
     },
   },
 )

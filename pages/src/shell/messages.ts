@@ -37,6 +37,7 @@ export const commonMessages = defineMessages(
     networkError: '网络请求错误',
     loginExpired: '登录过期，请重新登录',
     loadMore: '加载更多',
+    openLinkFailed: '无法打开链接：本机没有可用的浏览器',
   },
   {
     confirm: 'OK',
@@ -52,6 +53,7 @@ export const commonMessages = defineMessages(
     networkError: 'Network error',
     loginExpired: 'Session expired, please sign in again',
     loadMore: 'Load More',
+    openLinkFailed: 'Could not open the link: no browser is available on this computer',
   },
 )
 
@@ -64,6 +66,19 @@ export const toolboxMessages = defineMessages(
     checkFailed: '检查更新失败',
     version: '版本号',
     language: '切换语言',
+    versionLine: '版本号(v{version})',
+    languageLine: '切换语言：{name}',
+    windows: {
+      scorekeeper: '技术统计',
+      assistant: '我的助理',
+      games: '赛事管理',
+      'camera-position': '机位管理',
+      uploader: '上传管理',
+      'material-designer': '素材设计器',
+      'material-manager': '素材管理',
+      'user-center': '用户中心',
+      'certification-center': '认证中心',
+    },
   },
   {
     checkUpdate: 'Check for updates',
@@ -72,6 +87,19 @@ export const toolboxMessages = defineMessages(
     checkFailed: 'Failed to check for updates',
     version: 'Version',
     language: 'Language',
+    versionLine: 'Version (v{version})',
+    languageLine: 'Language: {name}',
+    windows: {
+      scorekeeper: 'Technical statistics',
+      assistant: 'My assistants',
+      games: 'Competitions',
+      'camera-position': 'Camera positions',
+      uploader: 'Uploads',
+      'material-designer': 'Material designer',
+      'material-manager': 'Materials',
+      'user-center': 'User centre',
+      'certification-center': 'Certification centre',
+    },
   },
 )
 

@@ -4,7 +4,9 @@ export const brandColours: Readonly<Record<string, string>> = Object.freeze({
   '--td-brand-color-hover': '#7173ea',
   '--td-brand-color-focus': '#e9e9f7',
   '--td-brand-color-active': '#171bd3',
-  '--td-brand-color-disabled': '#d8d8f4',
+  // The dark theme's disabled tone (the kit's dark ramp uses its third step): a pale one under the kit's
+  // white button text left disabled buttons ("已同步", a picker's "确定") nearly unreadable.
+  '--td-brand-color-disabled': '#24235e',
   '--td-brand-color-light': '#ccccffff',
   '--td-brand-color-light-hover': '#6b6be7ff',
   '--td-brand-color-light-active': '#5454dfff',

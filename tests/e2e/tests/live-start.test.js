@@ -1,6 +1,7 @@
 // A broadcast started from the hall in the real host, with the director console stand-in and the stand-in
 // cloud: the console receives the user's scenes and settings, the main window hides, console and cloud stay
-// in step both ways, and the console's end brings the main window back. A console that never says hello
+// in step both ways, the console's stream error reaches the desktop's notification service while the main
+// window is hidden, and the console's end brings the main window back. A console that never says hello
 // leaves the main window shown with the failure toast.
 'use strict'
 
@@ -12,6 +13,7 @@ const path = require('node:path')
 const { onScreen, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
 const { startCloud } = require('../support/cloud')
 const { signInThroughHost, waitForRoute } = require('../support/session')
+const { startNotificationService } = require('../support/notifications')
 const { connectConsole } = require('../../standins/console-control')
 
 const textOf = (page) => page.evaluate(() => document.body.innerText)
@@ -43,13 +45,19 @@ describe('a live start from the hall', () => {
   let host
   let main
   let control
+  let notifications
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-live-'))
   const controlPath = path.join(home, 'console.sock')
 
   before(async () => {
     cloud = await startCloud()
     display = await startDisplay()
-    host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai' } })
+    notifications = await startNotificationService()
+    host = await startHost(display, {
+      home,
+      standins: true,
+      env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai', ...notifications.env },
+    })
     main = await pageFor(host, 'main')
     await signIn(main, display)
   })
@@ -57,6 +65,7 @@ describe('a live start from the hall', () => {
   after(async () => {
     control?.close()
     await host?.stop()
+    await notifications?.stop()
     await display?.stop()
     await cloud?.stop()
   })
@@ -113,6 +122,17 @@ describe('a live start from the hall', () => {
     assert.equal(extra.ok, false)
     const { state } = await control.request({ op: 'state' })
     assert.equal(state.received.filter((a) => a.cmd === 'scene_sync').length, before + 1)
+  })
+
+  test('a stream error while the main window is hidden reaches the desktop as a notification, and the page as a toast', async () => {
+    assert.equal(mainOnScreen(display), false)
+    const message = '机位2 拉流失败 <rtmp://10.0.0.2/live>'
+    await control.request({ op: 'event', event: 'stream_error', data: { message } })
+    const shown = await notifications.waitForShown('of the stream error', (n) => n.body.includes('机位2 拉流失败'))
+    // Notification services read markup in the body: the console's text arrives escaped, to show as it is.
+    assert.deepEqual([shown.app_name, shown.summary, shown.body, shown.urgency],
+      ['Velko Sports', 'Velko Sports 直播', '机位2 拉流失败 &lt;rtmp://10.0.0.2/live&gt;', 2])
+    await waitFor('the toast in the hidden page', async () => (await textOf(main)).includes(message), 20000)
   })
 
   test("the console's end brings the main window back and releases the seat", async () => {

@@ -1,0 +1,97 @@
+// Every text the areas show comes from the catalogue and reads as English in English mode: each Chinese key
+// has an English entry in English punctuation, and no page source writes interface text outside the
+// catalogues.
+import { readFileSync, readdirSync, statSync } from 'node:fs'
+import { join, relative } from 'node:path'
+import { describe, expect, it } from 'vitest'
+import { catalogue } from './catalogue'
+import type { MessageTree } from './messages'
+
+function leaves(tree: MessageTree, prefix = ''): Map<string, string> {
+  const found = new Map<string, string>()
+  for (const [key, value] of Object.entries(tree)) {
+    const path = prefix ? `${prefix}.${key}` : key
+    if (typeof value === 'string') found.set(path, value)
+    else for (const [inner, text] of leaves(value, path)) found.set(inner, text)
+  }
+  return found
+}
+
+const chinese = /[\u3400-\u9fff]/
+// Full-width marks that belong to Chinese sentences only.
+const fullWidth = /[：；，。！？《》「」『』【】（）]/
+
+describe('the English catalogue', () => {
+  const zh = leaves(catalogue['zh-cn'] as MessageTree)
+  const en = leaves(catalogue.en as MessageTree)
+
+  it('has an entry for every Chinese text', () => {
+    expect([...zh.keys()].filter((key) => !en.has(key))).toEqual([])
+  })
+
+  it('holds no key the Chinese catalogue lacks, so no English text is left unused', () => {
+    expect([...en.keys()].filter((key) => !zh.has(key))).toEqual([])
+  })
+
+  it('is written in English with English punctuation', () => {
+    const wrong = [...en].filter(([, text]) => chinese.test(text) || fullWidth.test(text)).map(([key, text]) => `${key}: ${text}`)
+    expect(wrong).toEqual([])
+  })
+})
+
+// Sources that may hold Chinese outside the catalogues, each for its reason: data the cloud, the director
+// console or the statistics schemas define in Chinese (and the tables that read it), log lines for the
+// developers, and texts that are values rather than interface texts.
+const allowed: Record<string, string> = {
+  'matches/periods.ts': 'period names are the console\'s and the schemas\' data',
+  'material-doc/roles.ts': 'material roles are the document format\'s names',
+  'material-doc/test-fixtures.ts': 'test data',
+  'live/test-fakes.ts': 'test data',
+  'live/console-events.ts': 'material_edit trace lines for the developers',
+  'live/failures.ts': 'the cloud\'s reply text it recognises',
+  'live/match-feed.ts': 'team labels the console draws on the score bar',
+  'live/scene-sync.ts': 'the material name the console shows',
+  'cameras/camera-api.ts': 'an error thrown to the log',
+  'matches/games-api.ts': 'request errors raised to the log',
+  'matches/match-api.ts': 'request errors raised to the log',
+  'matches/types.ts': 'comments on the cloud\'s fields',
+  'matches/match-view.ts': 'the period the cloud sends',
+  'shell/fonts.ts': 'font family names',
+  'launch/cube.ts': 'a comment',
+  'shell/tool-windows.ts': 'the registry\'s names, the window system\'s titles; the title bars show them from the catalogue',
+  'cameras/camera-rows.ts': 'the names the store hands on, and the patterns that show them translated',
+  'updater/update-flow.ts': 'log lines',
+  'shell/window-client.ts': 'log lines',
+}
+
+function sources(folder: string): string[] {
+  return readdirSync(folder).flatMap((name) => {
+    const path = join(folder, name)
+    if (statSync(path).isDirectory()) return sources(path)
+    if (!/\.(ts|vue)$/.test(name) || /\.spec\.ts$|messages\.ts$|\.d\.ts$/.test(name)) return []
+    return [path]
+  })
+}
+
+// Chinese in string literals and in template text; comments do not count.
+function chineseTexts(source: string): string[] {
+  const code = source.replace(/\/\*[\s\S]*?\*\//g, '').replace(/<!--[\s\S]*?-->/g, '').replace(/(^|[^:'"`])\/\/.*$/gm, '$1')
+  // Font family names are names, not texts.
+  return code
+    .split('\n')
+    .filter((line) => chinese.test(line) && !/font-family/.test(line))
+    .map((line) => line.trim())
+}
+
+describe('the page sources', () => {
+  it('write no interface text outside the catalogues', () => {
+    const root = join(__dirname, '..')
+    const found: string[] = []
+    for (const file of sources(root)) {
+      const name = relative(root, file)
+      if (name in allowed) continue
+      for (const line of chineseTexts(readFileSync(file, 'utf8'))) found.push(`${name}: ${line}`)
+    }
+    expect(found).toEqual([])
+  })
+})
