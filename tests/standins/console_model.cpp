@@ -66,7 +66,13 @@ void apply_known(ConsoleModel& model, const std::string& cmd, const json& action
 
 std::string apply_action(ConsoleModel& model, const json& action, std::int64_t number, std::int64_t at_ms) {
     std::string cmd = action.is_object() ? text_of(action, "cmd") : "";
-    model.received.push_back({number, cmd, at_ms});
+    json fields = json::object();
+    if (action.is_object()) {
+        // Scene contents are kept in `scenes`; repeating their inlined images here would bloat every state.
+        for (const auto& [key, value] : action.items())
+            if (key != "cmd" && (cmd != "scene_sync" || key == "id" || key == "name")) fields[key] = value;
+    }
+    model.received.push_back({number, cmd, at_ms, std::move(fields)});
     if (!action.is_object()) return "(not an action) " + cut(action.dump(), 80);
     apply_known(model, cmd, action);
     std::string line = cmd.empty() ? "(no cmd)" : cmd;
@@ -89,13 +95,25 @@ std::size_t count_received(const ConsoleModel& model, const std::string& cmd) {
         std::count_if(model.received.begin(), model.received.end(), [&](const ReceivedAction& a) { return a.cmd == cmd; }));
 }
 
+json add_result_data(ConsoleModel& model, const json& action) {
+    std::string cmd = action.is_object() ? text_of(action, "cmd") : "";
+    if (cmd.starts_with("output_add_")) return {{"output_id", model.next_output++}};
+    if (!cmd.starts_with("source_add_")) return json::object();
+    std::int64_t source = model.next_source++;
+    if (cmd != "source_add_srt") return {{"source_id", source}};
+    bool rendezvous = text_of(action, "mode") == "rendezvous";
+    json data = {{"source_id", source}, {"host", "127.0.0.1"}, {"port", 10000 + source}, {"mode", rendezvous ? "rendezvous" : "listener"}};
+    if (rendezvous) data["nat"] = "nonsymmetric";
+    return data;
+}
+
 json to_json(const ConsoleModel& model) {
     json scenes = json::array();
     for (const auto& scene : model.scenes)
         scenes.push_back({{"id", scene.id}, {"name", scene.name}, {"materials", scene.materials}});
     json received = json::array();
     for (const auto& action : model.received)
-        received.push_back({{"number", action.number}, {"cmd", action.cmd}, {"at_ms", action.at_ms}});
+        received.push_back({{"number", action.number}, {"cmd", action.cmd}, {"at_ms", action.at_ms}, {"fields", action.fields}});
     return {{"scenes", scenes},
             {"output_scene", model.output_scene},
             {"editing_scene", model.editing_scene},

@@ -21,6 +21,7 @@ struct ReceivedAction {
     std::int64_t number = 0;  // the hub's command number
     std::string cmd;
     std::int64_t at_ms = 0;   // since the stand-in started
+    nlohmann::json fields = nlohmann::json::object();  // the action less `cmd`; a scene sync keeps its id and name
 };
 
 struct ConsoleModel {
@@ -33,6 +34,8 @@ struct ConsoleModel {
     std::vector<std::string> debug_log;
     std::vector<ReceivedAction> received;
     std::int64_t next_local_scene = 1;
+    std::int64_t next_output = 1;  // output and source ids, each numbered from 1 per process as a console does
+    std::int64_t next_source = 1;
 };
 
 // Applies one received action and answers the line the stand-in prints for it, such as
@@ -43,6 +46,12 @@ std::string apply_action(ConsoleModel& model, const nlohmann::json& action, std:
 std::string next_local_scene_id(ConsoleModel& model);
 
 std::size_t count_received(const ConsoleModel& model, const std::string& cmd);
+
+// What a console's successful result of an action carries: a new `output_id` for an output add, a new
+// `source_id` for a source add, and for an SRT source also where the phone pushes to (`host`, `port`,
+// `mode`: "rendezvous" when asked for, else "listener"; `nat` "nonsymmetric" for a rendezvous). Other
+// actions carry an empty object.
+nlohmann::json add_result_data(ConsoleModel& model, const nlohmann::json& action);
 
 nlohmann::json to_json(const ConsoleModel& model);
 

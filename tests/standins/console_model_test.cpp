@@ -71,9 +71,38 @@ TEST(ConsoleModel, KeepsScenesInFirstArrivalOrderAndFollowsSwitchesAndSettings) 
     EXPECT_EQ(state["match"], json::parse(R"({"home_score":"3"})"));
     EXPECT_EQ(state["debug_log"], json::array({"material_edit 收到"}));
     ASSERT_EQ(state["received"].size(), 11u);
-    EXPECT_EQ(state["received"][4], json::parse(R"({"at_ms":50,"cmd":"scene_delete","number":5})"));
+    EXPECT_EQ(state["received"][4], json::parse(R"({"at_ms":50,"cmd":"scene_delete","fields":{"id":"local-1"},"number":5})"));
+    // A scene sync keeps only which scene it was; its materials are in `scenes`.
+    EXPECT_EQ(state["received"][0]["fields"], json::parse(R"({"id":"1","name":"A"})"));
     EXPECT_EQ(standin::count_received(model, "scene_sync"), 4u);
 }
+
+struct AddCase {
+    const char* name;
+    json action;
+    json data;
+};
+
+class ConsoleAdd : public ::testing::TestWithParam<AddCase> {};
+
+TEST_P(ConsoleAdd, AnswersWithTheIdsAConsoleGives) {
+    ConsoleModel model;
+    // One earlier add of each kind: outputs and sources count apart.
+    standin::add_result_data(model, {{"cmd", "output_add_rtmp"}});
+    standin::add_result_data(model, {{"cmd", "source_add_hls"}});
+    EXPECT_EQ(standin::add_result_data(model, GetParam().action), GetParam().data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ConsoleAdd,
+    ::testing::Values(
+        AddCase{"Whip", {{"cmd", "output_add_whip"}}, {{"output_id", 2}}},
+        AddCase{"Relay", {{"cmd", "source_add_relay"}}, {{"source_id", 2}}},
+        AddCase{"SrtListener", {{"cmd", "source_add_srt"}}, json::parse(R"({"source_id":2,"host":"127.0.0.1","port":10002,"mode":"listener"})")},
+        AddCase{"SrtRendezvous", {{"cmd", "source_add_srt"}, {"mode", "rendezvous"}},
+                json::parse(R"({"source_id":2,"host":"127.0.0.1","port":10002,"mode":"rendezvous","nat":"nonsymmetric"})")},
+        AddCase{"Other", {{"cmd", "scene_switch"}}, json::object()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleModel, GivesLocalSceneIdsInTurn) {
     ConsoleModel model;

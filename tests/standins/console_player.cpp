@@ -41,8 +41,9 @@ constexpr std::uint64_t read_limit = 512ull * 1024 * 1024;
 struct ResultPolicy {
     bool silent = false;  // send no result at all
     bool ok = true;
-    json data = json::object();
+    json data = json::object();  // merged over the ids and addresses the stand-in gives an add
     std::string error;
+    int delay_ms = 0;  // the result follows the action after this long
 };
 
 class Player;
@@ -203,17 +204,30 @@ private:
             finish(0);
             return;
         }
-        answer_command(number, cmd);
+        answer_command(number, action);
         wake_waiters();
     }
 
-    void answer_command(const json& number, const std::string& cmd) {
+    void answer_command(const json& number, const json& action) {
+        std::string cmd = action.is_object() ? action.value("cmd", "") : "";
         auto found = m_policies.find(cmd);
         const ResultPolicy& policy = found != m_policies.end() ? found->second : m_default_policy;
         if (policy.silent) return;
-        json result = {{"type", "result"}, {"id", number}, {"ok", policy.ok}, {"data", policy.data}};
+        json data = policy.data;
+        if (policy.ok) {
+            data = add_result_data(m_model, action);
+            if (policy.data.is_object()) data.update(policy.data);
+        }
+        json result = {{"type", "result"}, {"id", number}, {"ok", policy.ok}, {"data", data}};
         if (!policy.ok) result["error"] = policy.error;
-        send(result.dump());
+        if (policy.delay_ms <= 0) {
+            send(result.dump());
+            return;
+        }
+        auto timer = std::make_shared<net::steady_timer>(m_io, std::chrono::milliseconds(policy.delay_ms));
+        timer->async_wait([this, timer, text = result.dump()](beast::error_code ec) {
+            if (!ec) send(text);
+        });
     }
 
     void wake_waiters() {
@@ -253,6 +267,7 @@ private:
         policy.ok = request.value("ok", true);
         policy.data = request.value("data", json::object());
         policy.error = request.value("error", "");
+        policy.delay_ms = request.value("delay_ms", 0);
         if (request.contains("cmd")) m_policies[request.value("cmd", "")] = policy;
         else m_default_policy = policy;
     }

@@ -188,6 +188,22 @@ TEST(ConsolePlayer, FollowsTheResultPolicyPerCommandAndByDefault) {
     EXPECT_EQ(console.hub_read(), json::parse(R"({"data":{"source_id":"s1"},"id":3,"ok":true,"type":"result"})"));
 }
 
+TEST(ConsolePlayer, NumbersItsOutputsAndSourcesAndCanHoldAResultBack) {
+    ConsoleUnderTest console;
+    console.hub_read();
+    console.command(1, {{"cmd", "output_add_rtmp"}, {"url", "rtmp://x"}});
+    EXPECT_EQ(console.hub_read(), json::parse(R"({"data":{"output_id":1},"id":1,"ok":true,"type":"result"})"));
+    console.control({{"op", "policy"}, {"cmd", "source_add_srt"}, {"data", {{"nat", "symmetric"}}}, {"delay_ms", 300}});
+    console.command(2, {{"cmd", "source_add_srt"}, {"mode", "rendezvous"}, {"phone_addr", "1.2.3.4:5"}});
+    console.command(3, {{"cmd", "scene_switch"}, {"id", "1"}});
+    // The held result comes after the next command's.
+    EXPECT_EQ(console.hub_read(), json::parse(R"({"data":{},"id":3,"ok":true,"type":"result"})"));
+    EXPECT_EQ(console.hub_read(),
+              json::parse(R"({"data":{"host":"127.0.0.1","mode":"rendezvous","nat":"symmetric","port":10001,"source_id":1},"id":2,"ok":true,"type":"result"})"));
+    json received = console.control({{"op", "state"}})["state"]["received"];
+    EXPECT_EQ(received[1]["fields"], json::parse(R"({"mode":"rendezvous","phone_addr":"1.2.3.4:5"})"));
+}
+
 TEST(ConsolePlayer, AnswersAWaitOnceEnoughMatchingCommandsArrived) {
     ConsoleUnderTest console;
     console.hub_read();

@@ -87,10 +87,12 @@ export function createCloudSocket(
     const inner = isRecord(data) ? data : {}
     const innerData = isRecord(inner.data) ? inner.data : {}
     const type = typeof inner.type === 'string' ? inner.type : ''
+    // In the room form the sender rides on the envelope; signal handlers read it from the signal itself.
+    const signal = innerData.from_user_id === undefined ? { ...innerData, from_user_id: inner.from_user_id } : innerData
     if (type === 'mainWebRTCMessage') {
-      if (options.handleWebRtc) handleMainSignal(innerData)
+      if (options.handleWebRtc) handleMainSignal(signal)
     } else if (type === 'webRTCMessage') {
-      options.onWebRtcSignal?.(innerData)
+      options.onWebRtcSignal?.(signal)
     } else if (type) {
       onMessage(type, { ...innerData, from_user_id: inner.from_user_id, platform: inner.platform })
     }

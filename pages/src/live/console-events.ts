@@ -66,7 +66,7 @@ export async function handleConsoleEvent(context: LiveContext, payload: unknown)
   if (!isRecord(payload) || typeof payload.event !== 'string') return
   const data = isRecord(payload.data) ? payload.data : {}
   try {
-    if (context.deps.sources.handleConsoleEvent(payload.event, data)) return
+    if (context.sources.handleConsoleEvent(payload.event, data)) return
     const handler = handlers[payload.event]
     if (handler) await handler(context, data)
   } catch {
@@ -356,7 +356,7 @@ async function materialDeleted(context: LiveContext, data: JsonRecord): Promise<
   const removed = findMaterial(scene, materialId)
   if (scene && removed) {
     scene.materials = scene.materials.filter((material) => material !== removed)
-    await Promise.all([deps.sources.reconcilePlazaRelays(state.scenes), deps.sources.reconcileLiveStreams(state.scenes)])
+    await Promise.all([context.sources.reconcilePlazaRelays(state.scenes), context.sources.reconcileLiveStreams(state.scenes)])
   }
   try {
     await deps.rest.delete(`/user/live/material/${materialId}`)

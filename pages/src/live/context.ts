@@ -1,6 +1,6 @@
 // The live director's parts wired together once per page; every handler receives this one context and
 // reads the broadcast that is current when it runs.
-import type { LiveDeps } from './deps'
+import type { LiveDeps, LiveSources } from './deps'
 import { createImageInliner, type ImageInliner } from './images'
 import { writeLastScenes } from './last-scenes'
 import { createMatchFeed, type MatchFeed } from './match-feed'
@@ -24,6 +24,7 @@ export interface LiveContext {
   saves: MaterialSaves
   feed: MatchFeed
   seat: SeatKeeper
+  sources: LiveSources
   /** Sends one console action; resolves to its command number. */
   send(action: DirectorAction): Promise<unknown>
   storeLastScenes(): void
@@ -37,16 +38,18 @@ export function createLiveContext(deps: LiveDeps): LiveContext {
     maxImageBytes: deps.settings.imageMaxBytes,
     maxTotalBytes: deps.settings.imageCacheBytes,
   })
+  const sources = deps.sources({ deps, state, send })
   const context: LiveContext = {
     deps,
     state,
     inliner,
     send,
+    sources,
     sync: createSceneSync({
       state,
       converters: deps.converters,
       inliner,
-      sources: deps.sources,
+      sources,
       send,
       defaultDelayMs: deps.settings.resyncDelayMs,
     }),

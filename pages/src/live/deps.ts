@@ -1,5 +1,6 @@
 // Everything the live director needs from outside itself. The page wires the real bridge, cloud client,
 // converters and match module in; tests hand in fakes, so the director's rules run without Vue or a host.
+import type { BroadcastState } from './state'
 import type { DirectorAction, JsonRecord, LiveScene, MaterialDoc, SceneMaterial } from './types'
 
 export type Unlisten = () => void
@@ -47,8 +48,8 @@ export interface LiveUi {
   confirmDanger(request: ConfirmRequest): void
   alert(request: AlertRequest): void
   navigate(path: string): void
-  /** A catalogue text by key. */
-  t(key: string): string
+  /** A catalogue text by key; `values` fill its "{name}" placeholders. */
+  t(key: string, values?: Record<string, unknown>): string
 }
 
 export interface LiveUser {
@@ -89,6 +90,7 @@ export interface CloudSocketLike {
   connect(): void
   disconnect(): void
   send(message: unknown): void
+  status(): 'disconnected' | 'connecting' | 'connected' | 'error'
 }
 
 export interface CloudSocketOptions {
@@ -119,6 +121,38 @@ export interface LiveSources {
   /** True when the room message was one of the sources' own. */
   handleRoomMessage(type: string, data: JsonRecord): boolean
   handleCommandResult(payload: unknown): void
+}
+
+/** What the sources module reaches of the broadcast: built once the context exists. */
+export interface SourcesHost {
+  deps: LiveDeps
+  state: BroadcastState
+  send(action: DirectorAction): Promise<unknown>
+}
+
+export type LiveSourcesFactory = (host: SourcesHost) => LiveSources
+
+/** A remote camera as the camera-position store lists it. */
+export interface RemoteCameraRow {
+  id?: unknown
+  user_id?: unknown
+  name?: unknown
+  user?: { nickname?: unknown } | null
+  [key: string]: unknown
+}
+
+export interface PlazaCameraGroupRow {
+  plazaId: number
+  name: string
+  cameras: Array<{ cameraId: number; name: string; living: boolean }>
+}
+
+/** The camera-position store's lists, which the console asks for. */
+export interface LiveCameras {
+  refreshRemoteCameras(): Promise<void>
+  remoteCameras(): RemoteCameraRow[]
+  refreshPlazaCameras(): Promise<void>
+  plazaGroups(): PlazaCameraGroupRow[]
 }
 
 export interface ImageFetchReply {
@@ -156,7 +190,8 @@ export interface LiveDeps {
   converters: LiveConverters
   match: LiveMatchModule
   createSocket: CloudSocketFactory
-  sources: LiveSources
+  sources: LiveSourcesFactory
+  cameras: LiveCameras
   fetchImage(url: string): Promise<ImageFetchReply>
   storage: LiveStorage
   settings: LiveSettings

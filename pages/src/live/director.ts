@@ -74,7 +74,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
         const { state } = context
         state.consoleConnected = false
         context.sync.clearPending()
-        deps.sources.stopAll().catch(() => undefined)
+        context.sources.stopAll().catch(() => undefined)
         void context.seat.release()
       })
       .then(() => undefined)
@@ -86,7 +86,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     installed.console = true
     await Promise.all([
       deps.host.listen('director:event', (payload) => void handleConsoleEvent(context, payload)),
-      deps.host.listen('director:cmd-result', (payload) => deps.sources.handleCommandResult(payload)),
+      deps.host.listen('director:cmd-result', (payload) => context.sources.handleCommandResult(payload)),
       deps.host.listen('designer-material-saved', (payload) => void onDesignerSaved(payload)),
     ])
   }
@@ -194,7 +194,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
       throw new ConsoleNotConnected()
     }
 
-    deps.sources.sendHostList().catch(() => undefined)
+    context.sources.sendHostList().catch(() => undefined)
 
     for (const build of builds) {
       const action = await build.payload
@@ -212,7 +212,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
       state.outputSceneId = choice.output
       await context.send({ cmd: 'scene_switch', id: String(choice.output) })
     }
-    await deps.sources.reconcileLiveStreams(state.scenes)
+    await context.sources.reconcileLiveStreams(state.scenes)
 
     const user = deps.account.user()
     const permission = await deps.rest
@@ -227,7 +227,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
 
     state.socket?.disconnect()
     const socket = deps.createSocket((type, data) => void handleRoomMessage(context, type, data), {
-      onWebRtcSignal: (data) => deps.sources.onSourceSignal(data),
+      onWebRtcSignal: (data) => context.sources.onSourceSignal(data),
       onConnected: () => {
         if (state.rooms.size > 0) socket.send({ action: 'subscribe', rooms: [...state.rooms] })
       },

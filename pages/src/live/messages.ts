@@ -33,6 +33,22 @@ const zhCn = {
     notConfigured: '当前运动项目未配置该统计项',
     failed: '技术统计记录失败，请重试',
   },
+  sources: {
+    targetHostMissing: '请先在设置 → 直播中选择目标主机',
+    directPushFailed: '远程主机直连推流启动失败，请检查网络或改用云端中继',
+    relayPushFailed: '远程主机推流启动失败，请稍后重试',
+    plazaCameraMissing: '直播广场未挂载机位：请在设置 → 直播 → 直播广场中选择赛事与机位',
+    plazaPushFailed: '直播广场推流启动失败，请稍后重试',
+    platformUnsupported: '该直播平台类型暂不支持',
+    natSymmetric:
+      '机位 {camera} 当前网络为对称型 NAT（symmetric），P2P 打洞大概率失败。建议调整网络（如切换到移动热点/路由器开启端口映射）后再推流。',
+    natOpen: '机位 {camera} 网络可打洞（非对称 NAT），正在建立直连…',
+    mountEventsFailed: '获取可挂载的广场赛事失败，请检查网络或登录状态',
+    mountCamerasFailed: '获取机位列表失败，请稍后重试',
+    mountCameraAddFailed: '新增机位失败，请检查机位名称是否重复',
+    plazaRelayUnpaid: '广场机位 {camera} 转播费未支付，暂不拉流',
+    plazaRelayFailed: '广场机位 {camera} 拉流失败，请重试',
+  },
 }
 
 const en = {
@@ -66,6 +82,22 @@ const en = {
     notStarted: 'The match has not started: enter the first period to start it',
     notConfigured: 'This statistic is not set up for the current sport',
     failed: 'Could not record the statistic, please retry',
+  },
+  sources: {
+    targetHostMissing: 'Choose a target host first in Settings → Live',
+    directPushFailed: 'Direct push to the remote host failed to start. Check the network or use the cloud relay',
+    relayPushFailed: 'Push to the remote host failed to start, please retry later',
+    plazaCameraMissing: 'No live plaza camera mounted: choose an event and a camera in Settings → Live → Live plaza',
+    plazaPushFailed: 'Live plaza push failed to start, please retry later',
+    platformUnsupported: 'This live platform type is not supported yet',
+    natSymmetric:
+      'Camera {camera} is behind a symmetric NAT, so P2P hole punching will most likely fail. Change the network (for example a mobile hotspot, or port forwarding on the router) before pushing.',
+    natOpen: 'Camera {camera} can be reached (non-symmetric NAT), connecting directly…',
+    mountEventsFailed: 'Failed to load the plaza events you can mount to. Check the network or your sign-in',
+    mountCamerasFailed: 'Failed to load the camera list, please retry later',
+    mountCameraAddFailed: 'Failed to add the camera. Check whether the camera name is already taken',
+    plazaRelayUnpaid: 'Plaza camera {camera}: relay fee not paid, not pulling',
+    plazaRelayFailed: 'Plaza camera {camera} failed to pull, please retry',
   },
 }
 

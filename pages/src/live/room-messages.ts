@@ -32,7 +32,7 @@ export async function handleRoomMessage(context: LiveContext, type: string, raw:
   }
   try {
     if (matchMessages.has(type)) await context.deps.match.relayDirectorMatchMessage(type, data)
-    if (context.deps.sources.handleRoomMessage(type, data)) return
+    if (context.sources.handleRoomMessage(type, data)) return
     await (roomHandlers[type] ?? (async () => undefined))(context, data)
   } catch {
     // A room message that cannot be applied leaves the broadcast as it was.
@@ -42,7 +42,7 @@ export async function handleRoomMessage(context: LiveContext, type: string, raw:
 type RoomHandler = (context: LiveContext, data: JsonRecord) => Promise<void>
 
 async function reconcile(context: LiveContext): Promise<void> {
-  const { sources } = context.deps
+  const { sources } = context
   const { scenes } = context.state
   await Promise.all([sources.reconcilePlazaRelays(scenes), sources.reconcileLiveStreams(scenes)])
 }

@@ -6,6 +6,8 @@ import type {
   ConfirmRequest,
   ImageFetchReply,
   LiveDeps,
+  PlazaCameraGroupRow,
+  RemoteCameraRow,
   RestOptions,
 } from './deps'
 import { liveMessages } from './messages'
@@ -32,8 +34,21 @@ export class FakeFailure extends Error {
 export interface FakeWorld {
   deps: LiveDeps
   invoked: Array<{ command: string; args?: Record<string, unknown> }>
-  /** The actions sent with `director_send_cmd`, in order. */
+  /** The actions sent with `director_send_cmd`, in order, and the command number each got. */
   actions: JsonRecord[]
+  numbers: number[]
+  /** Commands whose `director_send_cmd` fails. */
+  failSends: Set<string>
+  /** When true, `director_send_cmd` answers wait for `releaseAnswers`, so a result can come first. */
+  holdAnswers: boolean
+  releaseAnswers(): Promise<void>
+  /** The command number of the latest action with this `cmd`. */
+  numberOf(cmd: string): number
+  /** The console's result of one command, as the bridge hands it over. */
+  result(id: number, ok: boolean, data?: JsonRecord, error?: string): void
+  remoteCameras: RemoteCameraRow[]
+  plazaGroups: PlazaCameraGroupRow[]
+  cameraRefreshes: string[]
   restCalls: RestCall[]
   routes: Map<string, RestRoute>
   toasts: Array<{ theme: string; text: string; durationMs?: number }>
@@ -54,10 +69,11 @@ export interface FakeWorld {
   cmds(): string[]
 }
 
-function lookup(path: string): string {
+function lookup(path: string, values?: Record<string, unknown>): string {
   let node: unknown = liveMessages['zh-cn']
   for (const part of path.split('.').slice(1)) node = isRecord(node) ? node[part] : undefined
-  return typeof node === 'string' ? node : path
+  if (typeof node !== 'string') return path
+  return node.replace(/\{(\w+)\}/g, (whole, name: string) => (values && name in values ? String(values[name]) : whole))
 }
 
 export function liveScenesReply(): JsonRecord {
@@ -86,6 +102,24 @@ export function createFakeWorld(): FakeWorld {
   const world: FakeWorld = {
     invoked: [],
     actions: [],
+    numbers: [],
+    failSends: new Set(),
+    holdAnswers: false,
+    async releaseAnswers() {
+      const waiting = held.splice(0)
+      for (const release of waiting) release()
+      await settle()
+    },
+    numberOf(cmd) {
+      for (let i = world.actions.length - 1; i >= 0; i--) if (world.actions[i].cmd === cmd) return world.numbers[i]
+      throw new Error(`no ${cmd} was sent`)
+    },
+    result(id, ok, data, error) {
+      world.fire('director:cmd-result', { type: 'result', id, ok, data: data ?? null, error: error ?? null })
+    },
+    remoteCameras: [],
+    plazaGroups: [],
+    cameraRefreshes: [],
     restCalls: [],
     routes: new Map(),
     toasts: [],
@@ -109,6 +143,7 @@ export function createFakeWorld(): FakeWorld {
   }
 
   let commandNumber = 0
+  const held: Array<() => void> = []
   async function rest(method: string, path: string, body?: unknown, options?: RestOptions): Promise<never> {
     const call = { method, path, body, options }
     world.restCalls.push(call)
@@ -130,8 +165,13 @@ export function createFakeWorld(): FakeWorld {
       async invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
         world.invoked.push({ command, args })
         if (command === 'director_send_cmd') {
-          world.actions.push(args?.action as JsonRecord)
-          return ++commandNumber as T
+          const action = args?.action as JsonRecord
+          if (world.failSends.has(String(action.cmd))) throw new Error(`send of ${String(action.cmd)} failed`)
+          const number = ++commandNumber
+          world.actions.push(action)
+          world.numbers.push(number)
+          if (world.holdAnswers) await new Promise<void>((resolve) => held.push(resolve))
+          return number as T
         }
         if (command === 'director_start' && world.helloOnStart) {
           queueMicrotask(() => world.fire('director:connected', { client: 'velko-studio', version: null }))
@@ -212,10 +252,11 @@ export function createFakeWorld(): FakeWorld {
           entry.connected = false
         },
         send: (message) => entry.sent.push(message),
+        status: () => (entry.connected ? 'connected' : 'disconnected'),
       }
       return socket
     },
-    sources: {
+    sources: () => ({
       sendHostList: async () => void world.sourceCalls.push('hosts'),
       reconcileLiveStreams: async () => void world.sourceCalls.push('live-streams'),
       reconcilePlazaRelays: async () => void world.sourceCalls.push('plaza-relays'),
@@ -224,6 +265,12 @@ export function createFakeWorld(): FakeWorld {
       handleConsoleEvent: () => false,
       handleRoomMessage: () => false,
       handleCommandResult: () => undefined,
+    }),
+    cameras: {
+      refreshRemoteCameras: async () => void world.cameraRefreshes.push('remote'),
+      remoteCameras: () => world.remoteCameras,
+      refreshPlazaCameras: async () => void world.cameraRefreshes.push('plaza'),
+      plazaGroups: () => world.plazaGroups,
     },
     async fetchImage(url) {
       world.imageFetches.push(url)

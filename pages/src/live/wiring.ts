@@ -7,6 +7,7 @@ import { cloudApi, type CloudRequestOptions } from '@/cloud/api'
 import { useAccountStore } from '@/cloud/account'
 import { cloudSettings } from '@/cloud/settings'
 import { createCloudSocket } from '@/cloud/socket'
+import { useCameraPositionStore } from '@/cameras'
 import * as matches from '@/matches'
 import {
   director_element_to_canvas,
@@ -21,7 +22,7 @@ import { currentLocale, t } from '@/shell/catalogue'
 import { notifyDesktop } from '@/shell/desktop-notification'
 import { emitToAll } from '@/shell/window-client'
 import type { ImageFetchReply, LiveDeps, LiveRest, LiveUi, RestOptions } from './deps'
-import { createSourcesPlaceholder } from './sources'
+import { createLiveSources } from './sources'
 import { isRecord, toNumber, type JsonRecord } from './types'
 
 function restOptions(options?: RestOptions): CloudRequestOptions {
@@ -73,7 +74,7 @@ const ui: LiveUi = {
   navigate: (path) => {
     window.location.hash = `#${path}`
   },
-  t: (key) => t(key),
+  t: (key, values) => t(key, values),
 }
 
 // Image fetches get request numbers of their own, apart from the REST client's.
@@ -138,7 +139,14 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
       parseTeamColor: (text) => matches.parseTeamColor(text) as unknown as Record<string, { color: string; text_color: string }>,
     },
     createSocket: (onMessage, options) => createCloudSocket(onMessage, options),
-    sources: createSourcesPlaceholder(),
+    sources: (host) => createLiveSources(host),
+    // The store is the camera window's too; it is reached when the console asks, not at wiring time.
+    cameras: {
+      refreshRemoteCameras: () => useCameraPositionStore().refreshRemoteCameras(),
+      remoteCameras: () => useCameraPositionStore().remoteCameras,
+      refreshPlazaCameras: () => useCameraPositionStore().refreshPlazaCameras(),
+      plazaGroups: () => useCameraPositionStore().plazaGroups,
+    },
     fetchImage,
     storage: localStorage,
     settings: {

@@ -45,7 +45,18 @@ module.exports = function register(cloud) {
     data.relays.push({ recordId, plazaId, cameraId, matchId: Number(body.matchId) || 0, ended: false, cameras: [] })
     save()
     const base = `rtmp://127.0.0.1/relay/${plazaId}-${cameraId}`
-    return { needPay: false, camera: { ...camera, playUrl: `${base}/play` }, pullUrl: `${base}/pull`, stopUrl: `${base}/stop`, recordId, bitrateKbps: 2500 }
+    const fields = { pullUrl: `${base}/pull`, stopUrl: `${base}/stop`, recordId, bitrateKbps: 2500 }
+    const shape = data.relayReply || {}
+    // Both reply shapes are served: the pull fields beside `camera`, or all of them inside it.
+    if (shape.allInCamera) return { needPay: Boolean(shape.needPay), camera: { ...camera, playUrl: `${base}/play`, ...fields } }
+    return { needPay: Boolean(shape.needPay), camera: { ...camera, playUrl: `${base}/play` }, ...fields }
+  })
+  // {"needPay"?, "allInCamera"?}: how the next relay starts are answered.
+  cloud.control('camera-relay', (body) => {
+    const data = area(cloud.state)
+    data.relayReply = { ...(data.relayReply || {}) }
+    for (const key of ['needPay', 'allInCamera']) if (body && Object.hasOwn(body, key)) data.relayReply[key] = Boolean(body[key])
+    return data.relayReply
   })
   api.post('/user/plaza/relay/record/{id}/camera-end', ({ state, params, body }) => {
     const data = area(state)

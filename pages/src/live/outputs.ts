@@ -1,0 +1,220 @@
+// The console's outputs: pushes to a remote host (through the cloud relay as RTMP, or directly over WHIP)
+// and to the live plaza, with the WHIP signalling through the cloud. Start and stop events run one at a
+// time, so a stop never overtakes the start before it; what a push started in the cloud is ended there
+// whenever its output does not come about.
+import { apiPaths } from '@/cloud/paths'
+import type { AddResult } from './add-results'
+import { positiveId, textOf, type SourceKit } from './source-kit'
+import { toNumber, type JsonRecord } from './types'
+
+export interface LiveOutput {
+  platformId: string
+  kind: 'whip' | 'relay' | 'plaza'
+  /** 0 for a plaza push. */
+  targetUserId: number
+  streamId?: number
+  outputId?: number
+}
+
+export interface Outputs {
+  start(data: JsonRecord): Promise<void>
+  stop(): Promise<void>
+  /** The console has gone: every output ends in the cloud and every record is forgotten. */
+  consoleGone(): Promise<void>
+  /** The console's WHIP offer for a remote host. */
+  whipSignal(data: JsonRecord): void
+  /** A cloud "answer" or "candidate" from a WHIP target; true when taken. */
+  cloudSignal(type: string, from: number, data: JsonRecord): boolean
+  records: Map<string, LiveOutput>
+  whipTargets: Map<number, number>
+}
+
+export const DEFAULT_BITRATE_KBPS = 6000
+
+/** Size and rate the console reads: each left out when 0, absent or not a finite number. */
+export function pushShape(data: JsonRecord): { bitrate_kbps: number; width?: number; height?: number; fps?: number } {
+  const shape: { bitrate_kbps: number; width?: number; height?: number; fps?: number } = {
+    bitrate_kbps: toNumber(data.bitrate_kbps) || DEFAULT_BITRATE_KBPS,
+  }
+  for (const key of ['width', 'height', 'fps'] as const) {
+    const value = toNumber(data[key])
+    if (value) shape[key] = value
+  }
+  return shape
+}
+
+export function createOutputs(kit: SourceKit): Outputs {
+  const { state } = kit.host
+  const records = new Map<string, LiveOutput>()
+  const whipTargets = new Map<number, number>()
+  let queue: Promise<void> = Promise.resolve()
+
+  function inTurn(work: () => Promise<void>): Promise<void> {
+    const next = queue.then(work).catch(() => undefined)
+    queue = next
+    return next
+  }
+
+  const isCurrent = (record: LiveOutput) => records.get(record.platformId) === record
+
+  async function endInCloud(record: LiveOutput): Promise<void> {
+    if (record.kind === 'relay') {
+      await kit.post(apiPaths.remote.relayStop, { target_user_id: record.targetUserId }).catch(() => undefined)
+    } else if (record.kind === 'plaza' && record.streamId !== undefined) {
+      await kit.post(apiPaths.plaza.cameraStreamPushEnd(record.streamId), {}).catch(() => undefined)
+    }
+  }
+
+  function forgetWhipTarget(record: LiveOutput): void {
+    if (record.kind === 'whip') whipTargets.delete(record.targetUserId)
+  }
+
+  /** Ends one output everywhere: its WHIP target, its console output when known, its push in the cloud. */
+  async function end(record: LiveOutput): Promise<void> {
+    if (isCurrent(record)) records.delete(record.platformId)
+    forgetWhipTarget(record)
+    if (record.outputId !== undefined) await kit.fire({ cmd: 'output_remove', output_id: record.outputId })
+    await endInCloud(record)
+  }
+
+  function settle(record: LiveOutput, result: AddResult): void {
+    const outputId = result.ok ? positiveId(result.data.output_id) : undefined
+    if (!isCurrent(record)) {
+      // Stopped or replaced while the console was still adding it: the new output must not stay.
+      if (outputId !== undefined) void kit.fire({ cmd: 'output_remove', output_id: outputId })
+      return
+    }
+    if (outputId !== undefined) {
+      record.outputId = outputId
+      return
+    }
+    records.delete(record.platformId)
+    forgetWhipTarget(record)
+    void endInCloud(record)
+  }
+
+  async function startRemoteHost(platformId: string, data: JsonRecord, shape: ReturnType<typeof pushShape>): Promise<void> {
+    const target = positiveId(data.target_user_id)
+    if (target === undefined) {
+      kit.toast('warning', 'targetHostMissing')
+      return
+    }
+    const size = { ...shape }
+    delete (size as { bitrate_kbps?: number }).bitrate_kbps
+    if (data.push_mode === 'direct') {
+      const record: LiveOutput = { platformId, kind: 'whip', targetUserId: target }
+      records.set(platformId, record)
+      try {
+        await kit.add({ cmd: 'output_add_whip', target_user_id: target, ...shape }, 'output', (result) => settle(record, result))
+      } catch {
+        if (isCurrent(record)) records.delete(platformId)
+        kit.toast('error', 'directPushFailed')
+      }
+      return
+    }
+    let record: LiveOutput | undefined
+    try {
+      const reply = (await kit.post(apiPaths.remote.relayStart, { target_user_id: target, ...size })) as JsonRecord | null
+      const url = textOf(reply?.rtmp_url)
+      if (!url) throw new Error('the relay gave no address')
+      const started: LiveOutput = { platformId, kind: 'relay', targetUserId: target }
+      record = started
+      records.set(platformId, started)
+      await kit.add({ cmd: 'output_add_rtmp', url, ...shape }, 'output', (result) => settle(started, result))
+    } catch {
+      if (record) {
+        if (isCurrent(record)) records.delete(platformId)
+        await endInCloud(record)
+      }
+      kit.toast('error', 'relayPushFailed')
+    }
+  }
+
+  async function startPlaza(platformId: string, data: JsonRecord, shape: ReturnType<typeof pushShape>): Promise<void> {
+    const camera = positiveId(data.camera_id)
+    if (camera === undefined) {
+      kit.toast('warning', 'plazaCameraMissing')
+      return
+    }
+    let record: LiveOutput | undefined
+    try {
+      const reply = (await kit.post(apiPaths.plaza.cameraPushStart(camera), {})) as JsonRecord | null
+      const streamId = positiveId(reply?.streamId)
+      const url = textOf(reply?.pushUrl)
+      const started: LiveOutput = { platformId, kind: 'plaza', targetUserId: 0, ...(streamId ? { streamId } : {}) }
+      record = started
+      if (!url) throw new Error('the plaza gave no push address')
+      records.set(platformId, started)
+      await kit.add({ cmd: 'output_add_rtmp', url, ...shape }, 'output', (result) => settle(started, result))
+    } catch {
+      if (record) {
+        if (isCurrent(record)) records.delete(platformId)
+        await endInCloud(record)
+      }
+      kit.toast('error', 'plazaPushFailed')
+    }
+  }
+
+  return {
+    records,
+    whipTargets,
+    start: (data) =>
+      inTurn(async () => {
+        const platformId = data.platform_id === undefined || data.platform_id === null ? '' : String(data.platform_id)
+        if (!platformId) return
+        const shape = pushShape(data)
+        const kind = data.kind
+        if (kind !== 'remote_host' && kind !== 'plaza') {
+          kit.toast('warning', 'platformUnsupported')
+          return
+        }
+        // A new start for the same output ends the old one first, so its push does not run on unseen.
+        const previous = records.get(platformId)
+        if (previous) await end(previous)
+        if (kind === 'remote_host') await startRemoteHost(platformId, data, shape)
+        else await startPlaza(platformId, data, shape)
+      }),
+    stop: () =>
+      inTurn(async () => {
+        for (const record of [...records.values()]) await end(record)
+      }),
+    consoleGone: () =>
+      inTurn(async () => {
+        const ended = [...records.values()]
+        records.clear()
+        whipTargets.clear()
+        for (const record of ended) await endInCloud(record)
+      }),
+    whipSignal(data) {
+      const target = positiveId(data.target_user_id)
+      const outputId = positiveId(data.output_id)
+      const sdp = textOf(data.sdp)
+      const userId = state.userId
+      if (data.kind !== 'offer' || !sdp || target === undefined || outputId === undefined || !userId) return
+      whipTargets.set(target, outputId)
+      kit
+        .post(apiPaths.remote.indexInitConnection, {
+          type: 'offer',
+          from_user_id: userId,
+          target_user_id: target,
+          data: { sdp, type: 'offer' },
+        })
+        .catch(() => undefined)
+    },
+    cloudSignal(type, from, data) {
+      const outputId = whipTargets.get(from)
+      if (outputId === undefined) return false
+      if (type === 'answer') {
+        const sdp = textOf((data.data as JsonRecord | undefined)?.sdp)
+        if (sdp) void kit.fire({ cmd: 'whip_signal', output_id: outputId, sdp })
+        return true
+      }
+      if (type === 'candidate') {
+        const candidate = textOf((data.iceData as JsonRecord | undefined)?.candidate)
+        if (candidate) void kit.fire({ cmd: 'whip_signal', output_id: outputId, candidate })
+        return true
+      }
+      return false
+    },
+  }
+}
