@@ -1,5 +1,6 @@
 // Texts of this area, in both languages ("en" may leave keys out).
 import { defineMessages } from '@/shell/messages'
+import { materialTextsEn, materialTextsZh } from '@/materials/messages'
 
 export default defineMessages(
   'main',
@@ -44,7 +45,7 @@ export default defineMessages(
       settlement: '结算方式',
       empty: '暂无可参与的任务',
     },
-    materialEmpty: '素材管理即将开放',
+    material: materialTextsZh,
   },
   {
     menu: { home: 'Home', openLive: 'Go live', openingLive: 'Starting...', market: 'Square', popularize: 'Tasks', material: 'Materials' },
@@ -86,6 +87,6 @@ export default defineMessages(
       settlement: 'Settlement',
       empty: 'No tasks available',
     },
-    materialEmpty: 'Materials are coming soon',
+    material: materialTextsEn,
   },
 )
