@@ -73,7 +73,7 @@ export const joinSports = (names: unknown) => (Array.isArray(names) ? names.filt
 
 export interface PublishForm {
   name: string
-  categoryId?: number | null
+  categoryId?: number
   sportIds: number[]
   mtrType: string
   priceType: 'free' | 'paid'
