@@ -59,7 +59,7 @@ export interface UseReply {
   content: string
   name?: string
   mtrType?: string
-  sourceId?: number
+  sourceId?: number | string // an integer, though a cloud may send it as text
 }
 
 export interface PageReply<T> {
