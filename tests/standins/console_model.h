@@ -31,6 +31,8 @@ struct ConsoleModel {
     nlohmann::json match = nullptr;                      // the last match_update data
     nlohmann::json match_time = nullptr;
     std::vector<std::string> debug_log;
+    // Materials added from the local library, as {id, name, x, y} of the document the console received.
+    nlohmann::json library_materials = nlohmann::json::array();
     std::vector<ReceivedAction> received;
     std::int64_t next_local_scene = 1;
 };
