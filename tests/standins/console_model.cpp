@@ -59,6 +59,13 @@ void apply_known(ConsoleModel& model, const std::string& cmd, const json& action
                             {"offense_time", action.value("offense_time", json(nullptr))}};
     } else if (cmd == "debug_log") {
         model.debug_log.push_back(text_of(action, "text"));
+    } else if (cmd == "material_add_from_lib") {
+        json doc = action.value("doc", json::object());
+        if (!doc.is_object()) doc = json::object();
+        model.library_materials.push_back({{"id", text_of(action, "id")},
+                                           {"name", doc.value("name", json(""))},
+                                           {"x", doc.value("x", json(nullptr))},
+                                           {"y", doc.value("y", json(nullptr))}});
     }
 }
 
@@ -121,6 +128,7 @@ json to_json(const ConsoleModel& model) {
             {"match", model.match},
             {"match_time", model.match_time},
             {"debug_log", model.debug_log},
+            {"library_materials", model.library_materials},
             {"received", received}};
 }
 

@@ -32,6 +32,8 @@ struct ConsoleModel {
     nlohmann::json match = nullptr;                      // the last match_update data
     nlohmann::json match_time = nullptr;
     std::vector<std::string> debug_log;
+    // Materials added from the local library, as {id, name, x, y} of the document the console received.
+    nlohmann::json library_materials = nlohmann::json::array();
     std::vector<ReceivedAction> received;
     std::int64_t next_local_scene = 1;
     std::int64_t next_output = 1;  // output and source ids, each numbered from 1 per process as a console does

@@ -111,3 +111,13 @@ TEST(ConsoleModel, GivesLocalSceneIdsInTurn) {
 }
 
 }  // namespace
+
+TEST(ConsoleModel, KeepsLibraryMaterialsWithTheirDocumentPosition) {
+    ConsoleModel model;
+    json action = {{"cmd", "material_add_from_lib"},
+                   {"id", "mmabc123456"},
+                   {"doc", {{"name", "蓝色比分条"}, {"x", 0}, {"y", 0}, {"elements", json::array({json::object()})}}}};
+    EXPECT_EQ(apply_action(model, action, 1, 10), "material_add_from_lib id=mmabc123456 doc={4}");
+    EXPECT_EQ(standin::to_json(model)["library_materials"],
+              json::parse(R"([{"id":"mmabc123456","name":"蓝色比分条","x":0,"y":0}])"));
+}

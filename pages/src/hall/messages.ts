@@ -1,5 +1,6 @@
 // Texts of this area, in both languages ("en" may leave keys out).
 import { defineMessages } from '@/shell/messages'
+import { materialTextsEn, materialTextsZh } from '@/materials/messages'
 
 export default defineMessages(
   'main',
@@ -47,7 +48,6 @@ export default defineMessages(
       types: { all: '全部', live: '直播带货', video: '短视频推广', social: '图文种草', offline: '线下活动' },
       settlements: { all: '全部', fixed: '一口价', cps: '按效果付费' },
     },
-    materialEmpty: '素材管理即将开放',
     home: {
       created: '我创建的',
       broadcast: '我转播的',
@@ -93,6 +93,7 @@ export default defineMessages(
       relays: '{n}转播',
       startLine: '开赛时间：{time}',
     },
+    material: materialTextsZh,
   },
   {
     menu: { home: 'Home', openLive: 'Go live', openingLive: 'Starting...', market: 'Square', popularize: 'Tasks', material: 'Materials' },
@@ -138,7 +139,6 @@ export default defineMessages(
       types: { all: 'All', live: 'Live selling', video: 'Short videos', social: 'Posts', offline: 'Offline events' },
       settlements: { all: 'All', fixed: 'Fixed price', cps: 'Pay per result' },
     },
-    materialEmpty: 'Materials are coming soon',
     home: {
       created: 'Created',
       broadcast: 'Relayed',
@@ -184,5 +184,6 @@ export default defineMessages(
       relays: '{n} relays | {n} relay | {n} relays',
       startLine: 'Starts: {time}',
     },
+    material: materialTextsEn,
   },
 )

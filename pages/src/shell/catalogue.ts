@@ -9,10 +9,20 @@ import liveMessages from '@/live/messages'
 import gamesMessages from '@/matches/messages'
 import cameraMessages from '@/cameras/messages'
 import toolPageMessages from '@/help/messages'
+import cashierMessages from '@/cashier/messages'
 
 export const localeStorageKey = 'app-locale'
 
-const areaGroups = [loginMessages, mainMessages, updaterMessages, liveMessages, gamesMessages, cameraMessages, toolPageMessages]
+const areaGroups = [
+  loginMessages,
+  mainMessages,
+  updaterMessages,
+  liveMessages,
+  gamesMessages,
+  cameraMessages,
+  toolPageMessages,
+  cashierMessages,
+]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])
 

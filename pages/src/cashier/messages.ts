@@ -1,0 +1,42 @@
+// Texts of the cashier, in both languages.
+import { defineMessages } from '@/shell/messages'
+
+export default defineMessages(
+  'cashier',
+  {
+    title: '收银台',
+    orderPay: '订单支付',
+    balanceTag: ' 余额 ¥{balance} ',
+    qrIdle: '点击下方按钮获取支付二维码',
+    qrHint: '请使用支付宝 App 扫描二维码完成支付',
+    waiting: ' 等待支付结果…（剩余 {left} 次查询） ',
+    timedOut: ' 支付结果确认中，若已付款请稍后刷新查看 ',
+    balanceNow: '当前余额：¥{balance}',
+    balanceHint: '余额不足时请改用支付宝扫码支付',
+    payBalance: '余额支付',
+    refreshQr: '刷新二维码',
+    getQr: '获取支付二维码',
+    paySuccess: '支付成功',
+    orderFailed: '获取订单信息失败',
+    balanceIncomplete: '余额支付未完成',
+    noQr: '未获取到支付二维码，请重试',
+  },
+  {
+    title: 'Checkout',
+    orderPay: 'Order payment',
+    balanceTag: ' Balance ¥{balance} ',
+    qrIdle: 'Press the button below to get the payment QR code',
+    qrHint: 'Scan the QR code with the Alipay app to pay',
+    waiting: ' Waiting for the payment… ({left} checks left) ',
+    timedOut: ' Still confirming the payment; if you have paid, refresh later ',
+    balanceNow: 'Current balance: ¥{balance}',
+    balanceHint: 'If the balance is too low, pay by Alipay QR code instead',
+    payBalance: 'Pay from balance',
+    refreshQr: 'Refresh QR code',
+    getQr: 'Get payment QR code',
+    paySuccess: 'Payment successful',
+    orderFailed: 'Failed to read the order',
+    balanceIncomplete: 'Balance payment not completed',
+    noQr: 'No payment QR code received, please try again',
+  },
+)

@@ -1,0 +1,178 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { CashierApi, CashierOrder, PayReply } from './cashier-api'
+import { createCashierSession } from './session'
+
+function deferred<T>() {
+  let resolve!: (value: T) => void
+  let reject!: (reason: unknown) => void
+  const promise = new Promise<T>((ok, fail) => {
+    resolve = ok
+    reject = fail
+  })
+  return { promise, resolve, reject }
+}
+
+const order = (ways: string[]): CashierOrder => ({
+  title: '素材购买',
+  amount: 9.9,
+  balance: 20,
+  payWays: ways.map((type) => ({ type, name: type })),
+})
+
+function setup() {
+  const orders: Array<ReturnType<typeof deferred<CashierOrder>>> = []
+  const pays: Array<{ channel: string; reply: ReturnType<typeof deferred<PayReply>> }> = []
+  const statuses: Array<ReturnType<typeof deferred<boolean>>> = []
+  const api: CashierApi = {
+    readOrder: vi.fn(() => {
+      const d = deferred<CashierOrder>()
+      orders.push(d)
+      return d.promise
+    }),
+    pay: vi.fn((_orderNo: string, channel: string) => {
+      const d = deferred<PayReply>()
+      pays.push({ channel, reply: d })
+      return d.promise
+    }),
+    status: vi.fn(() => {
+      const d = deferred<boolean>()
+      statuses.push(d)
+      return d.promise
+    }),
+  }
+  const events = { closed: 0, succeeded: 0, errors: [] as string[], successes: [] as string[] }
+  const session = createCashierSession({
+    api,
+    notify: { error: (text) => events.errors.push(text), success: (text) => events.successes.push(text) },
+    text: (key) => ({ orderFailed: '获取订单信息失败', balanceIncomplete: '余额支付未完成', noQr: '未获取到支付二维码，请重试', paySuccess: '支付成功' })[key],
+    onClose: () => (events.closed += 1),
+    onSuccess: () => (events.succeeded += 1),
+  })
+  return { api, session, orders, pays, statuses, events }
+}
+
+const settle = () => vi.advanceTimersByTimeAsync(0)
+
+describe('cashier session', () => {
+  beforeEach(() => vi.useFakeTimers())
+  afterEach(() => vi.useRealTimers())
+
+  it('asks for the QR code at once when the first way is alipay, then polls', async () => {
+    const { session, orders, pays } = setup()
+    session.open('A1')
+    expect(session.state.loading).toBe(true)
+    orders[0].resolve(order(['alipay', 'balance']))
+    await settle()
+    expect(pays.map((p) => p.channel)).toEqual(['alipay'])
+    pays[0].reply.resolve({ paid: 0, qrCode: 'qr-text' })
+    await settle()
+    expect(session.state).toMatchObject({ qrText: 'qr-text', polling: true, left: 10, paying: false })
+  })
+
+  it.each([
+    ['balance first, not paid', ['balance'], { paid: 0 }, ['余额支付未完成'], false],
+    ['QR way without a code', ['wechat'], { paid: 0, qrCode: '' }, ['未获取到支付二维码，请重试'], false],
+    ['already paid', ['balance'], { paid: 1 }, [], true],
+  ])('%s', async (_name, ways, reply, errors, paid) => {
+    const { session, orders, pays, events, api } = setup()
+    session.open('A1')
+    orders[0].resolve(order(ways))
+    await settle()
+    session.pay()
+    session.pay() // one pay request at a time
+    expect(pays).toHaveLength(1)
+    pays[0].reply.resolve(reply)
+    await settle()
+    expect(events.errors).toEqual(errors)
+    expect(events.succeeded).toBe(paid ? 1 : 0)
+    expect(events.successes).toEqual(paid ? ['支付成功'] : [])
+    expect(session.state.polling).toBe(false)
+    expect(api.status).not.toHaveBeenCalled()
+  })
+
+  it('an order with no ways selects none and never pays', async () => {
+    const { session, orders, pays } = setup()
+    session.open('A1')
+    orders[0].resolve(order([]))
+    await settle()
+    session.pay()
+    expect(session.state.way).toBe('')
+    expect(pays).toHaveLength(0)
+  })
+
+  it('a failed order read shows its text and closes', async () => {
+    const { session, orders, events } = setup()
+    session.open('A1')
+    orders[0].reject(new Error(''))
+    await settle()
+    expect(events.errors).toEqual(['获取订单信息失败'])
+    expect(events.closed).toBe(1)
+  })
+
+  it('reports success once when the pay reply and a status check both say paid', async () => {
+    const { session, orders, pays, statuses, events } = setup()
+    session.open('A1')
+    orders[0].resolve(order(['alipay']))
+    await settle()
+    pays[0].reply.resolve({ qrCode: 'qr' })
+    await settle()
+    await vi.advanceTimersByTimeAsync(3000)
+    session.focus() // skipped: a check is out
+    expect(statuses).toHaveLength(1)
+    statuses[0].resolve(true)
+    await settle()
+    expect(events.succeeded).toBe(1)
+    expect(events.closed).toBe(1)
+    await vi.advanceTimersByTimeAsync(30_000)
+    expect(events.succeeded).toBe(1)
+  })
+
+  it('drops replies of an earlier opening and of a hidden dialog', async () => {
+    const { session, orders, pays, events } = setup()
+    session.open('OLD')
+    session.open('NEW')
+    orders[0].resolve(order(['balance']))
+    await settle()
+    expect(session.state.order).toBeNull()
+    orders[1].resolve(order(['balance']))
+    await settle()
+    session.pay()
+    session.hide()
+    pays[0].reply.resolve({ paid: 1 })
+    await settle()
+    expect(events.succeeded).toBe(0)
+    expect(events.successes).toEqual([])
+  })
+
+  it('drops a pay reply when another way was chosen meanwhile', async () => {
+    const { session, orders, pays, events } = setup()
+    session.open('A1')
+    orders[0].resolve(order(['balance', 'alipay']))
+    await settle()
+    session.pay()
+    session.choose('alipay')
+    pays[0].reply.resolve({ paid: 0 })
+    await settle()
+    expect(events.errors).toEqual([])
+    expect(session.state).toMatchObject({ way: 'alipay', paying: false, qrText: '' })
+  })
+
+  it('refreshing the QR after the checks ran out starts a new series', async () => {
+    const { session, orders, pays, statuses } = setup()
+    session.open('A1')
+    orders[0].resolve(order(['alipay']))
+    await settle()
+    pays[0].reply.resolve({ qrCode: 'qr1' })
+    await settle()
+    for (let i = 0; i < 10; i++) {
+      await vi.advanceTimersByTimeAsync(3000)
+      statuses[i].resolve(false)
+      await settle()
+    }
+    expect(session.state).toMatchObject({ polling: false, timedOut: true, qrText: 'qr1' })
+    session.pay()
+    pays[1].reply.resolve({ qrCode: 'qr2' })
+    await settle()
+    expect(session.state).toMatchObject({ polling: true, timedOut: false, left: 10, qrText: 'qr2' })
+  })
+})

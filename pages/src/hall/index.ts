@@ -1,0 +1,2 @@
+// What other areas use from the main hall.
+export { createLatestRequest, type LatestRequest } from './latest-request'

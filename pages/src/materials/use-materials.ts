@@ -1,0 +1,78 @@
+// State of the material views while they are mounted: the local library, the market with its filters,
+// and (main hall) the purchased set. Components render; these own loading and errors.
+import { reactive, ref, shallowRef } from 'vue'
+import { createWindow } from '@/shell/window-client'
+import { marketApi, type MarketFilters } from './market-api'
+import { createPagedList, initialPagedState, walkPurchased } from './paged-list'
+import { listMaterials } from './store-commands'
+import type { Choice, MarketItem, MaterialEntry, MyPublication } from './types'
+
+export const MARKET_PAGE_SIZE = 12
+
+export function useLocalLibrary() {
+  const entries = ref<MaterialEntry[]>([])
+  const loading = ref(false)
+  let loads = 0
+  async function reload(): Promise<void> {
+    const mine = ++loads
+    loading.value = true
+    try {
+      const list = await listMaterials()
+      if (mine === loads) entries.value = list
+    } catch {
+      // The old list stays.
+    } finally {
+      if (mine === loads) loading.value = false
+    }
+  }
+  return { entries, loading, reload }
+}
+
+export type LocalLibrary = ReturnType<typeof useLocalLibrary>
+
+export function useMarket() {
+  const filters = reactive<MarketFilters>({ categoryId: undefined, sportId: undefined, keyword: '', priceType: '', sort: 'new' })
+  const state = reactive(initialPagedState<MarketItem>())
+  const list = createPagedList<MarketItem>((page, size) => marketApi.list(page, size, filters), MARKET_PAGE_SIZE, state)
+  const categories = shallowRef<Choice[]>([])
+  const sports = shallowRef<Choice[]>([])
+  async function loadChoices(): Promise<void> {
+    await Promise.all([
+      marketApi.categories().then((v) => (categories.value = v), () => undefined),
+      marketApi.sports().then((v) => (sports.value = v), () => undefined),
+    ])
+  }
+  return { filters, state, list, categories, sports, loadChoices }
+}
+
+export type Market = ReturnType<typeof useMarket>
+
+export function useMyPublications() {
+  const status = ref(-1)
+  const state = reactive(initialPagedState<MyPublication>())
+  const list = createPagedList<MyPublication>((page, size) => marketApi.myList(page, size, status.value), MARKET_PAGE_SIZE, state)
+  return { status, state, list }
+}
+
+export type MyPublications = ReturnType<typeof useMyPublications>
+
+export function usePurchasedSet() {
+  const ids = shallowRef<Set<number>>(new Set())
+  let walks = 0
+  async function reload(): Promise<void> {
+    const mine = ++walks
+    try {
+      const found = await walkPurchased((page, size) => marketApi.purchased(page, size))
+      if (mine === walks) ids.value = found
+    } catch {
+      // A walk that failed part-way keeps the set it had.
+    }
+  }
+  return { ids, reload }
+}
+
+// The designer, on a new design or on a local material; a failure to open is not reported.
+export function openDesigner(localId?: string): void {
+  const route = '/plugin/material-designer' + (localId ? `?load=${encodeURIComponent(localId)}` : '')
+  void createWindow({ name: 'material-designer', route, width: 1280, height: 800, maximized: true }).catch(() => undefined)
+}

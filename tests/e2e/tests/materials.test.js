@@ -1,0 +1,179 @@
+// The material market, the cashier and the material manager in the real host, with the stand-in cloud and
+// the director console stand-in (started through the main page's bridge and connected throughout): buying
+// from the hall's balance, applying to the scene from the manager (and its failure when the console stays
+// silent), paying a QR order whose code decodes to the cloud's, and publishing a material until its review.
+'use strict'
+
+const { describe, test, before, after } = require('node:test')
+const assert = require('node:assert/strict')
+const { execFileSync } = require('node:child_process')
+const fs = require('node:fs')
+const os = require('node:os')
+const path = require('node:path')
+const jsQR = require('jsqr')
+const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
+const { startCloud } = require('../support/cloud')
+const { invoke } = require('../support/pages')
+const { signInThroughHost, waitForRoute } = require('../support/session')
+const { connectConsole } = require('../../standins/console-control')
+
+const textOf = (page) => page.evaluate(() => document.body.innerText)
+const waitForText = (page, text, timeoutMs = 30000) =>
+  waitFor(`"${text}" on screen`, async () => (await textOf(page)).includes(text), timeoutMs)
+
+// Clicks the first element matching selector whose own text is exactly text.
+async function clickText(page, selector, text) {
+  await waitFor(`${selector} "${text}"`, () =>
+    page.evaluate(
+      (s, t) => {
+        const found = [...document.querySelectorAll(s)].find((e) => e.textContent.trim() === t && e.offsetParent !== null)
+        if (!found) return false
+        found.click()
+        return true
+      },
+      selector,
+      text,
+    ),
+  )
+}
+
+// A DOM click on the element itself: a dialog still scaling in would send a click at its coordinates to
+// the mask, which closes it.
+async function click(page, selector) {
+  await page.waitForSelector(selector, { visible: true, timeout: 30000 })
+  await page.$eval(selector, (element) => element.click())
+}
+
+const PNG_1x1 =
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=='
+
+describe('materials, market and cashier', () => {
+  let display
+  let cloud
+  let host
+  let main
+  let manager
+  let control
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-materials-'))
+  const controlPath = path.join(home, 'console.sock')
+
+  const consoleState = async () => (await control.request({ op: 'state' })).state
+  const libraryAdds = async () => (await consoleState()).library_materials
+
+  before(async () => {
+    cloud = await startCloud()
+    display = await startDisplay()
+    host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai' } })
+    main = await pageFor(host, 'main')
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitForText(main, '测试主播', 60000)
+    assert.deepEqual(await invoke(main, 'director_start', {}), { ok: null })
+    control = await connectConsole(controlPath)
+    await waitFor('the console connected', async () => (await control.request({ op: 'state' })).hello, 60000)
+  })
+
+  after(async () => {
+    control?.close()
+    await host?.stop()
+    await display?.stop()
+    await cloud?.stop()
+  })
+
+  test('the hall buys a paid material from the balance and lists it as purchased', async () => {
+    await click(main, '[data-test="menu-material"]')
+    await waitForText(main, '素材市场')
+    const firstTab = await main.evaluate(() => document.querySelector('[data-test="material-tab"] .t-tabs__nav-item')?.textContent.trim())
+    assert.equal(firstTab, '素材市场')
+    await click(main, '[data-test="market-card"][data-id="502"]')
+    await waitForText(main, '素材详情')
+    await click(main, '[data-test="detail-buy"]')
+    await waitForText(main, '收银台')
+    await waitForText(main, '可用余额')
+    await click(main, '[data-test="balance-pay"] [data-way="balance"]')
+    await waitForText(main, '支付成功')
+    await waitForText(main, '素材已保存到本地素材库')
+    assert.equal(cloud.state.cashier.balances['1001'], 40.1)
+    await clickText(main, '[data-test="material-tab"] .t-tabs__nav-item', '本地素材')
+    await waitFor('the bought copy with its badge', () =>
+      main.evaluate(() =>
+        [...document.querySelectorAll('[data-test="local-card"]')].some(
+          (card) => card.innerText.includes('金色冠军比分条') && card.querySelector('[data-test="purchased-badge"]'),
+        ),
+      ),
+    )
+  })
+
+  test('the manager applies a local material to the scene, and reports a silent console', async () => {
+    const [, port] = (await host.waitForLine(/服务器已启动，端口: (\d+)/, 30000)).line.match(/端口: (\d+)/)
+    execFileSync('node', [path.join(repo, 'tools/open-plugin.js'), 'material-manager', '--port', port])
+    manager = await pageFor(host, 'material-manager', 60000)
+    await waitFor('the local card', () => manager.$('[data-test="local-card"] [data-test="apply"]'), 30000)
+    await click(manager, '[data-test="local-card"] [data-test="apply"]')
+    await waitForText(manager, '「金色冠军比分条」已添加到场景')
+    const [added] = await libraryAdds()
+    assert.match(added.id, /^mm[0-9a-z]+$/)
+    // The first group sits at the document's position, so the console gets the material at 0, 0.
+    assert.deepEqual([added.name, added.x, added.y], ['金色冠军比分条', 0, 0])
+
+    await control.request({ op: 'policy', cmd: 'material_add_from_lib', silent: true })
+    await click(manager, '[data-test="local-card"] [data-test="apply"]')
+    await waitForText(manager, '应用到场景失败：请确认导播台已启动', 30000)
+    await control.request({ op: 'policy', cmd: 'material_add_from_lib', ok: true })
+  })
+
+  test('a paid market item is paid by QR code through the cashier and then applied', async () => {
+    await clickText(manager, '.t-tabs__nav-item', '素材市场')
+    await click(manager, '[data-test="market-card"][data-id="503"] [data-test="market-apply"]')
+    await click(manager, '[data-test="detail-apply"]')
+    await waitFor('the QR code drawn', () => manager.$('[data-test="cashier-qr"] canvas'), 30000)
+    const order = await waitFor('the order', () => Object.values(cloud.state.cashier.orders).find((o) => o.title.includes('豪华赛事片头')))
+    const decoded = await waitFor('a readable QR code', async () => {
+      const image = await manager.evaluate(() => {
+        const canvas = document.querySelector('[data-test="cashier-qr"] canvas')
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height)
+        return { width: data.width, height: data.height, pixels: Array.from(data.data) }
+      })
+      const code = jsQR(Uint8ClampedArray.from(image.pixels), image.width, image.height)
+      return code && code.data
+    })
+    assert.equal(decoded, order.qrCode)
+    await cloud.control('cashier-paid', { orderNo: order.orderNo })
+    await waitForText(manager, '支付成功', 30000)
+    await waitFor('the cashier closed', async () => !(await manager.$('[data-test="cashier-qr"] canvas')), 30000)
+    await waitFor('the bought material applied', async () => (await libraryAdds()).some((a) => a.name === '豪华赛事片头'), 30000)
+  })
+
+  test('an own material is published, waits for review and shows its rejection', async () => {
+    const saved = await invoke(main, 'save_material', {
+      id: 'own-score-bar',
+      name: '我的比分条',
+      mtrType: 'score_bar',
+      doc: { name: '我的比分条', mtrType: 'score_bar', x: 10, y: 10, width: 300, height: 60, elements: [], animationClips: [], groups: [] },
+      thumbnail: PNG_1x1,
+    })
+    assert.ok(saved.ok !== undefined, JSON.stringify(saved))
+    // Leaving the tab and coming back mounts it afresh with the store's list.
+    await click(main, '[data-test="menu-home"]')
+    await click(main, '[data-test="menu-material"]')
+    await clickText(main, '[data-test="material-tab"] .t-tabs__nav-item', '本地素材')
+    await click(main, '[data-test="local-card"][data-id="own-score-bar"] [data-test="publish"]')
+    await waitForText(main, '发布素材到市场')
+    await click(main, '[data-test="publish-form"] .t-select .t-input')
+    await clickText(main, '.t-select-option', '比分条')
+    await clickText(main, '.t-dialog__footer button', '提交审核')
+    await waitForText(main, '已提交审核，请等待管理员审核')
+    const publication = cloud.state.market.items.find((i) => i.name === '我的比分条')
+    assert.ok(publication.thumbnail.startsWith('/uploads/'), publication.thumbnail)
+    await clickText(main, '[data-test="material-tab"] .t-tabs__nav-item', '我的发布')
+    await waitFor('the pending publication', () =>
+      main.evaluate((id) => document.querySelector(`[data-test="my-card"][data-id="${id}"]`)?.innerText.includes('待审核'), publication.id),
+    )
+    await cloud.control('market-publication-status', { id: publication.id, status: 2, reason: '画面不清晰' })
+    await click(main, '[data-test="menu-home"]')
+    await click(main, '[data-test="menu-material"]')
+    await clickText(main, '[data-test="material-tab"] .t-tabs__nav-item', '我的发布')
+    await waitForText(main, '已驳回')
+    await waitForText(main, '驳回原因：画面不清晰')
+  })
+})
