@@ -12,6 +12,7 @@ APT_PACKAGES=(
   xvfb openbox xcompmgr x11-utils wmctrl xdotool imagemagick python3 python3-fonttools fonts-noto-cjk
   fonts-arphic-ukai fonts-lxgw-wenkai fonts-dseg fonts-dejavu-core
   nodejs minisign
+  chromium
 )
 
 missing=()

@@ -13,6 +13,7 @@ std::string page_config_json() {
     settings["storageOrigin"] = std::string(config::storage_origin);
     settings["scanLoginOrigin"] = std::string(config::scan_login_origin);
     settings["customerServiceUrl"] = std::string(config::customer_service_url);
+    settings["iceServers"] = std::string(config::ice_servers);
     return dump_compact(settings);
 }
 
