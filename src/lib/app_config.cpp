@@ -1,6 +1,7 @@
 #include "lib/app_config.h"
 
 #include "config/build_config.h"
+#include "config/remote_config.h"
 #include "lib/json.h"
 #include "lib/page_server.h"
 

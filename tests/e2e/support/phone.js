@@ -43,7 +43,7 @@ function installPhone() {
   const phone = {
     pc: null,
     channel: null,
-    video: null,
+    videoElement: null,
     messages: [],
     candidates: [],
     held: [],
@@ -72,7 +72,7 @@ function installPhone() {
         video.autoplay = true
         video.srcObject = event.streams[0] || new MediaStream([event.track])
         document.body.appendChild(video)
-        phone.video = video
+        phone.videoElement = video
         void video.play().catch(() => undefined)
       }
       const offer = await pc.createOffer()
@@ -126,10 +126,25 @@ async function launchPhone() {
   return { browser, page, userDataDir }
 }
 
+// The cloud as the phone's side needs it: the stand-in of this process (support/cloud.js), or one in
+// another process (tools/run-app.sh) reached through its control routes at apiUrl.
+function cloudLink(cloud) {
+  if (typeof cloud === 'string') {
+    const control = (name, body = {}) =>
+      fetch(`${cloud}/__control/${name}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
+        .then((response) => response.json())
+        .then((reply) => reply.data)
+    return { requests: () => control('requests'), push: (message, options) => control('push', { message, ...options }) }
+  }
+  return { requests: async () => cloud.requests, push: async (message, options) => cloud.push(message, options) }
+}
+
 // A phone watching the PC signed in as user 1001, with the stand-in cloud `cloud` between them.
 async function startPhone(cloud) {
+  const link = cloudLink(cloud)
   const { browser, page, userDataDir } = await launchPhone()
-  const push = (data) => cloud.push({ type: 'mainWebRTCMessage', data: { from_user_id: phoneUserId, ...data } }, { userId: phoneUserId })
+  const push = (data) => link.push({ type: 'mainWebRTCMessage', data: { from_user_id: phoneUserId, ...data } }, { userId: phoneUserId })
+  const posted = async (path) => (await link.requests()).filter((r) => r.method === 'POST' && r.path === path)
   let sentCandidates = 0
   let relayTimer = null
   let closed = false
@@ -138,11 +153,11 @@ async function startPhone(cloud) {
   async function relay() {
     if (closed) return
     try {
-      const posted = cloud.requests.filter((r) => r.method === 'POST' && r.path === candidatePath)
-      for (const request of posted.slice(sentCandidates)) await page.evaluate((c) => window.phone.addCandidate(c), request.body.iceData)
-      sentCandidates = posted.length
+      const fromPc = await posted(candidatePath)
+      for (const request of fromPc.slice(sentCandidates)) await page.evaluate((c) => window.phone.addCandidate(c), request.body.iceData)
+      sentCandidates = fromPc.length
       const own = await page.evaluate(() => window.phone.takeCandidates())
-      for (const iceData of own) push({ type: 'candidate', iceData })
+      for (const iceData of own) await push({ type: 'candidate', iceData })
     } catch {
       // The phone's page is gone.
     }
@@ -153,15 +168,15 @@ async function startPhone(cloud) {
     browser,
     page,
     userId: phoneUserId,
-    answers: () => cloud.requests.filter((r) => r.method === 'POST' && r.path === answerPath),
-    pcCandidates: () => cloud.requests.filter((r) => r.method === 'POST' && r.path === candidatePath),
+    answers: () => posted(answerPath),
+    pcCandidates: () => posted(candidatePath),
     // Offers, waits for the PC's answer and sets it; the candidates then flow until the phone closes.
     async connect(timeoutMs = 30000) {
-      const answered = phone.answers().length
-      sentCandidates = phone.pcCandidates().length
+      const answered = (await phone.answers()).length
+      sentCandidates = (await phone.pcCandidates()).length
       const sdp = await page.evaluate(() => window.phone.offer())
-      push({ type: 'offer', data: { sdp, type: 'offer' } })
-      const answer = await waitFor('the PC\'s answer', () => phone.answers()[answered], timeoutMs)
+      await push({ type: 'offer', data: { sdp, type: 'offer' } })
+      const answer = await waitFor("the PC's answer", async () => (await phone.answers())[answered], timeoutMs)
       await page.evaluate((s) => window.phone.answer(s), answer.body.data.sdp)
       if (relayTimer === null) void relay()
       await waitFor('the connection and its control channel', () =>
@@ -173,6 +188,8 @@ async function startPhone(cloud) {
     // Replies as the app reads them: the inner record of every {"type":"text"} message.
     replies: async () => (await phone.messages()).filter((m) => m.type === 'text').map((m) => JSON.parse(m.data)),
     video: () => page.evaluate(() => window.phone.video()),
+    // The picture the phone shows, as a PNG file.
+    snapshot: (file) => page.screenshot({ path: file }),
     hangUp: () => page.evaluate(() => window.phone.close()),
     async close() {
       closed = true
@@ -185,4 +202,36 @@ async function startPhone(cloud) {
   return phone
 }
 
-module.exports = { startPhone, launchPhone, installPhone, phoneUserId }
+// By hand, beside tools/run-app.sh signed in as the stand-in's account:
+//   node tests/e2e/support/phone.js [source id, default screen:1] [PNG file, default phone.png]
+// The phone watches the source and writes what it sees to the file every two seconds until Ctrl-C.
+async function watch() {
+  const { buildOrigins } = require('./cloud')
+  const [source = 'screen:1', file = 'phone.png'] = process.argv.slice(2)
+  const phone = await startPhone(buildOrigins().cloudApiOrigin)
+  process.once('SIGINT', () => void phone.close().then(() => process.exit(0)))
+  await phone.connect()
+  await fillWithVideo(phone)
+  await phone.send('switch-float-window', { window_id: source })
+  for (;;) {
+    const video = await phone.video()
+    process.stdout.write(`${video.codec} ${video.frameWidth}x${video.frameHeight} ${video.framesPerSecond} fps\n`)
+    await phone.snapshot(file)
+    await new Promise((resolve) => setTimeout(resolve, 2000))
+  }
+}
+
+// The video fills the page so a snapshot shows the picture.
+async function fillWithVideo(phone) {
+  await phone.page.setViewport({ width: 960, height: 540 })
+  await phone.page.addStyleTag({ content: 'html,body{margin:0;background:#000}video{width:100vw;height:100vh}' })
+}
+
+if (require.main === module) {
+  watch().catch((error) => {
+    process.stderr.write(`${error.stack || error}\n`)
+    process.exit(1)
+  })
+}
+
+module.exports = { startPhone, launchPhone, installPhone, phoneUserId, cloudLink }
