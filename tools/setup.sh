@@ -13,6 +13,7 @@ APT_PACKAGES=(
   dbus-daemon python3-dbus python3-gi
   fonts-arphic-ukai fonts-lxgw-wenkai fonts-dseg fonts-dejavu-core
   nodejs minisign
+  chromium
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "lib/app_config.h"
 
 #include "config/build_config.h"
+#include "config/remote_config.h"
 #include "lib/json.h"
 #include "lib/page_server.h"
 
@@ -13,6 +14,7 @@ std::string page_config_json() {
     settings["storageOrigin"] = std::string(config::storage_origin);
     settings["scanLoginOrigin"] = std::string(config::scan_login_origin);
     settings["customerServiceUrl"] = std::string(config::customer_service_url);
+    settings["iceServers"] = std::string(config::ice_servers);
     return dump_compact(settings);
 }
 

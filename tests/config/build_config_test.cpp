@@ -145,6 +145,7 @@ int check_settings(const std::string& build_type, const std::string& name, const
         {"VELKO_UPDATER_PUBLIC_KEY", "dW50cnVzdGVkIGNvbW1lbnQ6IG90aGVyIGtleQo="},
         {"VELKO_PACKAGE_AUTHORS", "example.com"},
         {"VELKO_CUSTOMER_SERVICE_URL", "https://help.example.com/chat?channel=pc"},
+        {"VELKO_ICE_SERVERS", "stun:stun.example.com:19302"},
     };
     settings[name] = value;
     std::string command = "cmake -DCMAKE_BUILD_TYPE=" + build_type;
@@ -197,6 +198,12 @@ TEST(BuildConfig, AReleaseBuildRefusesCleartextOriginsOtherThanLoopbackAndTheTes
         {"Debug", "VELKO_CUSTOMER_SERVICE_URL", "https://help.example.com/a b", false},
         {"Debug", "VELKO_CUSTOMER_SERVICE_URL", "javascript:alert(1)", false},
         {"Debug", "VELKO_CUSTOMER_SERVICE_URL", "", false},
+        // The remote-control peer's ICE servers: STUN or TURN addresses separated by blanks, or none.
+        {"Release", "VELKO_ICE_SERVERS", "stun:a.example.com:19302 stun:b.example.com:19302", true},
+        {"Release", "VELKO_ICE_SERVERS", "turns:[2001:db8::1]:443", true},
+        {"Release", "VELKO_ICE_SERVERS", "", true},
+        {"Debug", "VELKO_ICE_SERVERS", "https://a.example.com", false},
+        {"Debug", "VELKO_ICE_SERVERS", "stun:a.example.com\"", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.accepted, check_settings(c.build_type, c.name, c.value) == 0)

@@ -60,6 +60,7 @@ export function installFakeBridge(
       storageOrigin: 'http://127.0.0.1:18081',
       scanLoginOrigin: 'http://127.0.0.1:18082',
       customerServiceUrl: 'http://127.0.0.1:18082/customer-service',
+      iceServers: '',
       ...config,
     }),
     deliver(event, payload) {

@@ -11,6 +11,8 @@ export interface PageConfig {
   storageOrigin: string
   scanLoginOrigin: string
   customerServiceUrl: string
+  // STUN/TURN addresses for the remote-control peer, separated by blanks.
+  iceServers: string
 }
 
 export interface VelkoBridge {
@@ -122,6 +124,7 @@ const emptyConfig: Readonly<PageConfig> = Object.freeze({
   storageOrigin: '',
   scanLoginOrigin: '',
   customerServiceUrl: '',
+  iceServers: '',
 })
 
 // The build's settings as the host handed them over; empty texts outside the host (tests, a plain browser).

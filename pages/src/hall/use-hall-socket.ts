@@ -1,23 +1,28 @@
 // The main window's cloud socket while the hall is shown: remote-control signalling only. Leaving the hall
-// disconnects it, also while it is still connecting.
+// (signing out too) disconnects it, also while it is still connecting, ends any remote-control session and
+// stops taking signals.
 import { onBeforeUnmount, onMounted } from 'vue'
-import { createCloudSocket, type CloudSocket } from '@/cloud/socket'
-import { remoteControlSeam } from './remote-control-seam'
+import { createCloudSocket, setMainSignalHandler, type CloudSocket } from '@/cloud/socket'
+import { useMainWebRTCStore } from '@/remote'
 
 export function useHallSocket(): void {
+  const remote = useMainWebRTCStore()
   let socket: CloudSocket | null = null
   let stopFrames: (() => void) | null = null
 
   onMounted(() => {
     socket = createCloudSocket(() => undefined, { handleWebRtc: true })
-    remoteControlSeam.attachWssClient(socket)
-    stopFrames = remoteControlSeam.listenWebRTCMessage()
+    remote.attachWssClient(socket)
+    setMainSignalHandler(remote.onMainSignal)
+    stopFrames = remote.listenWebRTCMessage()
     socket.connect()
   })
 
   onBeforeUnmount(() => {
+    setMainSignalHandler(null)
     socket?.disconnect()
-    remoteControlSeam.attachWssClient(null)
+    remote.attachWssClient(null)
+    remote.close()
     stopFrames?.()
     socket = null
   })

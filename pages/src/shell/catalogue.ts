@@ -10,6 +10,7 @@ import gamesMessages from '@/matches/messages'
 import cameraMessages from '@/cameras/messages'
 import toolPageMessages from '@/help/messages'
 import cashierMessages from '@/cashier/messages'
+import remoteMessages from '@/remote/messages'
 
 export const localeStorageKey = 'app-locale'
 
@@ -22,6 +23,7 @@ const areaGroups = [
   cameraMessages,
   toolPageMessages,
   cashierMessages,
+  remoteMessages,
 ]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])

@@ -12,7 +12,7 @@ const os = require('node:os')
 const path = require('node:path')
 const { onScreen, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
 const { startCloud } = require('../support/cloud')
-const { fakePhone } = require('../support/phone')
+const { fakePhone } = require('../support/camera-phone')
 const { signInThroughHost, waitForRoute } = require('../support/session')
 const { connectConsole } = require('../../standins/console-control')
 
