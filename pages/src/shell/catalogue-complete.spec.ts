@@ -62,6 +62,16 @@ const allowed: Record<string, string> = {
   'cameras/camera-rows.ts': 'the names the store hands on, and the patterns that show them translated',
   'updater/update-flow.ts': 'log lines',
   'shell/window-client.ts': 'log lines',
+  'live/camera-lists.ts': 'the camera name the phone app and the console know the user\'s own camera by',
+  'live/live-streams.ts': 'source names the director console shows',
+  'live/plaza-relays.ts': 'source names the director console shows',
+  'live/remote-cameras.ts': 'source names the director console shows and the SRT errors the phone app shows',
+  'remote/control.ts': 'the data channel\'s reply texts the phone app reads',
+  'remote/peer.ts': 'failure texts the phone app reads',
+  'remote/session.ts': 'failure texts the phone app reads',
+  'materials/actions.ts': 'failure details for the log; the views show the catalogue\'s text for each failure code',
+  'materials/rules.ts': 'the name stored for an obtained material without one, and the market\'s type names',
+  'materials/BalancePayDialog.vue': 'the cloud\'s reply text it recognises',
 }
 
 function sources(folder: string): string[] {
