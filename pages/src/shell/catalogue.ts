@@ -8,10 +8,11 @@ import updaterMessages from '@/updater/messages'
 import liveMessages from '@/live/messages'
 import gamesMessages from '@/matches/messages'
 import cameraMessages from '@/cameras/messages'
+import techstatsMessages from '@/techstats/messages'
 
 export const localeStorageKey = 'app-locale'
 
-const areaGroups = [loginMessages, mainMessages, updaterMessages, liveMessages, gamesMessages, cameraMessages]
+const areaGroups = [loginMessages, mainMessages, updaterMessages, liveMessages, gamesMessages, cameraMessages, techstatsMessages]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])
 
