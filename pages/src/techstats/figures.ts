@@ -283,3 +283,19 @@ export function numberTaken(players: readonly StatPlayer[], number: string, exce
   if (wanted === '') return false
   return players.some((p) => p.entityId !== exceptId && p.number.trim() !== '' && p.number.trim() === wanted)
 }
+
+const CATEGORY_BACKGROUNDS: Readonly<Record<string, string>> = {
+  score: 'linear-gradient(135deg, #5ADAFF 0%, #5468FF 100%)',
+  miss: 'linear-gradient(135deg, #9AA7C2 0%, #5A6885 100%)',
+  foul: 'linear-gradient(135deg, #FF9A5A 0%, #E05618 100%)',
+}
+
+export function categoryBackground(category: string): string {
+  return CATEGORY_BACKGROUNDS[category] ?? 'linear-gradient(135deg, #66F771 0%, #14A73E 100%)'
+}
+
+/** The role label key of a member type; an unknown type shows as it is. */
+export function memberLabelKey(memberType: string): string | null {
+  const type = memberType || 'athlete'
+  return (MEMBER_TYPES as readonly string[]).includes(type) ? `techstats.member.${type}` : null
+}
