@@ -84,7 +84,7 @@ describe('recording', () => {
     const answers: Record<number, (value: unknown) => void> = {}
     const fake = createFakeCloud(() => ({}))
     fake.get = ((path: string) =>
-      path.startsWith('/user/match/stat') ? Promise.resolve({}) : new Promise((resolve) => (answers[Number(path.split('/').pop())] = resolve))) as typeof fake.get
+      path.startsWith('/user/match/stat') ? Promise.resolve({}) : new Promise<unknown>((resolve) => (answers[Number(path.split('/').pop())] = resolve))) as typeof fake.get
     bindCloudClient(fake)
     setActivePinia(createPinia())
     const matches = useCurrentMatchInfo()

@@ -104,6 +104,10 @@ describe('the scorekeeper window during a broadcast', () => {
     await byText(keeper, '[data-team="guest"]', '飞鹰队')
     const [id] = await waitFor('the window on screen', () => windowsTitled(display, '技术统计', { visible: true })[0] && windowsTitled(display, '技术统计', { visible: true }), 30000)
     await waitFor('the window kept above', () => netWmState(display, id).includes('_NET_WM_STATE_ABOVE'))
+    // Member names sort in Chinese collation in the window and in the page rules' tests alike.
+    const names = ['周', '王', '李', '张', '赵', '阿', '陈', 'Zoe', '欧阳', '吴']
+    const inEngine = await keeper.evaluate((list) => [...list].sort(new Intl.Collator('zh-Hans-CN').compare), names)
+    assert.deepEqual(inEngine, [...names].sort(new Intl.Collator('zh-Hans-CN').compare))
   })
 
   test('starting the match moves it to the first period, on the console too', async () => {
@@ -120,7 +124,7 @@ describe('the scorekeeper window during a broadcast', () => {
     await byText(keeper, '[data-score]', '3 : 2')
     await pressAndRecord(keeper, cloud, '[data-action="undo"]', 'the undo')
     await byText(keeper, '[data-score]', '3 : 0')
-    await waitFor('the home foul badge', () => keeper.$eval('[data-side="home"] .t-badge--circle, [data-side="home"] .t-badge', (el) => el.textContent.trim() === '1').catch(() => false))
+    await waitFor('the home foul badge', () => keeper.$eval('[data-side="home"] [data-badge="foul"] .t-badge--circle', (el) => el.textContent.trim() === '1').catch(() => false))
     await consoleMatch(control, { home_score: '3', guest_score: '0', home_fouls: 1 }, 'the console score bar')
     await shoot(keeper, 'scorekeeper-basic-zh.png')
   })
