@@ -14,11 +14,20 @@ const { onScreen, repo, waitFor, startDisplay, startHost, pageFor, xWindows } = 
 const { startCloud } = require('../support/cloud')
 const { signInThroughHost, waitForRoute } = require('../support/session')
 const { byText, clickStill, clickText } = require('../support/clicks')
-const { netWmState, windowsTitled } = require('../support/pages')
+const { netWmState } = require('../support/pages')
 const { connectConsole } = require('../../standins/console-control')
 
 const textOf = (page) => page.evaluate(() => document.body.innerText)
 const mainOnScreen = (display) => xWindows(display).some((w) => w.width === 980 && w.height === 650 && onScreen(w))
+// The host's windows of the scorekeeper's registry size, whatever their title, with their root position.
+function keeperWindows(display) {
+  const found = []
+  for (const line of display.run('xwininfo', ['-root', '-tree']).split('\n')) {
+    const match = line.match(/^\s*(0x[0-9a-f]+) "[^"]*": \("velko-live"[^)]*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)/)
+    if (match && +match[2] === 430 && +match[3] === 450) found.push({ id: match[1], width: 430, height: 450, x: +match[6], y: +match[7] })
+  }
+  return found
+}
 const shots = process.env.VELKO_E2E_SHOTS
 const shoot = (page, name) => (shots ? page.screenshot({ path: path.join(shots, name) }) : null)
 
@@ -102,7 +111,7 @@ describe('the scorekeeper window during a broadcast', () => {
     await byText(keeper, '[data-team="home"]', '猛龙队', 30000)
     await byText(keeper, '[data-score]', '0 : 0')
     await byText(keeper, '[data-team="guest"]', '飞鹰队')
-    const [id] = await waitFor('the window on screen', () => windowsTitled(display, '技术统计', { visible: true })[0] && windowsTitled(display, '技术统计', { visible: true }), 30000)
+    const { id } = await waitFor('the window on screen', () => keeperWindows(display).find(onScreen), 30000)
     await waitFor('the window kept above', () => netWmState(display, id).includes('_NET_WM_STATE_ABOVE'))
     // Member names sort in Chinese collation in the window and in the page rules' tests alike.
     const names = ['周', '王', '李', '张', '赵', '阿', '陈', 'Zoe', '欧阳', '吴']
@@ -163,7 +172,7 @@ describe('the scorekeeper window during a broadcast', () => {
     await waitFor('the room followed', async () => (await broadcastRooms(cloud)).includes('match-room-501'), 20000)
     await control.requestAndClose({ op: 'quit' })
     control = null
-    await waitFor('the scorekeeper closed', () => windowsTitled(display, '技术统计').length === 0, 30000)
+    await waitFor('the scorekeeper closed', () => keeperWindows(display).length === 0, 30000)
     await waitFor('the main window back', () => mainOnScreen(display), 30000)
     await startBroadcast()
     await waitFor('the broadcast socket', () => [...cloud.sockets].filter((c) => c.userId === 1001 && c.ws.readyState === 1).length >= 2, 20000)
