@@ -24,7 +24,7 @@ import {
   type TeamColor,
   type TeamColorMap,
 } from '@/matches'
-import { t } from '@/shell/catalogue'
+import { currentLocale, t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
 import {
   analysis,
@@ -35,6 +35,7 @@ import {
   type LegacyRecord,
 } from './figures'
 import {
+  englishStageName,
   firstPlayingName,
   hasStarted,
   isLegacySport,
@@ -112,9 +113,13 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const period = computed(() => match.value.now_stage || '')
   const tokens = computed(() => tokensOf(sport.value, period.value))
   const names = computed(() => stageNameMap(tokens.value))
-  const label = computed(() => labelOf(period.value, names.value, legacy.value))
+  // Period names are the cloud's Chinese labels; the English interface shows the codes' short forms.
+  const shownName = (code: string, chinese: string) => (currentLocale() === 'en' ? englishStageName(code, chinese) : chinese)
+  const label = computed(() => shownName(period.value, labelOf(period.value, names.value, legacy.value)))
   const started = computed(() => hasStarted(period.value))
-  const startName = computed(() => firstPlayingName(tokens.value, names.value) || t('techstats.firstStage'))
+  const startName = computed(
+    () => shownName(tokens.value[1] ?? '', firstPlayingName(tokens.value, names.value)) || t('techstats.firstStage'),
+  )
   const quickRecordVisible = computed(
     () => id.value > 0 && (legacy.value || (sport.value?.has_stat_schema === true && eventTypes.value.length > 0)),
   )

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import {
+  englishStageName,
   firstPlayingName,
   neighbourStage,
   overtimeCodes,
@@ -83,4 +84,16 @@ describe('moving between periods', () => {
   ])('from %s, %s', (current, direction, expected) => {
     expect(neighbourStage(tokens, current, direction)).toEqual(expected)
   })
+})
+
+describe('period names in English', () => {
+  it.each([
+    ['R-0', '热身中', 'Warm-up'],
+    ['Q-2', '第二节', 'Q2'],
+    ['q3', '第三节', 'Q3'],
+    ['OT-1', '加时赛', 'OT'],
+    ['OT3', '三加时', 'OT3'],
+    ['H1', '', 'H1'],
+    ['', '未开始', '未开始'],
+  ])('%s', (code, chinese, english) => expect(englishStageName(code, chinese)).toBe(english))
 })

@@ -108,3 +108,15 @@ export function neighbourStage(tokens: readonly string[], current: string, direc
   if (target >= tokens.length) return { refused: 'last' }
   return { to: tokens[target] }
 }
+
+/** A period's name for the English interface: the codes' own short forms, else the given Chinese name. */
+export function englishStageName(code: string, fallback: string): string {
+  const text = code.trim().toUpperCase()
+  if (text === '') return fallback
+  if (text === WARM_UP) return 'Warm-up'
+  const quarter = /^Q-?(\d+)$/.exec(text)
+  if (quarter) return `Q${Number(quarter[1])}`
+  const overtime = /^OT-?(\d*)$/.exec(text)
+  if (overtime) return !overtime[1] || overtime[1] === '1' ? 'OT' : `OT${Number(overtime[1])}`
+  return fallback || code
+}
