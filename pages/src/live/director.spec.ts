@@ -267,6 +267,21 @@ describe('the match at start', () => {
 })
 
 describe('the console leaving', () => {
+  it('leaves the followed rooms, so the next broadcast does not subscribe to them again', async () => {
+    const world = createFakeWorld()
+    const director = createLiveDirector(world.deps)
+    await director.open()
+    world.fire('director:wss-room', { action: 'subscribe', rooms: ['director:31'] })
+    await settle()
+    world.fire('director:exited')
+    await settle()
+    expect(world.sockets[0].sent).toEqual([
+      { action: 'subscribe', rooms: ['director:31'] },
+      { action: 'unsubscribe', rooms: ['director:31'] },
+    ])
+    expect(director.context.state.rooms.size).toBe(0)
+  })
+
   it('releases the seat current at that moment, and listeners stay single across starts', async () => {
     const world = createFakeWorld()
     const director = createLiveDirector(world.deps)

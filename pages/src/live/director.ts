@@ -73,6 +73,12 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
       .listen('director:exited', () => {
         const { state } = context
         state.consoleConnected = false
+        // A scorekeeper window closed with the console cannot leave its room: leave it here, and forget
+        // it, or the next broadcast's socket would subscribe to it again.
+        if (state.rooms.size > 0) {
+          state.socket?.send({ action: 'unsubscribe', rooms: [...state.rooms] })
+          state.rooms.clear()
+        }
         context.sync.clearPending()
         context.sources.stopAll().catch(() => undefined)
         void context.seat.release()

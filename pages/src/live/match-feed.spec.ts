@@ -27,7 +27,9 @@ describe('reading the match for the score bar', () => {
   })
 
   it.each([
-    { name: 'statistics teams by team id', stat: [{ participantId: 202, score: 30, totals: { foul: 4 } }], expected: ['12', '30', 0, 4] },
+    { name: 'statistics teams by team id', stat: [{ participantId: 202, score: 30, totals: { foul: 4 }, stageTotals: { 'Q-2': { foul: 2 } } }], expected: ['12', '30', 0, 2] },
+    { name: 'the three foul kinds of the current period', stat: [{ participantId: 101, score: 1, totals: { foul: 9 }, stageTotals: { 'Q-1': { foul: 5 }, 'Q-2': { foul: 1, tech_foul: 1, flagrant_foul: 1, timeout: 2 } } }], expected: ['1', '9', 3, 0] },
+    { name: 'match totals without period figures', stat: [{ participantId: 202, score: 30, totals: { foul: 4 } }], expected: ['12', '30', 0, 0] },
     { name: 'no statistics', stat: [], expected: ['12', '9', 0, 0] },
     { name: 'statistics without totals', stat: [{ participantId: 101, score: 15 }], expected: ['15', '9', 0, 0] },
   ])('scores and fouls from $name', ({ stat, expected }) => {
@@ -36,8 +38,8 @@ describe('reading the match for the score bar', () => {
   })
 
   it('finds statistics teams by side when the match has no team ids', () => {
-    const match = readMatch({ id: 1, participants: [] }, parseTeamColor)
-    const data = buildMatchUpdateData(match, [{ side: 'guest', score: 7, totals: { foul: 2 } }], '', {})
+    const match = readMatch({ id: 1, currentPeriod: 'Q-1', participants: [] }, parseTeamColor)
+    const data = buildMatchUpdateData(match, [{ side: 'guest', score: 7, stageTotals: { 'Q-1': { foul: 2 } } }], '', {})
     expect([data.guest_score, data.guest_fouls, data.home_score]).toEqual(['7', 2, '0'])
   })
 

@@ -63,6 +63,7 @@ export function readMatch(raw: JsonRecord, parseTeamColor: LiveMatchModule['pars
 
 const recordPoints: Record<string, number> = { free_throw_sink: 1, perimeter_shot_sink: 2, three_shot_sink: 3 }
 const foulKinds = ['foul', 'technical_foul', 'flagrant_foul']
+const statFoulKinds = ['foul', 'tech_foul', 'flagrant_foul']
 
 function isUndoRecord(record: JsonRecord): boolean {
   return [record.undoId, record.undo_id, record.undoOf, record.undo_of].some((v) => (toNumber(v) ?? 0) !== 0)
@@ -96,7 +97,9 @@ export function buildMatchUpdateData(
     for (const side of ['home', 'guest'] as const) {
       const statTeam = statTeamFor(match, side, statTeams)
       scores[side] = toNumber(statTeam?.score) ?? match[side].score ?? 0
-      fouls[side] = (isRecord(statTeam?.totals) ? toNumber(statTeam.totals.foul) : undefined) ?? 0
+      // The score bar shows what the scorer's foul badge shows: this period's fouls of all three kinds.
+      const period = isRecord(statTeam?.stageTotals) ? statTeam.stageTotals[match.now_stage] : undefined
+      fouls[side] = isRecord(period) ? statFoulKinds.reduce((sum, key) => sum + (toNumber(period[key]) ?? 0), 0) : 0
     }
   }
   const data: MatchUpdateData = {

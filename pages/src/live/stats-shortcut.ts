@@ -1,4 +1,5 @@
 // The console's statistics shortcut keys: a score or a foul for one side, or undoing the last record.
+import { newestRecord } from '@/matches'
 import type { LiveDeps } from './deps'
 import type { BroadcastState } from './state'
 import { isRecord, toNumber, type JsonRecord } from './types'
@@ -37,10 +38,6 @@ export function statKeyFor(action: string, sport: unknown): string | undefined {
   return match ? keyOf(match) : undefined
 }
 
-function isUndoRecord(record: JsonRecord): boolean {
-  return [record.undoId, record.undo_id, record.undoOf, record.undo_of].some((v) => (toNumber(v) ?? 0) !== 0)
-}
-
 export async function handleStatsShortcut(deps: LiveDeps, state: BroadcastState, data: JsonRecord): Promise<void> {
   const matchId = state.currentMatchId
   if (matchId === undefined) {
@@ -49,13 +46,10 @@ export async function handleStatsShortcut(deps: LiveDeps, state: BroadcastState,
   }
   try {
     if (data.action === 'undo') {
-      const records = await deps.match.listMatchRecords(matchId)
-      for (let i = records.length - 1; i >= 0; i--) {
-        const record = records[i]
-        if (isUndoRecord(record)) continue
-        const id = toNumber(record.id)
-        if (id === undefined || id <= 0) continue
-        await deps.match.deleteMatchRecord({ rid: id })
+      // The newest by time and id, as the statistics window's undo chooses it, not the list's last entry.
+      const newest = newestRecord(await deps.match.listMatchRecords(matchId))
+      if (newest) {
+        await deps.match.deleteMatchRecord({ rid: newest.id })
         await deps.match.notifyMatchDataChanged({ matchId, kind: 'undo', source: 'director' })
         return
       }

@@ -13,6 +13,7 @@ export {
   saveMatchColor,
   saveMatchStage,
   listMatchRecords,
+  readMatchRecordList,
   setMatchPlayerStatus,
   substituteMatchPlayer,
   addAthlete,
@@ -25,5 +26,14 @@ export {
   MISSING_STAGE,
 } from './match-api'
 export * from './current-match'
+export {
+  countedRecords,
+  compareRecordAge,
+  isUndoBookkeeping,
+  newestFirst,
+  newestRecord,
+  normaliseMatchRecord,
+  type MatchRecord,
+} from './records'
 export { ownedListener } from './relay'
 export { bindCloudClient, cloud, listOf, objectsOnly, QUIET, type CloudClient, type CloudRequestOptions } from './cloud-client'

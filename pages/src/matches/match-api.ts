@@ -96,6 +96,16 @@ export async function listMatchRecords(matchId: unknown): Promise<Record<string,
   return objectsOnly(listOf(reply))
 }
 
+/**
+ * The match's records, or null when the reply is not a record list at all: a caller that acts on an empty
+ * list (returning a match to warm-up) must not take a malformed reply for one.
+ */
+export async function readMatchRecordList(matchId: unknown): Promise<Record<string, unknown>[] | null> {
+  const reply = await cloud().get('/user/match/record/list', { ...QUIET, params: { matchId: pathId(matchId) } })
+  const isList = Array.isArray(reply) || (!!reply && typeof reply === 'object' && Array.isArray((reply as { list?: unknown }).list))
+  return isList ? objectsOnly(listOf(reply)) : null
+}
+
 const PLAYER_FLAGS = ['isPresent', 'isStarter', 'onCourt'] as const
 
 export function setMatchPlayerStatus(args: Args): Promise<unknown> {

@@ -11,6 +11,7 @@ import cameraMessages from '@/cameras/messages'
 import toolPageMessages from '@/help/messages'
 import cashierMessages from '@/cashier/messages'
 import remoteMessages from '@/remote/messages'
+import techstatsMessages from '@/techstats/messages'
 
 export const localeStorageKey = 'app-locale'
 
@@ -24,6 +25,7 @@ const areaGroups = [
   toolPageMessages,
   cashierMessages,
   remoteMessages,
+  techstatsMessages,
 ]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])

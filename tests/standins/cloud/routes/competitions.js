@@ -49,23 +49,92 @@ function eventReply(data, event) {
   return { ...event, sportName: sport ? sport.name : '' }
 }
 
-const periods = ['R-0', 'Q-1', 'Q-2', 'Q-3', 'Q-4', 'OT-1', 'OT-2']
+// The basketball schema the statistics window and the console's shortcuts read: recordable statistics
+// with their kind, colour category and points; periods in playing order without the warm-up.
+const periods = ['Q-1', 'Q-2', 'Q-3', 'Q-4', 'OT-1']
 const eventTypes = [
-  { key: 'point1', name: '罚球', value: 1 },
-  { key: 'point2', name: '两分', value: 2 },
-  { key: 'point3', name: '三分', value: 3 },
-  { key: 'foul', name: '犯规', value: 1 },
+  { key: 'point1', name: '罚球', kind: 'stat', category: 'score', points: 1, extra: false },
+  { key: 'point2', name: '两分', kind: 'stat', category: 'score', points: 2, extra: false },
+  { key: 'point3', name: '三分', kind: 'stat', category: 'score', points: 3, extra: false },
+  { key: 'miss2', name: '两分不中', kind: 'stat', category: 'miss', points: 0, extra: false },
+  { key: 'rebound', name: '篮板', kind: 'stat', category: 'other', points: 0, extra: false },
+  { key: 'foul', name: '犯规', kind: 'stat', category: 'foul', points: 0, extra: false },
+  { key: 'tech_foul', name: '技术犯规', kind: 'stat', category: 'foul', points: 0, extra: false },
+  { key: 'timeout', name: '暂停', kind: 'stat', category: 'other', points: 0, extra: true },
 ]
+// A sport without a key scores the legacy way: fixed keys, records in the legacy form.
+const legacyPoints = { three_shot_sink: 3, perimeter_shot_sink: 2, free_throw_sink: 1 }
 
 function sportSchema(data, match) {
   const event = data.events.find((e) => e.id === match.eventId)
   const sport = event ? sportOf(data, event.sportId) : null
+  const keyed = !!sport && sport.sport_key !== ''
   return {
     sport_key: sport ? sport.sport_key : '',
     sport_name: sport ? sport.name : '',
-    has_stat_schema: !!sport && sport.sport_key === 'basketball',
-    event_types: eventTypes,
-    periods,
+    has_stat_schema: keyed && sport.sport_key === 'basketball',
+    event_types: keyed ? eventTypes : [],
+    periods: keyed ? periods : [],
+  }
+}
+
+function pointsOf(statType) {
+  const type = eventTypes.find((t) => t.key === statType)
+  return type ? type.points : legacyPoints[statType] || 0
+}
+
+const foulKeys = ['foul', 'tech_foul', 'flagrant_foul']
+
+// The statistics reply: per team its score, totals by key, totals by period and key, and its players with
+// their match status and figures.
+function statReply(data, match) {
+  const counted = data.records.filter((r) => r.matchId === match.id && !r.undoId && !r.undoOf)
+  const add = (map, key, value) => (map[key] = (map[key] || 0) + value)
+  const teams = data.links
+    .filter((link) => link.matchId === match.id)
+    .map((link) => {
+      const teamId = link.participantId
+      const memberIds = new Set(data.members.filter((m) => m.participantId === teamId).map((m) => m.id))
+      const own = counted.filter((r) => (r.entityType === 'team' ? r.entityId === teamId : memberIds.has(r.entityId)))
+      const totals = {}
+      const stageTotals = {}
+      let score = 0
+      for (const record of own) {
+        add(totals, record.statType, record.value)
+        add((stageTotals[record.period] = stageTotals[record.period] || {}), record.statType, record.value)
+        score += pointsOf(record.statType) * record.value
+      }
+      const players = data.members
+        .filter((m) => m.participantId === teamId)
+        .map((member) => {
+          const status = data.players.find((p) => p.matchId === match.id && p.memberId === member.id) || {}
+          const stats = {}
+          let points = 0
+          for (const record of counted.filter((r) => r.entityType === 'player' && r.entityId === member.id)) {
+            add(stats, record.statType, record.value)
+            points += pointsOf(record.statType) * record.value
+          }
+          return {
+            entityId: member.id,
+            name: member.name,
+            number: member.number,
+            memberType: member.memberType,
+            isPresent: status.isPresent !== false,
+            isStarter: !!status.isStarter,
+            onCourt: !!status.onCourt,
+            points,
+            stats,
+          }
+        })
+      return { participantId: teamId, side: link.side, score, totals, stageTotals, players }
+    })
+  return { matchId: match.id, currentPeriod: match.currentPeriod, teams, foulKeys }
+}
+
+function scoreLinks(data, match) {
+  for (const link of data.links.filter((l) => l.matchId === match.id)) {
+    const team = statReply(data, match).teams.find((t) => t.participantId === link.participantId)
+    link.score = team ? team.score : 0
   }
 }
 
@@ -108,6 +177,13 @@ const startTimePattern = /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/
 module.exports = function register(cloud) {
   const save = persistAreas(cloud, ['matches'])
   const api = cloud.api
+  // The cloud tells the user's own sockets about every match write, as it tells other devices: a live-room
+  // message in the form the live-room-message control sends.
+  const echo = (user, type, data) => {
+    if (!user) return
+    const message = { action: 'message', scene: 'director', data: { type, data, from_user_id: user.id, platform: 'cloud' } }
+    cloud.push(message, { userId: user.id })
+  }
 
   // --- events ---
   api.get('/user/event/list', ({ state, query, user }) => {
@@ -214,15 +290,7 @@ module.exports = function register(cloud) {
   })
   api.get('/user/match/stat', ({ state, query }) => {
     const data = area(state)
-    const match = findOr404(data.matches, idOf(query.matchId, '赛程ID'), '赛程')
-    const live = data.records.filter((r) => r.matchId === match.id && !r.undoId && !r.undoOf)
-    const totals = {}
-    for (const record of live) {
-      const key = `${record.entityType}:${record.entityId}`
-      totals[key] = totals[key] || { entityType: record.entityType, entityId: record.entityId, stats: {} }
-      totals[key].stats[record.statType] = (totals[key].stats[record.statType] || 0) + (Number(record.value) || 0)
-    }
-    return { matchId: match.id, currentPeriod: match.currentPeriod, totals: Object.values(totals) }
+    return statReply(data, findOr404(data.matches, idOf(query.matchId, '赛程ID'), '赛程'))
   })
   api.get('/user/match/record/list', ({ state, query }) => {
     const data = area(state)
@@ -296,55 +364,69 @@ module.exports = function register(cloud) {
     save()
     return null
   })
-  api.put('/user/match/{id}/color', ({ state, params, body }) => {
+  api.put('/user/match/{id}/color', ({ state, params, body, user }) => {
     const data = area(state)
     const match = findOr404(data.matches, idOf(params.id, '赛程ID'), '赛程')
     if (!body || !body.teamColor || typeof body.teamColor !== 'object') throw new CloudError(400, '缺少球队颜色数据')
     match.teamColor = JSON.stringify(body.teamColor)
     save()
+    echo(user, 'changeMatchTeamColor', { match_id: match.id, team_color: match.teamColor })
     return null
   })
-  api.put('/user/match/{id}/stage', ({ state, params, body }) => {
+  api.put('/user/match/{id}/stage', ({ state, params, body, user }) => {
     const data = area(state)
     const match = findOr404(data.matches, idOf(params.id, '赛程ID'), '赛程')
     match.currentPeriod = requireText(body && body.stage, '缺少节次数据')
     if (match.status === 0 && match.currentPeriod !== 'R-0') match.status = 1
     save()
+    echo(user, 'changeMatchStage', { match_id: match.id, stage: match.currentPeriod })
     return null
   })
-  api.post('/user/match/record', ({ state, body }) => {
+  // Two record forms: {"matchId", "entityType", "entityId", "statType", "value", "period"}, and the legacy
+  // form {"event", "game_id", "match_id", "name", "record_type", "stage", "sub_type", "team_id"}, whose
+  // "start" also starts the match.
+  api.post('/user/match/record', ({ state, body, user }) => {
     const data = area(state)
-    const match = findOr404(data.matches, idOf(body && body.matchId, '赛程ID'), '赛程')
+    const legacy = !!body && body.matchId === undefined && body.match_id !== undefined
+    const match = findOr404(data.matches, idOf(body && (legacy ? body.match_id : body.matchId), '赛程ID'), '赛程')
     const record = {
       id: nextId(data, 'record'),
       matchId: match.id,
-      entityType: body.entityType === 'player' ? 'player' : 'team',
-      entityId: Number(body.entityId) || 0,
-      statType: text(body.statType),
-      value: Number(body.value) || 0,
-      period: text(body.period, match.currentPeriod),
+      entityType: legacy ? 'team' : body.entityType === 'player' ? 'player' : 'team',
+      entityId: Number(legacy ? body.team_id : body.entityId) || 0,
+      statType: text(legacy ? body.event : body.statType),
+      value: legacy ? 1 : Number(body.value) || 0,
+      period: text(legacy ? body.stage : body.period, match.currentPeriod) || match.currentPeriod,
       recordedAt: new Date().toISOString().slice(0, 19).replace('T', ' '),
       undoId: 0,
       undoOf: 0,
     }
     data.records.push(record)
-    const teamId = record.entityType === 'team' ? record.entityId : (data.members.find((m) => m.id === record.entityId) || {}).participantId
-    const link = data.links.find((l) => l.matchId === match.id && l.participantId === teamId)
-    if (link && /^point/.test(record.statType)) link.score = (link.score || 0) + record.value
+    if (legacy && record.statType === 'start' && match.currentPeriod === 'R-0') {
+      match.currentPeriod = 'Q-1'
+      if (match.status === 0) match.status = 1
+    }
+    scoreLinks(data, match)
     save()
+    echo(user, 'addMatchRecord', { match_id: match.id, id: record.id })
     return { id: record.id }
   })
-  api.delete('/user/match/record/{id}', ({ state, params }) => {
+  // A deleted record stays as undo bookkeeping: it carries the id of the undo entry, which names it.
+  api.delete('/user/match/record/{id}', ({ state, params, user }) => {
     const data = area(state)
     const id = idOf(params.id, '事件流水ID')
     const record = findOr404(data.records, id, '事件流水')
-    const link = data.links.find((l) => l.matchId === record.matchId && l.participantId === record.entityId)
-    if (link && /^point/.test(record.statType)) link.score = Math.max(0, (link.score || 0) - record.value)
-    data.records = data.records.filter((r) => r.id !== id)
+    if (record.undoId || record.undoOf) throw new CloudError(400, '该记录已撤销')
+    const undo = { ...record, id: nextId(data, 'record'), undoId: 0, undoOf: record.id, recordedAt: new Date().toISOString().slice(0, 19).replace('T', ' ') }
+    record.undoId = undo.id
+    data.records.push(undo)
+    const match = data.matches.find((m) => m.id === record.matchId)
+    if (match) scoreLinks(data, match)
     save()
+    echo(user, 'delMatchRecord', { match_id: record.matchId, id })
     return null
   })
-  api.post('/user/match/player/status', ({ state, body }) => {
+  api.post('/user/match/player/status', ({ state, body, user }) => {
     const data = area(state)
     const matchId = idOf(body && body.matchId, '赛程ID')
     const memberId = idOf(body.memberId, '成员ID')
@@ -352,9 +434,10 @@ module.exports = function register(cloud) {
     if (!player) data.players.push((player = { matchId, memberId, isPresent: false, isStarter: false, onCourt: false }))
     for (const flag of ['isPresent', 'isStarter', 'onCourt']) if (body[flag] !== undefined) player[flag] = !!body[flag]
     save()
+    echo(user, 'updateMatchPlayer', { match_id: matchId, member_id: memberId })
     return player
   })
-  api.post('/user/match/player/substitute', ({ state, body }) => {
+  api.post('/user/match/player/substitute', ({ state, body, user }) => {
     const data = area(state)
     const matchId = idOf(body && body.matchId, '赛程ID')
     const outId = idOf(body.outMemberId, '成员ID')
@@ -365,6 +448,7 @@ module.exports = function register(cloud) {
       player.onCourt = onCourt
     }
     save()
+    echo(user, 'updateMatchPlayer', { match_id: matchId, member_id: inId })
     return null
   })
 }

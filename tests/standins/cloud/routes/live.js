@@ -1,6 +1,6 @@
 // The live director's calls: the seat's heartbeat and release, the user's live view with its scenes and
-// materials, uploads, the camera permission and the current match's record and statistics; and a control
-// that pushes a live-room message to the user's sockets. state.live comes from seed/live.json.
+// materials, uploads, the camera permission; and a control that pushes a live-room message to the user's
+// sockets. state.live comes from seed/live.json.
 'use strict'
 
 const { CloudError } = require('../envelope')
@@ -57,7 +57,10 @@ module.exports = function register(cloud) {
     return { ...view, scenes }
   })
 
-  cloud.api.get('/user/live/remote/camera/permission', () => ({ allowed: Boolean(live().cameraPermission.allowed) }))
+  cloud.api.get('/user/live/remote/camera/permission', () => ({
+    allowed: Boolean(live().cameraPermission.allowed),
+    certified: Boolean(live().cameraPermission.certified),
+  }))
 
   cloud.api.post('/user/live/scene', ({ body, user }) => {
     const scene = { id: live().nextSceneId++, userId: user.id, name: String((body && body.name) || '新场景'), materials: [] }
@@ -129,20 +132,7 @@ module.exports = function register(cloud) {
 
   cloud.storage.get('/live/sponsor.svg', () => cloud.raw(200, sponsorSvg, { 'Content-Type': 'image/svg+xml' }))
 
-  // The match calls may also be served by the matches area; whichever registers first keeps them.
-  const optional = (method, path, handler) => {
-    try {
-      cloud.api[method](path, handler)
-    } catch {
-      // Already served elsewhere.
-    }
-  }
-  optional('get', '/user/match/stat', ({ query }) => live().matchStats[String(query.matchId)] || { teams: [] })
-  optional('get', '/user/match/{id}', ({ params }) => {
-    const match = live().matches[String(positiveId(params.id))]
-    if (!match) throw new CloudError(404, '赛程不存在')
-    return match
-  })
+  // The match and statistics calls are served by routes/competitions.js from seed/matches.json.
 
   // {"type", "data", "userId"?, "platform"?, "from_user_id"?}: one live-room message to the user's sockets,
   // in the room form the cloud uses; a test needs no subscription for it.

@@ -1,0 +1,586 @@
+// The match this window scores: loaded from the cloud, its figures worked out, and every change written to
+// the cloud first and then announced to the other windows (the live director redraws the score bar on
+// it). Each action takes the match id when it starts, so a reply that comes back after the window moved to
+// another match never lands on, nor is announced for, the wrong one.
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import {
+  countedRecords,
+  deleteMatchRecord,
+  getMatchStat,
+  getMatchView,
+  newestRecord,
+  notifyMatchDataChanged,
+  postMatchRecord,
+  readMatchRecordList,
+  saveMatchColor,
+  saveMatchStage,
+  setMatchPlayerStatus,
+  substituteMatchPlayer,
+  type MatchChangeKind,
+  type MatchRecord,
+  type MatchView,
+  type MatchViewMatch,
+  type TeamColor,
+  type TeamColorMap,
+} from '@/matches'
+import { currentLocale, t } from '@/shell/catalogue'
+import { toast } from '@/shell/toast'
+import {
+  analysis,
+  eventTypesOf,
+  hasEvent as hasEventIn,
+  quickScoreButtons,
+  statTeamsOf,
+  type LegacyRecord,
+} from './figures'
+import {
+  englishStageName,
+  firstPlayingName,
+  hasStarted,
+  isLegacySport,
+  neighbourStage,
+  stageLabel as labelOf,
+  stageNameMap,
+  stageTokens as tokensOf,
+  timeoutPeriods,
+  timeoutStageKeys,
+  WARM_UP,
+} from './periods'
+
+export type Side = 'home' | 'guest'
+
+export const TEAM_COLORS: readonly TeamColor[] = [
+  ['#000000', '#ffffff'],
+  ['#ffffff', '#000000'],
+  ['#ff0000', '#ffffff'],
+  ['#2c57e4', '#ffffff'],
+  ['#aa00ff', '#ffffff'],
+  ['#004400', '#ffffff'],
+  ['#5555ff', '#ffffff'],
+  ['#55007f', '#ffffff'],
+  ['#ff6702', '#ffffff'],
+  ['#ffca0b', '#000000'],
+  ['#3ae4e4', '#ffffff'],
+  ['#e42dbd', '#ffffff'],
+  ['#ffff00', '#000000'],
+  ['#006899', '#ffffff'],
+  ['#aa0000', '#ffffff'],
+  ['#989898', '#ffffff'],
+  ['#10295f', '#ffffff'],
+  ['#00aa00', '#ffffff'],
+  ['#882e04', '#ffffff'],
+  ['#02a298', '#ffffff'],
+].map(([color, text_color]) => ({ color, text_color }))
+
+function placeholder(): MatchViewMatch {
+  return {
+    id: 0,
+    game_id: 0,
+    now_stage: 'Q-1',
+    stage: 'Q-1',
+    status: 0,
+    home_team_id: 0,
+    guest_team_id: 1,
+    overtime_num: 0,
+    team_color: { 0: { color: '#ffffff', text_color: '#000000' }, 1: { color: '#006EFF', text_color: '#ffffff' } },
+    teams: { 0: { id: 0, name: '主队', score: 0 }, 1: { id: 1, name: '客队', score: 0 } },
+    sport: null,
+  }
+}
+
+class Superseded extends Error {
+  constructor() {
+    super('a newer match load was requested')
+  }
+}
+
+export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
+  const id = ref(0)
+  const game_id = ref(0)
+  const match = ref<MatchViewMatch>(placeholder())
+  const records = ref<LegacyRecord[]>([])
+  const stages = ref<Record<string, unknown>>({})
+  const stat = ref<unknown>(null)
+  let loadNumber = 0
+  let statNumber = 0
+  // Undo presses run one after the other: two quick presses must not both pick the same newest record.
+  let undoChain: Promise<unknown> = Promise.resolve()
+
+  const sport = computed(() => match.value.sport)
+  const legacy = computed(() => isLegacySport(sport.value))
+  const eventTypes = computed(() => eventTypesOf(sport.value))
+  const period = computed(() => match.value.now_stage || '')
+  const tokens = computed(() => tokensOf(sport.value, period.value))
+  const names = computed(() => stageNameMap(tokens.value))
+  // Period names are the cloud's Chinese labels; the English interface shows the codes' short forms.
+  const shownName = (code: string, chinese: string) => (currentLocale() === 'en' ? englishStageName(code, chinese) : chinese)
+  const label = computed(() => shownName(period.value, labelOf(period.value, names.value, legacy.value)))
+  const started = computed(() => hasStarted(period.value))
+  const startName = computed(
+    () => shownName(tokens.value[1] ?? '', firstPlayingName(tokens.value, names.value)) || t('techstats.firstStage'),
+  )
+  const quickRecordVisible = computed(
+    () => id.value > 0 && (legacy.value || (sport.value?.has_stat_schema === true && eventTypes.value.length > 0)),
+  )
+  const hid = computed(() => match.value.home_team_id)
+  const gid = computed(() => match.value.guest_team_id)
+  const quickButtons = computed(() => quickScoreButtons(legacy.value, eventTypes.value))
+  const statTeams = computed(() => statTeamsOf(stat.value))
+  const figurePeriods = computed(() => {
+    const list = legacy.value ? tokensOf(null) : [WARM_UP, ...timeoutPeriods(sport.value)]
+    return period.value && !list.includes(period.value) ? [...list, period.value] : list
+  })
+  const figures = computed(() =>
+    analysis({
+      homeId: hid.value,
+      guestId: gid.value,
+      periods: figurePeriods.value,
+      stat: stat.value,
+      records: records.value,
+      legacy: legacy.value,
+      eventTypes: eventTypes.value,
+    }),
+  )
+  const timeoutWindow = computed(() => timeoutStageKeys(period.value, timeoutPeriods(sport.value)))
+
+  function teamIdOf(side: Side): number | undefined {
+    return side === 'home' ? hid.value : gid.value
+  }
+
+  function teamDisplayName(teamId: number | undefined): string {
+    if (teamId === undefined) return ''
+    const team = match.value.teams[teamId] as { name?: string; short_name?: string } | undefined
+    return team?.short_name || team?.name || ''
+  }
+
+  function teamColorOf(teamId: number | undefined): TeamColor {
+    const entry = teamId === undefined ? undefined : match.value.team_color[teamId]
+    if (entry?.color) return entry
+    return teamId !== undefined && teamId === gid.value
+      ? { color: '#000000', text_color: '#ffffff' }
+      : { color: '#ffffff', text_color: '#000000' }
+  }
+
+  function hasEvent(key: string): boolean {
+    return hasEventIn(legacy.value, eventTypes.value, key)
+  }
+
+  function announce(kind: MatchChangeKind, matchId: number, stage?: string): Promise<void> {
+    const change = { matchId, kind, source: 'scorekeeper' as const }
+    return notifyMatchDataChanged(kind === 'stage' ? { ...change, stage: stage ?? '' } : change)
+  }
+
+  function dataFill(view: MatchView): void {
+    const sameMatch = view.id === id.value && view.id > 0
+    const next = { ...view.match }
+    if (!isLegacySport(next.sport) && !next.now_stage) {
+      next.now_stage = WARM_UP
+      next.stage = WARM_UP
+    }
+    game_id.value = view.game_id
+    match.value = next
+    id.value = view.id
+    // Records made here are the figures of a legacy match: reloading the same match must not lose them.
+    if (!sameMatch) records.value = (Array.isArray(view.records) ? view.records : []) as LegacyRecord[]
+    stages.value = view.stages ?? {}
+    stat.value = view.stat ?? null
+  }
+
+  async function refreshStat(): Promise<void> {
+    const number = ++statNumber
+    const matchId = id.value
+    if (!matchId) {
+      stat.value = null
+      return
+    }
+    let reply: unknown = null
+    try {
+      reply = await getMatchStat(matchId)
+    } catch {
+      reply = null
+    }
+    if (number === statNumber && matchId === id.value) stat.value = reply ?? null
+  }
+
+  /** Loads a match; only the most recently requested load is applied, an older one rejects. */
+  async function changeCurrentMatch(matchId: number): Promise<MatchView> {
+    const number = ++loadNumber
+    const view = await getMatchView(matchId)
+    if (number !== loadNumber) throw new Superseded()
+    dataFill(view)
+    await refreshStat()
+    return view
+  }
+
+  function reloadCurrentMatch(): Promise<MatchView> {
+    return changeCurrentMatch(id.value)
+  }
+
+  function reset(): void {
+    ++loadNumber
+    ++statNumber
+    id.value = 0
+    game_id.value = 0
+    match.value = placeholder()
+    records.value = []
+    stages.value = {}
+    stat.value = null
+    void notifyMatchDataChanged({ matchId: 0, kind: 'reset', source: 'scorekeeper' })
+  }
+
+  function changeStage(code: string): void {
+    match.value = { ...match.value, now_stage: code, stage: code }
+  }
+
+  function changeTeamColor(colors: TeamColorMap): void {
+    match.value = { ...match.value, team_color: colors }
+  }
+
+  function notStartedWarning(): void {
+    toast.warning(
+      legacy.value ? t('techstats.notStartedLegacy') : t('techstats.notStartedEnter', { name: startName.value }),
+    )
+  }
+
+  /** Records a team statistic; resolves true once the cloud has taken it. */
+  async function subAddMatchRecord(key: string, side: Side): Promise<boolean> {
+    const matchId = id.value
+    if (!matchId) return false
+    if (!started.value && key !== 'start') {
+      notStartedWarning()
+      return false
+    }
+    const teamId = teamIdOf(side)
+    const stage = period.value
+    if (!legacy.value) {
+      if (teamId === undefined || !(teamId in match.value.teams)) {
+        toast.error(t('techstats.incompleteSchedule'))
+        return false
+      }
+      try {
+        await postMatchRecord({ matchId, entityType: 'team', entityId: teamId, statType: key, value: 1, period: stage })
+      } catch {
+        return false
+      }
+      await refreshStat()
+      await announce('record', matchId)
+      return true
+    }
+    const name = teamDisplayName(teamId)
+    const body = {
+      event: key,
+      game_id: game_id.value,
+      match_id: matchId,
+      name,
+      record_type: 'base',
+      stage,
+      sub_type: 'team',
+      team_id: teamId,
+    }
+    let reply: { id?: unknown } | null
+    try {
+      reply = await postMatchRecord<{ id?: unknown } | null>(body)
+    } catch {
+      return false
+    }
+    if (key === 'start') {
+      toast.success(t('techstats.matchStarted'))
+      await reloadCurrentMatch().catch(() => undefined)
+      await announce('stage', matchId, id.value === matchId ? period.value : '')
+      return true
+    }
+    if (id.value === matchId) {
+      records.value = [
+        ...records.value,
+        {
+          id: Number(reply?.id) || 0,
+          event: key,
+          game_id: game_id.value,
+          match_id: matchId,
+          name,
+          team_id: teamId ?? 0,
+          stage,
+          sub_type: 'team',
+          player_id: 0,
+          player_number: 0,
+          team_name: name,
+          role: '',
+          create_time: String(Date.now()),
+        },
+      ]
+    }
+    await refreshStat()
+    await announce('record', matchId)
+    return true
+  }
+
+  async function subAddPlayerMatchRecord(
+    key: string,
+    player: { entityId: unknown },
+    _side: Side,
+    callback?: (ok: boolean) => void,
+  ): Promise<boolean> {
+    const done = (ok: boolean) => {
+      callback?.(ok)
+      return ok
+    }
+    const matchId = id.value
+    if (!matchId) return done(false)
+    if (!started.value) {
+      toast.warning(t('techstats.notStartedPlayer'))
+      return done(false)
+    }
+    const entityId = Number(player.entityId)
+    if (!Number.isFinite(entityId) || entityId <= 0) {
+      toast.error(t('techstats.incompletePlayer'))
+      return done(false)
+    }
+    try {
+      await postMatchRecord({ matchId, entityType: 'player', entityId, statType: key, value: 1, period: period.value })
+    } catch {
+      return done(false)
+    }
+    done(true)
+    await refreshStat()
+    await announce('record', matchId)
+    return true
+  }
+
+  async function revertToWarmUp(matchId: number): Promise<void> {
+    if (period.value !== WARM_UP) await saveMatchStage({ match_id: matchId, stage: WARM_UP }).catch(() => undefined)
+    if (id.value === matchId) await reloadCurrentMatch().catch(() => undefined)
+    await announce('stage', matchId, WARM_UP)
+  }
+
+  // A failed or malformed read is not an empty list: the match must not go back to warm-up on it.
+  async function readRecords(matchId: number): Promise<MatchRecord[] | null> {
+    try {
+      const list = await readMatchRecordList(matchId)
+      return list === null ? null : countedRecords(list)
+    } catch {
+      return null
+    }
+  }
+
+  async function nothingToUndo(matchId: number, count: number): Promise<boolean> {
+    if (count > 0 || !started.value) {
+      toast.warning(t('techstats.nothingToUndo'))
+      return false
+    }
+    await revertToWarmUp(matchId)
+    return true
+  }
+
+  async function deleteCloudRecord(matchId: number, recordId: number): Promise<boolean> {
+    try {
+      await deleteMatchRecord({ rid: recordId })
+    } catch {
+      return false
+    }
+    toast.success(t('techstats.undone'))
+    const left = await readRecords(matchId)
+    if (left !== null && left.length === 0 && started.value && id.value === matchId) {
+      await revertToWarmUp(matchId)
+      return true
+    }
+    await refreshStat()
+    await announce('undo', matchId)
+    return true
+  }
+
+  async function deleteLegacyRecord(matchId: number, record: LegacyRecord): Promise<boolean> {
+    try {
+      await deleteMatchRecord({ rid: record.id })
+    } catch {
+      return false
+    }
+    toast.success(t('techstats.undone'))
+    if (record.event === 'start') {
+      await reloadCurrentMatch().catch(() => undefined)
+    } else if (id.value === matchId) {
+      records.value = records.value.filter((entry) => entry !== record)
+    }
+    await refreshStat()
+    await announce('undo', matchId)
+    return true
+  }
+
+  function newestLocal(teamId?: number): LegacyRecord | undefined {
+    let newest: LegacyRecord | undefined
+    for (const record of records.value) {
+      if (teamId !== undefined && record.team_id !== teamId) continue
+      if (!newest || Number(record.create_time) > Number(newest.create_time) ||
+        (Number(record.create_time) === Number(newest.create_time) && record.id > newest.id)) newest = record
+    }
+    return newest
+  }
+
+  function serialised<T>(work: () => Promise<T>): Promise<T> {
+    const run = undoChain.then(work, work)
+    undoChain = run.catch(() => undefined)
+    return run
+  }
+
+  async function undoNewest(accept: (record: MatchRecord) => boolean, localTeam: number | undefined | null) {
+    const matchId = id.value
+    if (!matchId) return false
+    if (legacy.value) {
+      const record = localTeam === null ? undefined : newestLocal(localTeam)
+      if (!record) {
+        toast.warning(t('techstats.nothingToUndo'))
+        return false
+      }
+      return deleteLegacyRecord(matchId, record)
+    }
+    const list = await readRecords(matchId)
+    if (list === null) {
+      toast.error(t('techstats.opFailed'))
+      return false
+    }
+    const target = newestRecord(list, accept)
+    if (!target) return nothingToUndo(matchId, list.length)
+    return deleteCloudRecord(matchId, target.id)
+  }
+
+  function subDelNewestMatchRecord(): Promise<boolean> {
+    return serialised(() => undoNewest(() => true, undefined))
+  }
+
+  function subDelTeamNewestMatchRecord(side: Side | 'all'): Promise<boolean> {
+    const teamIds = side === 'all' ? [hid.value, gid.value] : [teamIdOf(side)]
+    const teams = teamIds.filter((teamId): teamId is number => teamId !== undefined)
+    return serialised(() =>
+      undoNewest(
+        (record) => record.entityType === 'team' && teams.includes(record.entityId),
+        side === 'all' ? undefined : (teamIdOf(side) ?? null),
+      ),
+    )
+  }
+
+  function subDelNewestPlayerMatchRecord(memberId: number): Promise<boolean> {
+    if (legacy.value) return Promise.resolve(false)
+    return serialised(() =>
+      undoNewest((record) => record.entityType === 'player' && record.entityId === memberId, undefined),
+    )
+  }
+
+  async function subDelMatchRecord(recordId: number, _key: string, callback?: (ok: boolean) => void): Promise<boolean> {
+    const matchId = id.value
+    const ok = matchId ? await serialised(() => deleteCloudRecord(matchId, recordId)) : false
+    callback?.(ok)
+    return ok
+  }
+
+  async function subSetPlayerStatus(
+    memberId: number,
+    flags: { isPresent?: boolean; isStarter?: boolean; onCourt?: boolean },
+  ): Promise<boolean> {
+    const matchId = id.value
+    if (!matchId) return false
+    try {
+      await setMatchPlayerStatus({ matchId, memberId, ...flags })
+    } catch {
+      toast.error(t('techstats.opFailed'))
+      return false
+    }
+    await refreshStat()
+    await announce('player', matchId)
+    return true
+  }
+
+  async function subSubstitutePlayer(outMemberId: number, inMemberId: number): Promise<boolean> {
+    const matchId = id.value
+    if (!matchId) return false
+    try {
+      await substituteMatchPlayer({ matchId, outMemberId, inMemberId })
+    } catch {
+      toast.error(t('techstats.subFailed'))
+      return false
+    }
+    await refreshStat()
+    await announce('player', matchId)
+    return true
+  }
+
+  async function subChangeStage(direction: 'next' | 'pre' | 'prev'): Promise<boolean> {
+    const matchId = id.value
+    if (!matchId) return false
+    const move = neighbourStage(tokens.value, period.value, direction)
+    if ('refused' in move) {
+      toast.warning(t(move.refused === 'first' ? 'techstats.firstAlready' : 'techstats.lastAlready'))
+      return false
+    }
+    try {
+      await saveMatchStage({ match_id: matchId, stage: move.to })
+    } catch {
+      return false
+    }
+    if (id.value === matchId) changeStage(move.to)
+    await announce('stage', matchId, move.to)
+    if ((move.to === WARM_UP || move.to === '') && id.value === matchId) await reloadCurrentMatch().catch(() => undefined)
+    return true
+  }
+
+  async function subChangeTeamColor(teamId: number, preset: TeamColor): Promise<boolean> {
+    const matchId = id.value
+    if (!matchId) return false
+    const copy: TeamColorMap = { ...match.value.team_color, [teamId]: { color: preset.color, text_color: preset.text_color } }
+    try {
+      await saveMatchColor({ match_id: matchId, teamColor: copy })
+    } catch {
+      return false
+    }
+    if (id.value === matchId) changeTeamColor(copy)
+    await announce('color', matchId)
+    return true
+  }
+
+  return {
+    id,
+    game_id,
+    match,
+    records,
+    stages,
+    stat,
+    sport,
+    legacy,
+    eventTypes,
+    period,
+    tokens,
+    names,
+    label,
+    started,
+    startName,
+    quickRecordVisible,
+    quickButtons,
+    hid,
+    gid,
+    statTeams,
+    figures,
+    timeoutWindow,
+    teamIdOf,
+    teamDisplayName,
+    teamColorOf,
+    hasEvent,
+    dataFill,
+    refreshStat,
+    changeCurrentMatch,
+    reloadCurrentMatch,
+    reset,
+    changeStage,
+    changeTeamColor,
+    subAddMatchRecord,
+    subAddPlayerMatchRecord,
+    subDelNewestMatchRecord,
+    subDelTeamNewestMatchRecord,
+    subDelNewestPlayerMatchRecord,
+    subDelMatchRecord,
+    subSetPlayerStatus,
+    subSubstitutePlayer,
+    subChangeStage,
+    subChangeTeamColor,
+  }
+})
+
+export type CurrentMatchInfo = ReturnType<typeof useCurrentMatchInfo>

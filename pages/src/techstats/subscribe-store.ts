@@ -1,0 +1,214 @@
+// Following another producer's live room: the rooms this account may follow, the one it follows, and the
+// match that was current before, which comes back (and is announced again, so the live director leaves
+// the other producer's match too) when the subscription ends.
+import { defineStore } from 'pinia'
+import { ref } from 'vue'
+import { announceCurrentMatch, listSubscribableRooms, requestWssRooms, type SubscribableRoom } from '@/matches'
+import { t } from '@/shell/catalogue'
+import { toast } from '@/shell/toast'
+import { useCurrentMatchInfo } from './match-store'
+
+export const SUBSCRIBE_KEY = 'velko.subscribe.active'
+
+export function roomNameOf(room: Pick<SubscribableRoom, 'subscribeRoom' | 'roomId'> | null | undefined): string {
+  if (!room) return ''
+  if (room.subscribeRoom) return room.subscribeRoom
+  return room.roomId > 0 ? `director:${room.roomId}` : ''
+}
+
+const sameRoom = (a: SubscribableRoom, b: Pick<SubscribableRoom, 'plazaId' | 'roomId'>) =>
+  a.plazaId === b.plazaId && a.roomId === b.roomId
+
+function readStored(): SubscribableRoom | null {
+  try {
+    const text = localStorage.getItem(SUBSCRIBE_KEY)
+    if (!text) return null
+    const room = JSON.parse(text) as SubscribableRoom
+    return room && typeof room === 'object' ? room : null
+  } catch {
+    return null
+  }
+}
+
+function store(room: SubscribableRoom | null): void {
+  try {
+    if (room) localStorage.setItem(SUBSCRIBE_KEY, JSON.stringify(room))
+    else localStorage.removeItem(SUBSCRIBE_KEY)
+  } catch {
+    // Without page storage the subscription lasts as long as the window.
+  }
+}
+
+export type RestoreResult = 'none' | 'restored' | 'failed'
+
+export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
+  const candidates = ref<SubscribableRoom[]>([])
+  const active = ref<SubscribableRoom | null>(null)
+  const loading = ref(false)
+  const subscribeTimeEnabled = ref(false)
+  const timePrepared = ref(false)
+  /** The match current before the first subscription; null until a subscription starts. */
+  const remembered = ref<number | null>(null)
+  let inFlight: Promise<SubscribableRoom[]> | null = null
+
+  // One load at a time; whoever asks meanwhile waits for the same load instead of finding no rooms.
+  function fetchCandidates(): Promise<SubscribableRoom[]> {
+    if (inFlight) return inFlight
+    loading.value = true
+    inFlight = listSubscribableRooms()
+      .then((rooms) => {
+        candidates.value = rooms
+        return rooms
+      })
+      .finally(() => {
+        loading.value = false
+        inFlight = null
+      })
+    return inFlight
+  }
+
+  async function loadCandidates(): Promise<boolean> {
+    try {
+      await fetchCandidates()
+      return true
+    } catch {
+      toast.error(t('techstats.subscribe.loadFailed'))
+      return false
+    }
+  }
+
+  const shownName = (room: SubscribableRoom) => room.publisherName || room.eventName
+
+  async function loadRoomMatch(room: SubscribableRoom): Promise<void> {
+    const matches = useCurrentMatchInfo()
+    if (room.matchId > 0) await matches.changeCurrentMatch(room.matchId).catch(() => undefined)
+    else matches.reset()
+  }
+
+  async function subscribe(room: SubscribableRoom): Promise<void> {
+    const name = roomNameOf(room)
+    if (!name) {
+      toast.warning(t('techstats.subscribe.noRoom'))
+      return
+    }
+    const previous = active.value
+    if (previous && sameRoom(previous, room)) return
+    if (!previous) {
+      if (remembered.value === null) remembered.value = useCurrentMatchInfo().id
+    } else {
+      await requestWssRooms('unsubscribe', [roomNameOf(previous)])
+    }
+    active.value = room
+    await requestWssRooms('subscribe', [name])
+    store(room)
+    await loadRoomMatch(room)
+    toast.success(t('techstats.subscribe.done', { name: shownName(room) }))
+  }
+
+  async function refreshActive(): Promise<void> {
+    try {
+      const rooms = await fetchCandidates()
+      const current = active.value
+      const fresh = current ? rooms.find((room) => sameRoom(room, current)) : undefined
+      if (fresh && active.value) {
+        active.value = fresh
+        store(fresh)
+      }
+    } catch {
+      // The active room stays as it was.
+    }
+  }
+
+  async function bringBackRemembered(): Promise<void> {
+    const matches = useCurrentMatchInfo()
+    const matchId = remembered.value ?? 0
+    remembered.value = null
+    if (matchId > 0) {
+      if (matches.id !== matchId) await matches.changeCurrentMatch(matchId).catch(() => undefined)
+      // The live director followed the subscribed room's match; it goes back with this window.
+      await announceCurrentMatch(matchId)
+    } else {
+      matches.reset()
+    }
+  }
+
+  async function unsubscribe(): Promise<void> {
+    const room = active.value
+    if (room) await requestWssRooms('unsubscribe', [roomNameOf(room)])
+    active.value = null
+    store(null)
+    if (room || remembered.value !== null) await bringBackRemembered()
+  }
+
+  /** Window close: the room is left, the stored subscription stays for the next opening. */
+  async function reset(): Promise<void> {
+    const room = active.value
+    active.value = null
+    candidates.value = []
+    remembered.value = null
+    if (room) await requestWssRooms('unsubscribe', [roomNameOf(room)])
+  }
+
+  async function fail(text: string, keepStored: boolean): Promise<RestoreResult> {
+    const room = active.value
+    if (room) await requestWssRooms('unsubscribe', [roomNameOf(room)])
+    active.value = null
+    if (!keepStored) store(null)
+    await bringBackRemembered()
+    toast.warning(t(text))
+    return 'failed'
+  }
+
+  async function restoreSaved(): Promise<RestoreResult> {
+    const saved = readStored()
+    if (!saved) return 'none'
+    if (active.value) return 'restored'
+    const matches = useCurrentMatchInfo()
+    if (remembered.value === null) remembered.value = matches.id
+    let rooms: SubscribableRoom[]
+    try {
+      rooms = await fetchCandidates()
+    } catch {
+      // Only the load failed: the subscription may still be good next time.
+      return fail('techstats.subscribe.restoreLoadFailed', true)
+    }
+    const room = rooms.find((entry) => sameRoom(entry, { plazaId: Number(saved.plazaId), roomId: Number(saved.roomId) }))
+    if (!room || !roomNameOf(room)) return fail('techstats.subscribe.restoreGone', false)
+    if (room.matchId <= 0) return fail('techstats.subscribe.restoreNoData', false)
+    active.value = room
+    store(room)
+    await requestWssRooms('subscribe', [roomNameOf(room)])
+    await matches.changeCurrentMatch(room.matchId).catch(() => undefined)
+    if (matches.id !== room.matchId) return fail('techstats.subscribe.restoreMatchFailed', false)
+    toast.success(t('techstats.subscribe.restored', { name: shownName(room) }))
+    return 'restored'
+  }
+
+  function prepareSubscribeTime(allowed: boolean): void {
+    if (timePrepared.value) return
+    timePrepared.value = true
+    subscribeTimeEnabled.value = allowed
+  }
+
+  function setSubscribeTimeEnabled(value: boolean, allowed: boolean): boolean {
+    if (value && !allowed) return false
+    subscribeTimeEnabled.value = value
+    return true
+  }
+
+  return {
+    candidates,
+    active,
+    loading,
+    subscribeTimeEnabled,
+    remembered,
+    loadCandidates,
+    subscribe,
+    refreshActive,
+    unsubscribe,
+    reset,
+    restoreSaved,
+    prepareSubscribeTime,
+    setSubscribeTimeEnabled,
+  }
+})

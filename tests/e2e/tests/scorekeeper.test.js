@@ -1,0 +1,186 @@
+// The scorekeeper window during a broadcast, in the real host with the console stand-in and the stand-in
+// cloud: a hub client opens it, the scorer starts the match, scores, fouls and undoes, moves on a period,
+// follows another producer's room and leaves it again; the console's score bar follows every change, and a
+// room followed when the console quits is not followed by the next broadcast.
+'use strict'
+
+const { describe, test, before, after } = require('node:test')
+const assert = require('node:assert/strict')
+const { execFile } = require('node:child_process')
+const fs = require('node:fs')
+const os = require('node:os')
+const path = require('node:path')
+const { onScreen, repo, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
+const { startCloud } = require('../support/cloud')
+const { signInThroughHost, waitForRoute } = require('../support/session')
+const { byText, clickStill, clickText } = require('../support/clicks')
+const { netWmState } = require('../support/pages')
+const { connectConsole } = require('../../standins/console-control')
+
+const textOf = (page) => page.evaluate(() => document.body.innerText)
+const mainOnScreen = (display) => xWindows(display).some((w) => w.width === 980 && w.height === 650 && onScreen(w))
+// The host's windows of the scorekeeper's registry size, whatever their title, with their root position.
+function keeperWindows(display) {
+  const found = []
+  for (const line of display.run('xwininfo', ['-root', '-tree']).split('\n')) {
+    const match = line.match(/^\s*(0x[0-9a-f]+) "[^"]*": \("velko-live"[^)]*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)/)
+    if (match && +match[2] === 430 && +match[3] === 450) found.push({ id: match[1], width: 430, height: 450, x: +match[6], y: +match[7] })
+  }
+  return found
+}
+const shots = process.env.VELKO_E2E_SHOTS
+const shoot = (page, name) => (shots ? page.screenshot({ path: path.join(shots, name) }) : null)
+
+async function hubPort(host) {
+  const { line } = await host.waitForLine(/^\[WebSocket\] 服务器已启动，端口: \d+$/, 30000)
+  return Number(line.match(/(\d+)$/)[1])
+}
+
+function openPlugin(pluginId, port) {
+  return new Promise((resolve, reject) => {
+    execFile(process.execPath, [path.join(repo, 'tools', 'open-plugin.js'), pluginId, '--port', String(port)], (error, stdout, stderr) =>
+      error ? reject(new Error(stderr || error.message)) : resolve(stdout),
+    )
+  })
+}
+
+// A press, then the cloud holding one more record: the next press must not overtake this one.
+async function pressAndRecord(page, cloud, selector, what) {
+  const before = cloud.state.matches.records.length
+  await clickStill(page, await waitFor(what, () => page.$(selector), 20000, 100), what)
+  await waitFor(`${what} in the cloud`, () => cloud.state.matches.records.length > before, 20000, 50)
+}
+
+// The confirmation every period change asks for.
+async function confirmDialog(page) {
+  await clickText(page, '.t-dialog__confirm, .t-dialog button', '确定')
+}
+
+// The score bar the console shows once the wanted fields have reached it.
+async function consoleMatch(control, wanted, what) {
+  return waitFor(what, async () => {
+    const { state } = await control.request({ op: 'state' })
+    const match = state.match || {}
+    return Object.entries(wanted).every(([key, value]) => match[key] === value) ? match : null
+  }, 30000, 100)
+}
+
+const broadcastRooms = async (cloud) => (await cloud.control('rooms')).data.flatMap((client) => client.rooms)
+
+describe('the scorekeeper window during a broadcast', () => {
+  let display
+  let cloud
+  let host
+  let main
+  let control
+  let port
+  let keeper
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-keeper-'))
+  const controlPath = path.join(home, 'console.sock')
+
+  async function startBroadcast() {
+    await main.click('[data-test="menu-openLive"]')
+    control = await connectConsole(controlPath)
+    assert.deepEqual(await control.request({ op: 'wait', cmd: 'set_pro_certified', count: 1, timeout_ms: 60000 }), { ok: true, count: 1 })
+  }
+
+  before(async () => {
+    cloud = await startCloud()
+    cloud.state.live.views['1001'].match_id = 201
+    display = await startDisplay()
+    host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai' } })
+    main = await pageFor(host, 'main')
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+    await waitFor('the hall window on screen', () => mainOnScreen(display), 30000)
+    port = await hubPort(host)
+    await startBroadcast()
+  })
+
+  after(async () => {
+    control?.close()
+    await host?.stop()
+    await display?.stop()
+    await cloud?.stop()
+  })
+
+  test('opens on the broadcast match, kept above other windows', async () => {
+    await openPlugin('scorekeeper', port)
+    keeper = await pageFor(host, 'scorekeeper')
+    await byText(keeper, '[data-team="home"]', '猛龙队', 30000)
+    await byText(keeper, '[data-score]', '0 : 0')
+    await byText(keeper, '[data-team="guest"]', '飞鹰队')
+    const { id } = await waitFor('the window on screen', () => keeperWindows(display).find(onScreen), 30000)
+    await waitFor('the window kept above', () => netWmState(display, id).includes('_NET_WM_STATE_ABOVE'))
+    // Member names sort in Chinese collation in the window and in the page rules' tests alike.
+    const names = ['周', '王', '李', '张', '赵', '阿', '陈', 'Zoe', '欧阳', '吴']
+    const inEngine = await keeper.evaluate((list) => [...list].sort(new Intl.Collator('zh-Hans-CN').compare), names)
+    assert.deepEqual(inEngine, [...names].sort(new Intl.Collator('zh-Hans-CN').compare))
+  })
+
+  test('starting the match moves it to the first period, on the console too', async () => {
+    await clickText(keeper, 'button', '开始比赛（进入第一节）')
+    await confirmDialog(keeper)
+    await byText(keeper, '[data-stage-label]', '第一节')
+    await consoleMatch(control, { stage: '第一节' }, 'the console in the first period')
+  })
+
+  test('scores, a foul and an undo reach the score bar', async () => {
+    await pressAndRecord(keeper, cloud, '[data-side="home"] [data-stat="point3"]', 'home +3')
+    await pressAndRecord(keeper, cloud, '[data-side="home"] [data-stat="foul"]', 'home foul')
+    await pressAndRecord(keeper, cloud, '[data-side="guest"] [data-stat="point2"]', 'guest +2')
+    await byText(keeper, '[data-score]', '3 : 2')
+    await pressAndRecord(keeper, cloud, '[data-action="undo"]', 'the undo')
+    await byText(keeper, '[data-score]', '3 : 0')
+    await waitFor('the home foul badge', () => keeper.$eval('[data-side="home"] [data-badge="foul"] .t-badge--circle', (el) => el.textContent.trim() === '1').catch(() => false))
+    await consoleMatch(control, { home_score: '3', guest_score: '0', home_fouls: 1 }, 'the console score bar')
+    await shoot(keeper, 'scorekeeper-basic-zh.png')
+  })
+
+  test('the next period starts with no team fouls on the score bar', async () => {
+    await clickText(keeper, 'button', '下一节')
+    await confirmDialog(keeper)
+    await byText(keeper, '[data-stage-label]', '第二节')
+    await consoleMatch(control, { stage: '第二节', home_fouls: 0 }, 'the console in the second period')
+  })
+
+  test("following another producer's room shows its match and its changes, and leaving it comes back", async () => {
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '订阅'), 'the subscribe chip')
+    await clickStill(keeper, await waitFor('the room', () => keeper.$('[data-room="501"] [data-action="subscribe"]'), 30000, 100), 'subscribe')
+    await waitFor('the subscribed toast', async () => (await textOf(keeper)).includes('已订阅「省篮协直播」的直播间'), 20000)
+    await byText(keeper, '[data-team="home"]', '青年队')
+    await waitFor('the room followed', async () => (await broadcastRooms(cloud)).includes('match-room-501'), 20000)
+    await shoot(keeper, 'scorekeeper-subscribe-zh.png')
+
+    cloud.state.matches.records.push({ id: 9901, matchId: 901, entityType: 'team', entityId: 9101, statType: 'point3', value: 1, period: 'Q-2', recordedAt: '2025-06-02 20:00:00', undoId: 0, undoOf: 0 })
+    const sent = await cloud.control('room-message', {
+      room: 'match-room-501',
+      message: { action: 'message', scene: 'director', data: { type: 'addMatchRecord', data: { match_id: 901 }, from_user_id: 3001, platform: 'app' } },
+    })
+    assert.ok(sent.data.sent >= 1)
+    await byText(keeper, '[data-score]', '3 : 0')
+
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '基础'), 'the basic chip')
+    await byText(keeper, '[data-team="home"]', '猛龙队')
+    await waitFor('the room left', async () => !(await broadcastRooms(cloud)).includes('match-room-501'), 20000)
+  })
+
+  test('a room followed when the console quits is not followed by the next broadcast', async () => {
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '订阅'), 'the subscribe chip')
+    await clickStill(keeper, await waitFor('the room', () => keeper.$('[data-room="501"] [data-action="subscribe"]'), 30000, 100), 'subscribe')
+    await waitFor('the room followed', async () => (await broadcastRooms(cloud)).includes('match-room-501'), 20000)
+    await control.requestAndClose({ op: 'quit' })
+    control = null
+    await waitFor('the scorekeeper closed', () => keeperWindows(display).length === 0, 30000)
+    await waitFor('the main window back', () => mainOnScreen(display), 30000)
+    await startBroadcast()
+    await waitFor('the broadcast socket', () => [...cloud.sockets].filter((c) => c.userId === 1001 && c.ws.readyState === 1).length >= 2, 20000)
+    // A room asked for now reaches the cloud after anything the new socket said on connecting.
+    await main.evaluate(() =>
+      window.__velko.invoke('emit_to_all_renderer', { channel: 'director:wss-room', data: { action: 'subscribe', rooms: ['marker-room'] } }),
+    )
+    await waitFor('the marker room followed', async () => (await broadcastRooms(cloud)).includes('marker-room'), 20000)
+    assert.ok(!(await broadcastRooms(cloud)).includes('match-room-501'))
+  })
+})
