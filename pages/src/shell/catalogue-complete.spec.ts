@@ -62,6 +62,8 @@ const allowed: Record<string, string> = {
   'cameras/camera-rows.ts': 'the names the store hands on, and the patterns that show them translated',
   'updater/update-flow.ts': 'log lines',
   'shell/window-client.ts': 'log lines',
+  'techstats/periods.ts': 'the period table\'s label for a match that has not started',
+  'techstats/match-store.ts': 'the team names of an empty match record before the cloud\'s arrive',
   'live/camera-lists.ts': 'the camera name the phone app and the console know the user\'s own camera by',
   'live/live-streams.ts': 'source names the director console shows',
   'live/plaza-relays.ts': 'source names the director console shows',
