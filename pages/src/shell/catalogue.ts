@@ -7,11 +7,20 @@ import mainMessages from '@/hall/messages'
 import updaterMessages from '@/updater/messages'
 import liveMessages from '@/live/messages'
 import gamesMessages from '@/matches/messages'
+import designerMessages from '@/designer/messages'
 import cameraMessages from '@/cameras/messages'
 
 export const localeStorageKey = 'app-locale'
 
-const areaGroups = [loginMessages, mainMessages, updaterMessages, liveMessages, gamesMessages, cameraMessages]
+const areaGroups = [
+  loginMessages,
+  mainMessages,
+  updaterMessages,
+  liveMessages,
+  gamesMessages,
+  cameraMessages,
+  designerMessages,
+]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])
 
