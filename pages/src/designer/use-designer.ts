@@ -30,21 +30,9 @@ import { DEFAULT_FONT_OPTIONS, SYSTEM_DEFAULT, fontsFromCloud, fontsFromHost, ty
 import { readDesignerQuery, takeSceneDoc } from './query'
 import { newMaterialId, saveRefusal, typeForCategory } from './save-rules'
 import { useDesignerStore } from './store'
+import { fileRefusal } from './file-rules'
 import type { DesignCanvas } from './canvas/design-canvas'
 import { isInternal } from './canvas/design-canvas'
-
-export const FILE_LIMIT = 1.5 * 1024 * 1024
-export const DESIGNER_WINDOW = 'material-designer'
-
-export type FilePurpose = 'image' | 'svg' | 'replace'
-
-/** The catalogue key of what is wrong with a picked file, or null. Replacing a picture checks the size only. */
-export function fileRefusal(file: { type: string; name: string; size: number }, purpose: FilePurpose): string | null {
-  if (purpose === 'image' && file.type !== 'image/jpeg' && file.type !== 'image/png') return 'designer.files.imageType'
-  if (purpose === 'svg' && file.type !== 'image/svg+xml' && !/\.svg$/i.test(file.name)) return 'designer.files.svgType'
-  if (file.size > FILE_LIMIT) return purpose === 'svg' ? 'designer.files.svgSize' : 'designer.files.imageSize'
-  return null
-}
 
 export function readAsDataUrl(file: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -54,6 +42,8 @@ export function readAsDataUrl(file: Blob): Promise<string> {
     reader.readAsDataURL(file)
   })
 }
+
+export const DESIGNER_WINDOW = 'material-designer'
 
 const errorText = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason))
 
