@@ -113,8 +113,10 @@ async function designerFor(host, port, params) {
   return page
 }
 
+// Closes the window with its own close button, as a user does.
 async function closeDesigner(host, display, page) {
-  await page.evaluate(() => window.__velko.invoke('close_window', { name: 'material-designer' }))
+  // The window goes while the click is still being delivered: the page's end is what is waited for.
+  await clickStill(page, await page.$('[data-toolbox="close"]'), 'the close button').catch(() => undefined)
   await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
 }
 

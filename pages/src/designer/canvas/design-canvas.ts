@@ -555,6 +555,8 @@ export class DesignCanvas {
     this.recordEdit()
     target.set(values as never)
     if ('fontFamily' in values) target.forceUpdate('fontFamily')
+    // Data-only keys (the role, the quad) change no layout: the panels are told here.
+    this.changed()
   }
 
   /** A labelled change of the first selected element (binding, reset of the warp). */
@@ -562,6 +564,7 @@ export class DesignCanvas {
     if (!target || this.store.previewing) return
     this.record(label)
     apply(target)
+    this.changed()
   }
 
   /** Re-lays out every text: a font that loaded (or failed) changes its measures. */
