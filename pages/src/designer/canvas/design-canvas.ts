@@ -111,7 +111,7 @@ export class DesignCanvas {
   private destroyed = false
 
   constructor(
-    view: HTMLElement,
+    private readonly view: HTMLElement,
     private readonly store: DesignerStore,
   ) {
     this.app = new App({
@@ -205,8 +205,8 @@ export class DesignCanvas {
       this.history.selectionChanged()
       this.drag = null
       this.store.selectedIds = this.selected().map((node) => node.innerId)
-      this.updateEditorStyle()
       this.refreshOverlays()
+      this.updateEditorStyle()
     })
     const transform = () => this.history.recordTransform(() => this.state()) && this.historyChanged()
     editor.on(EditorMoveEvent.BEFORE_MOVE, transform)
@@ -334,7 +334,8 @@ export class DesignCanvas {
 
   fit(): void {
     const view = this.app.tree
-    const place = fitView(this.app.width ?? 0, this.app.height ?? 0, this.store.canvasWidth, this.store.canvasHeight)
+    // The view element's own size: the canvas may not have followed a panel resize yet.
+    const place = fitView(this.view.clientWidth, this.view.clientHeight, this.store.canvasWidth, this.store.canvasHeight)
     if (!place) return
     view.set({ x: place.x, y: place.y, scaleX: place.scale, scaleY: place.scale })
     this.viewChanged()
@@ -868,7 +869,8 @@ export class DesignCanvas {
   private updateEditorStyle(): void {
     const editor = this.editor
     const overlay = !!this.single()
-    const config = editor.config as Record<string, unknown>
+    const config = editor.config as Record<string, unknown> | undefined
+    if (!config) return
     config.resizeable = !overlay
     config.rotateable = !overlay
     config.skewable = !overlay
@@ -876,7 +878,15 @@ export class DesignCanvas {
     config.middlePoint = overlay ? { opacity: 0, hittable: false } : {}
     config.resizeLine = overlay ? { opacity: 0, hittable: false } : {}
     config.strokeWidth = overlay ? 0 : 1
-    editor.update()
+    // The select event comes before the editor has built its box for the new list: restyle after it.
+    requestAnimationFrame(() => {
+      if (this.destroyed || !editor.list.length) return
+      try {
+        editor.update()
+      } catch (error) {
+        console.warn('[designer] editor style', error)
+      }
+    })
   }
 
   setQuadEditing(on: boolean): void {
