@@ -4,6 +4,7 @@
 //   node tools/open-plugin.js games             the competitions manager
 //   node tools/open-plugin.js camera-position   the camera positions
 //   node tools/open-plugin.js <id> --port N     when the hub's port is known ("[WebSocket] 服务器已启动，端口: N")
+//   node tools/open-plugin.js material-designer --params '{"load":"11"}'   with the request's parameters
 // Without --port it reads the port from the command line of the media server the application started.
 'use strict'
 
@@ -40,19 +41,26 @@ function hubPorts() {
 }
 
 function parseArgs(argv) {
-  const options = { pluginId: '', port: 0 }
+  const options = { pluginId: '', port: 0, params: null }
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--port') options.port = Number(argv[++i])
+    else if (argv[i] === '--params') {
+      try {
+        options.params = JSON.parse(argv[++i] ?? '')
+      } catch {
+        throw new Error('--params needs a JSON text')
+      }
+    }
     else if (!options.pluginId) options.pluginId = argv[i]
     else throw new Error(`unexpected argument ${argv[i]}`)
   }
-  if (!options.pluginId) throw new Error('usage: node tools/open-plugin.js <plugin id> [--port N]')
+  if (!options.pluginId) throw new Error("usage: node tools/open-plugin.js <plugin id> [--port N] [--params '<json>']")
   if (options.port && !(Number.isInteger(options.port) && options.port > 0 && options.port < 65536)) throw new Error('--port needs a port number')
   return options
 }
 
 async function main() {
-  const { pluginId, port: given } = parseArgs(process.argv.slice(2))
+  const { pluginId, port: given, params } = parseArgs(process.argv.slice(2))
   let port = given
   if (!port) {
     const found = hubPorts()
@@ -66,7 +74,7 @@ async function main() {
     socket.once('open', resolve)
     socket.once('error', reject)
   })
-  socket.send(JSON.stringify({ type: 'plugin:open', pluginId, params: null }), () => {
+  socket.send(JSON.stringify({ type: 'plugin:open', pluginId, params }), () => {
     console.log(`[open-plugin] asked the application on hub port ${port} to open "${pluginId}"`)
     socket.close()
   })

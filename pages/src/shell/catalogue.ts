@@ -7,6 +7,7 @@ import mainMessages from '@/hall/messages'
 import updaterMessages from '@/updater/messages'
 import liveMessages from '@/live/messages'
 import gamesMessages from '@/matches/messages'
+import designerMessages from '@/designer/messages'
 import cameraMessages from '@/cameras/messages'
 import toolPageMessages from '@/help/messages'
 import cashierMessages from '@/cashier/messages'
@@ -22,10 +23,12 @@ const areaGroups = [
   liveMessages,
   gamesMessages,
   cameraMessages,
-  toolPageMessages,
-  cashierMessages,
-  remoteMessages,
-  techstatsMessages,
+
+
+export const localeStorageKey = 'app-locale'
+
+const areaGroups = [
+]
 ]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])

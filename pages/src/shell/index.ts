@@ -2,7 +2,7 @@
 export { formatDate, defaultDateFormat } from './format-date'
 export { maskPhone } from './mask-phone'
 export { useAppVersion } from './app-version'
-export { listFontsOnce, fontFileUrl, loadDynamicFonts, assetFontNames } from './fonts'
+export { listFontsOnce, fontFileUrl, loadDynamicFonts, assetFontNames, cssUrl } from './fonts'
 export type { FontList, FontFileEntry } from './fonts'
 export { setLocale, currentLocale, i18n, t } from './catalogue'
 export { defineMessages } from './messages'

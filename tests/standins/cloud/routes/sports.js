@@ -3,7 +3,8 @@
 
 module.exports = function register(cloud) {
   cloud.api.get('/user/sport/list', ({ state }) => {
-    const list = ((state.matches && state.matches.sports) || []).map(({ id, name }) => ({ id, name }))
+    // `key` is what the material designer's sport select stores as a material's sport.
+    const list = ((state.matches && state.matches.sports) || []).map(({ id, name, sport_key: key }) => ({ id, name, key }))
     return { list, total: list.length }
   })
 }

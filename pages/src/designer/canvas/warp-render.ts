@@ -1,0 +1,245 @@
+// Draws and hit-tests warped elements: the element paints itself into an offscreen surface, which is then
+// drawn onto the quad cell by cell. The element's own draw, path, spread and hit routines are set aside
+// while it carries a quad and put back when the quad goes.
+import { LeaferCanvas, type ILeaf, type ILeaferCanvas, type IRenderOptions, type IUI } from 'leafer-ui'
+import {
+  gridSize,
+  hitsQuad,
+  isNearIdentity,
+  isQuad,
+  quadCorners,
+  quadOverflow,
+  quadSignature,
+  surfaceRatio,
+  triangleAffine,
+  warpTriangles,
+  type Quad,
+} from '../warp'
+
+type Routine = (...args: never[]) => unknown
+
+interface Ordinary {
+  __draw: Routine
+  __drawRenderPath: Routine
+  __updateRenderSpread: Routine
+  __hitFill: Routine
+}
+
+interface WarpEntry {
+  node: IUI
+  ordinary: Ordinary
+  surface: LeaferCanvas | null
+  signature: string
+  /** Set while the element paints itself into the surface: its own path is wanted then, not the quad. */
+  painting: boolean
+}
+
+const HOOKS = ['__draw', '__drawRenderPath', '__updateRenderSpread', '__hitFill'] as const
+
+// Internal fields of the canvas library the warp reads; typed here once.
+type Inner = IUI & {
+  __layout: { renderChange(): void; strokeSpread?: unknown; renderSpread?: unknown }
+  __nowWorld?: { a: number; b: number }
+  __world: { a: number; b: number }
+  __drawAfterFill(canvas: ILeaferCanvas, options: IRenderOptions): void
+  __: { __drawAfterFill?: boolean }
+  innerId: number
+} & Record<(typeof HOOKS)[number], Routine>
+
+export function nodeQuad(node: ILeaf | IUI): Quad | null {
+  const quad = (node as IUI).data?.quad
+  return isQuad(quad) ? quad : null
+}
+
+const spreadOf = (value: unknown): number =>
+  typeof value === 'number' ? value : Array.isArray(value) ? Math.max(0, ...value.filter((n) => typeof n === 'number')) : 0
+
+export class WarpRegistry {
+  private entries = new Map<number, WarpEntry>()
+
+  get size(): number {
+    return this.entries.size
+  }
+
+  has(node: IUI): boolean {
+    return this.entries.has(node.innerId)
+  }
+
+  /** Brings the registry in step with the tree: registers new quads, re-renders changed ones, lets go of the rest. */
+  refresh(root: IUI): void {
+    const seen = new Set<number>()
+    const visit = (node: IUI) => {
+      const quad = nodeQuad(node)
+      if (quad) {
+        seen.add(node.innerId)
+        this.track(node, quad)
+      }
+      node.children?.forEach((child) => visit(child as IUI))
+    }
+    visit(root)
+    for (const [id, entry] of this.entries) {
+      if (!seen.has(id) || !nodeQuad(entry.node) || entry.node.destroyed) this.release(entry)
+    }
+  }
+
+  destroy(): void {
+    for (const entry of [...this.entries.values()]) this.release(entry)
+  }
+
+  private track(node: IUI, quad: Quad): void {
+    let entry = this.entries.get(node.innerId)
+    if (!entry) entry = this.register(node)
+    const signature = quadSignature(node.width ?? 0, node.height ?? 0, quad)
+    if (signature === entry.signature) return
+    entry.signature = signature
+    this.rerender(node, 3)
+  }
+
+  /** Marks the node for a new spread and render; retries while the spread has not caught up with the quad. */
+  private rerender(node: IUI, retries: number): void {
+    const inner = node as Inner
+    // The spread is only recomputed when the render is marked changed before the forced update.
+    inner.__layout.renderChange()
+    node.forceUpdate?.()
+    const quad = nodeQuad(node)
+    if (!quad || retries <= 0) return
+    const overflow = quadOverflow(quadCorners(quad, node.width ?? 0, node.height ?? 0), node.width ?? 0, node.height ?? 0)
+    requestAnimationFrame(() => {
+      if (node.destroyed || !this.has(node)) return
+      if (spreadOf(inner.__layout.renderSpread) < overflow) this.rerender(node, retries - 1)
+    })
+  }
+
+  private register(node: IUI): WarpEntry {
+    const inner = node as Inner
+    const ordinary = Object.fromEntries(HOOKS.map((hook) => [hook, inner[hook]])) as unknown as Ordinary
+    const entry: WarpEntry = { node, ordinary, surface: null, signature: '', painting: false }
+    this.entries.set(node.innerId, entry)
+    const self = inner as unknown as Record<string, Routine>
+    self.__draw = ((canvas: ILeaferCanvas, options: IRenderOptions, origin?: ILeaferCanvas) =>
+      this.draw(entry, canvas, options, origin)) as Routine
+    self.__drawRenderPath = ((canvas: ILeaferCanvas) => {
+      const quad = nodeQuad(node)
+      if (entry.painting || !quad) return (ordinary.__drawRenderPath as (c: ILeaferCanvas) => void).call(node, canvas)
+      const corners = quadCorners(quad, node.width ?? 0, node.height ?? 0)
+      const path = canvas as unknown as CanvasPath & { beginPath(): void }
+      path.beginPath()
+      path.moveTo(corners[0].x, corners[0].y)
+      for (let i = 1; i < 4; i++) path.lineTo(corners[i].x, corners[i].y)
+      path.closePath()
+    }) as Routine
+    self.__updateRenderSpread = (() => {
+      const spread = (ordinary.__updateRenderSpread as () => unknown).call(node)
+      const quad = nodeQuad(node)
+      if (!quad) return spread
+      const width = node.width ?? 0
+      const height = node.height ?? 0
+      // Strokes and shadows reach past the box before the warp moves them: keep both reaches.
+      const base = Math.max(spreadOf(spread), spreadOf(inner.__layout.strokeSpread), 0)
+      return base + quadOverflow(quadCorners(quad, width, height), width, height)
+    }) as Routine
+    self.__hitFill = ((point: { x: number; y: number; radiusX?: number; radiusY?: number }) => {
+      const quad = nodeQuad(node)
+      if (!quad) return (ordinary.__hitFill as (p: unknown) => boolean).call(node, point)
+      const radius = Math.max(point.radiusX ?? 0, point.radiusY ?? 0)
+      return hitsQuad(quadCorners(quad, node.width ?? 0, node.height ?? 0), point, radius)
+    }) as Routine
+    return entry
+  }
+
+  private release(entry: WarpEntry): void {
+    const node = entry.node as unknown as Record<string, unknown>
+    // The routines were set on the node itself; removing them uncovers its class's own again.
+    for (const hook of HOOKS) delete node[hook]
+    entry.surface?.destroy()
+    entry.surface = null
+    this.entries.delete(entry.node.innerId)
+    if (!entry.node.destroyed) {
+      ;(entry.node as Inner).__layout.renderChange()
+      entry.node.forceUpdate()
+    }
+  }
+
+  private draw(entry: WarpEntry, canvas: ILeaferCanvas, options: IRenderOptions, origin?: ILeaferCanvas): void {
+    const node = entry.node as Inner
+    const ordinaryDraw = entry.ordinary.__draw as (c: ILeaferCanvas, o: IRenderOptions, g?: ILeaferCanvas) => void
+    const quad = nodeQuad(node)
+    const width = node.width ?? 0
+    const height = node.height ?? 0
+    if (!quad || !(width > 0) || !(height > 0) || isNearIdentity(quad)) return ordinaryDraw.call(node, canvas, options, origin)
+
+    const world = node.__nowWorld ?? node.__world
+    const scale = world ? Math.hypot(world.a, world.b) || 1 : 1
+    const pad = Math.ceil(
+      Math.max(spreadOf((entry.ordinary.__updateRenderSpread as () => unknown).call(node)), spreadOf(node.__layout.strokeSpread), 0),
+    )
+    const fullWidth = width + 2 * pad
+    const fullHeight = height + 2 * pad
+    const ratio = surfaceRatio(fullWidth, fullHeight, scale)
+    const surface = this.surface(entry, fullWidth, fullHeight, ratio)
+
+    // Paint the element as it is, without content drawn after its fill (a box's children stay unwarped).
+    surface.clear()
+    surface.setWorld({ a: 1, b: 0, c: 0, d: 1, e: pad, f: pad })
+    entry.painting = true
+    const self = node as unknown as Record<string, unknown>
+    const hasAfterFill = !!node.__.__drawAfterFill
+    if (hasAfterFill) self.__drawAfterFill = () => undefined
+    try {
+      ordinaryDraw.call(node, surface, options)
+    } finally {
+      entry.painting = false
+      if (hasAfterFill) delete self.__drawAfterFill
+    }
+
+    const corners = quadCorners(quad, width, height)
+    const n = gridSize(corners, scale)
+    const range = { u0: -pad / width, u1: 1 + pad / width, v0: -pad / height, v1: 1 + pad / height }
+    const ctx = canvas.context as CanvasRenderingContext2D
+    const pixelsWide = surface.view.width
+    const pixelsHigh = surface.view.height
+    for (const triangle of warpTriangles(corners, width, height, n, range)) {
+      const affine = triangleAffine(triangle.src, triangle.dst)
+      if (!affine) continue
+      const xs = triangle.src.map((p) => (p.x + pad) * ratio)
+      const ys = triangle.src.map((p) => (p.y + pad) * ratio)
+      const sx = Math.max(0, Math.floor(Math.min(...xs)))
+      const sy = Math.max(0, Math.floor(Math.min(...ys)))
+      const ex = Math.min(pixelsWide, Math.ceil(Math.max(...xs)))
+      const ey = Math.min(pixelsHigh, Math.ceil(Math.max(...ys)))
+      if (ex <= sx || ey <= sy) continue
+      ctx.save()
+      ctx.beginPath()
+      ctx.moveTo(triangle.clip[0].x, triangle.clip[0].y)
+      ctx.lineTo(triangle.clip[1].x, triangle.clip[1].y)
+      ctx.lineTo(triangle.clip[2].x, triangle.clip[2].y)
+      ctx.closePath()
+      ctx.clip()
+      ctx.transform(affine[0], affine[1], affine[2], affine[3], affine[4], affine[5])
+      ctx.transform(1 / ratio, 0, 0, 1 / ratio, -pad, -pad)
+      ctx.drawImage(surface.view as HTMLCanvasElement, sx, sy, ex - sx, ey - sy, sx, sy, ex - sx, ey - sy)
+      ctx.restore()
+    }
+
+    if (hasAfterFill) {
+      ctx.save()
+      self.__drawRenderPath && (self.__drawRenderPath as (c: ILeaferCanvas) => void)(canvas)
+      ctx.clip()
+      node.__drawAfterFill(canvas, options)
+      ctx.restore()
+    }
+  }
+
+  private surface(entry: WarpEntry, width: number, height: number, ratio: number): LeaferCanvas {
+    const current = entry.surface
+    if (current && current.width === width && current.height === height && Math.abs(current.pixelRatio - ratio) <= 0.01) {
+      return current
+    }
+    if (current) {
+      current.resize({ width, height, pixelRatio: ratio })
+      return current
+    }
+    entry.surface = new LeaferCanvas({ width, height, pixelRatio: ratio })
+    return entry.surface
+  }
+}

@@ -1,0 +1,290 @@
+// The designer's async work and its failures: opening what the route asks for, the lists, the fonts,
+// files, binding and saving. Components call these; only these talk to the host and the cloud.
+import { ref, shallowRef } from 'vue'
+import { DialogPlugin } from 'tdesign-vue-next'
+import { emit } from '@/bridge'
+import { BINDING_ROLES, set_font_aliases, type MaterialDoc } from '@/material-doc'
+import { isObject } from '@/material-doc/numbers'
+import {
+  closeWindow,
+  cssUrl,
+  decodeDocParam,
+  fontFileUrl,
+  listFontsOnce,
+  t,
+  takeHandedDoc,
+  toast,
+} from '@/shell'
+import type { IUI } from 'leafer-ui'
+import {
+  listMaterials,
+  loadCategories,
+  loadCloudFonts,
+  loadMaterial,
+  loadSports,
+  saveMaterial,
+  type MarketCategory,
+  type Sport,
+} from './designer-api'
+import { DEFAULT_FONT_OPTIONS, SYSTEM_DEFAULT, fontsFromCloud, fontsFromHost, type FontOption } from './font-options'
+import { readDesignerQuery, takeSceneDoc } from './query'
+import { newMaterialId, saveRefusal, typeForCategory } from './save-rules'
+import { useDesignerStore } from './store'
+import { fileRefusal } from './file-rules'
+import type { DesignCanvas } from './canvas/design-canvas'
+import { isInternal } from './canvas/design-canvas'
+
+export function readAsDataUrl(file: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader()
+    reader.onload = () => resolve(String(reader.result))
+    reader.onerror = () => reject(reader.error ?? new Error('read failed'))
+    reader.readAsDataURL(file)
+  })
+}
+
+export const DESIGNER_WINDOW = 'material-designer'
+
+const errorText = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason))
+
+export function useDesigner(canvas: () => DesignCanvas | null) {
+  const store = useDesignerStore()
+  const categories = shallowRef<MarketCategory[]>([])
+  const sports = shallowRef<Sport[]>([])
+  const fontOptions = ref<FontOption[]>([...DEFAULT_FONT_OPTIONS, { label: t('designer.props.systemDefault'), value: SYSTEM_DEFAULT }])
+  const saving = ref(false)
+  const registeredFaces: FontFace[] = []
+
+  async function refreshTemplates(): Promise<void> {
+    try {
+      const list = await listMaterials()
+      store.templates = Array.isArray(list) ? list : []
+    } catch {
+      // The duplicate-name check then only knows the last list.
+    }
+  }
+
+  async function loadLists(): Promise<void> {
+    const [loadedCategories, loadedSports] = await Promise.all([loadCategories(), loadSports(), refreshTemplates()])
+    categories.value = loadedCategories
+    sports.value = loadedSports
+  }
+
+  // ------------------------------------------------------------------ fonts
+
+  async function loadFonts(): Promise<void> {
+    const systemDefault = { label: t('designer.props.systemDefault'), value: SYSTEM_DEFAULT }
+    const cloud = await loadCloudFonts()
+    if (cloud) {
+      const files = new Map<string, string>()
+      try {
+        const list = await listFontsOnce()
+        for (const entry of list.fonts ?? []) {
+          if (entry && typeof entry.file === 'string') files.set(entry.file, fontFileUrl(entry.file, list.dir ?? ''))
+        }
+      } catch {
+        // Without the host's list no cloud font gets a face; the names still show.
+      }
+      const choices = fontsFromCloud(cloud, files)
+      for (const face of choices.faces) {
+        // Families are registered as they are: a face object needs no quoting, unlike a style-sheet rule.
+        const fontFace = new FontFace(face.family, cssUrl(face.url))
+        document.fonts.add(fontFace)
+        registeredFaces.push(fontFace)
+      }
+      fontOptions.value = [...choices.options, systemDefault]
+      set_font_aliases(choices.aliases)
+      return
+    }
+    try {
+      const list = await listFontsOnce()
+      const families = (list.fonts ?? []).flatMap((entry) => (Array.isArray(entry?.families) ? entry.families : []))
+      const choices = fontsFromHost(families)
+      fontOptions.value = [...choices.options, systemDefault]
+      set_font_aliases(choices.aliases)
+    } catch {
+      fontOptions.value = [...DEFAULT_FONT_OPTIONS, systemDefault]
+    }
+  }
+
+  function dropFonts(): void {
+    for (const face of registeredFaces) document.fonts.delete(face)
+    registeredFaces.length = 0
+  }
+
+  // ------------------------------------------------------------------ opening
+
+  function adoptDoc(doc: MaterialDoc, id: string, fromScene: boolean): void {
+    store.templateId = id
+    store.templateName = typeof doc.name === 'string' ? doc.name : ''
+    store.templateType = typeof doc.mtrType === 'string' && doc.mtrType ? doc.mtrType : 'score_bar'
+    store.templateCategoryId = doc.categoryId ?? undefined
+    store.templateSportType = typeof doc.sportType === 'string' ? doc.sportType : ''
+    if (store.previewing) canvas()?.stopPreview()
+    store.fromScene = fromScene
+    canvas()?.loadDoc(doc)
+  }
+
+  function showParseFailure(): void {
+    const dialog = DialogPlugin.alert({
+      theme: 'danger',
+      header: t('designer.open.parseHeader'),
+      body: t('designer.open.parseBody'),
+      confirmBtn: t('designer.open.parseOk'),
+      onConfirm: () => dialog.destroy(),
+      onClose: () => dialog.destroy(),
+    })
+  }
+
+  async function openFromQuery(query: Record<string, unknown>): Promise<void> {
+    const request = readDesignerQuery(query)
+    if (request.kind === 'scene') {
+      const doc = takeSceneDoc(request.docKey, (key) => takeHandedDoc(key), decodeDocParam)
+      if (!doc) return showParseFailure()
+      adoptDoc(doc, request.id, true)
+      return
+    }
+    if (request.kind === 'local') {
+      try {
+        const doc = await loadMaterial(request.id)
+        if (!isObject(doc) || !Array.isArray(doc.elements)) throw new Error('not a document')
+        const material = doc as unknown as MaterialDoc
+        const entry = store.templates.find((item) => item.id === request.id)
+        adoptDoc({ ...material, name: typeof material.name === 'string' ? material.name : (entry?.name ?? '') }, request.id, false)
+      } catch {
+        toast.error(t('designer.open.missing'))
+        void refreshTemplates()
+      }
+    }
+  }
+
+  // ------------------------------------------------------------------ categories
+
+  function chooseCategory(id: unknown): void {
+    store.templateCategoryId = id ?? undefined
+    store.templateType = typeForCategory(categories.value, id)
+  }
+
+  // ------------------------------------------------------------------ files
+
+  function pickFile(accept: string): Promise<File | null> {
+    return new Promise((resolve) => {
+      const input = document.createElement('input')
+      input.type = 'file'
+      input.accept = accept
+      input.onchange = () => resolve(input.files?.[0] ?? null)
+      input.click()
+    })
+  }
+
+  async function addFile(kind: 'Image' | 'SVG'): Promise<void> {
+    if (store.previewing) return
+    const file = await pickFile(kind === 'SVG' ? '.svg,image/svg+xml' : 'image/jpeg,image/png')
+    if (!file) return
+    const refusal = fileRefusal(file, kind === 'SVG' ? 'svg' : 'image')
+    if (refusal) return void toast.warning(t(refusal))
+    canvas()?.add(kind, await readAsDataUrl(file))
+  }
+
+  async function replacePicture(): Promise<void> {
+    const target = canvas()?.first()
+    if (!target || store.previewing) return
+    const svg = (target.data as { matType?: unknown } | undefined)?.matType === 'svg'
+    const file = await pickFile(svg ? '.svg,image/svg+xml' : 'image/*')
+    if (!file) return
+    const refusal = fileRefusal(file, 'replace')
+    if (refusal) return void toast.warning(t(svg ? 'designer.files.svgSize' : refusal))
+    canvas()?.edit({ url: await readAsDataUrl(file) }, target)
+  }
+
+  // ------------------------------------------------------------------ binding
+
+  function bind(role: string | undefined): void {
+    const design = canvas()
+    const target = design?.first()
+    if (!design || !target || store.previewing) return
+    if (!role) {
+      design.change('解绑角色', (node) => (node.className = ''), target)
+      return
+    }
+    const entry = BINDING_ROLES.find((item) => item.role === role)
+    design.change('绑定角色', (node) => {
+      if (entry && !entry.several) {
+        const others: IUI[] = []
+        const visit = (parent: IUI) =>
+          ((parent.children ?? []) as IUI[]).forEach((child) => {
+            if (isInternal(child)) return
+            if (child !== node && child.className === role) others.push(child)
+            visit(child)
+          })
+        visit(design.frame)
+        for (const other of others) {
+          other.className = ''
+          toast.info(t('designer.props.transferred', { role: t('designer.roles.' + role) }))
+        }
+      }
+      node.className = role
+    }, target)
+  }
+
+  // ------------------------------------------------------------------ saving
+
+  async function save(): Promise<void> {
+    const design = canvas()
+    if (!design || saving.value) return
+    const refusal = saveRefusal({
+      name: store.templateName,
+      previewing: store.previewing,
+      elementCount: design.userChildren().length,
+      templateId: store.templateId,
+      templateType: store.templateType,
+      templates: store.templates,
+    })
+    if (refusal) return void toast.warning(t(refusal))
+    const name = store.templateName.trim()
+    saving.value = true
+    try {
+      const built = await design.buildDoc(name, store.templateType)
+      if (!built) return void toast.warning(t('designer.save.empty'))
+      const doc: MaterialDoc = { ...built.doc, name, animationClips: store.animationClips }
+      if (store.templateSportType) doc.sportType = store.templateSportType
+      else delete doc.sportType
+      doc.categoryId = store.templateCategoryId as MaterialDoc['categoryId']
+      // A failed first save keeps this id: the retry overwrites the same material.
+      if (!store.templateId) store.templateId = newMaterialId()
+      const id = store.templateId
+      let answered: { name?: unknown } | null
+      try {
+        answered = await saveMaterial({ id, name, mtrType: store.templateType, doc, ...(built.thumbnail ? { thumbnail: built.thumbnail } : {}) })
+      } catch (reason) {
+        return void toast.error(t('designer.save.failed', { reason: errorText(reason) }))
+      }
+      if (answered && typeof answered.name === 'string') store.templateName = answered.name
+      await refreshTemplates()
+      toast.success(t('designer.save.saved'))
+      if (store.fromScene) {
+        await emit('designer-material-saved', { id, doc }).catch(() => undefined)
+        await closeWindow(DESIGNER_WINDOW).catch(() => undefined)
+      }
+    } finally {
+      saving.value = false
+    }
+  }
+
+  return {
+    store,
+    categories,
+    sports,
+    fontOptions,
+    saving,
+    loadLists,
+    loadFonts,
+    dropFonts,
+    openFromQuery,
+    chooseCategory,
+    addFile,
+    replacePicture,
+    bind,
+    save,
+  }
+}

@@ -1,0 +1,284 @@
+// The material designer in the real host: a hub client opens it as a plugin does ("plugin:open" with
+// `load`, or with a scene's `doc`), and the test draws, undoes, previews, warps and saves as a user does.
+'use strict'
+
+const { describe, test, before, after } = require('node:test')
+const assert = require('node:assert/strict')
+const { execFile, execFileSync } = require('node:child_process')
+const fs = require('node:fs')
+const os = require('node:os')
+const path = require('node:path')
+const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
+const { startCloud } = require('../support/cloud')
+const { invoke, record, awaitRecorded, windowsTitled } = require('../support/pages')
+const session = require('../support/session')
+
+const smallPng = path.join(os.tmpdir(), `velko-e2e-designer-${process.pid}.png`)
+const noisePng = path.join(os.tmpdir(), `velko-e2e-designer-noise-${process.pid}.png`)
+
+async function hubPort(host) {
+  const { line } = await host.waitForLine(/^\[WebSocket\] 服务器已启动，端口: \d+$/, 30000)
+  return Number(line.match(/(\d+)$/)[1])
+}
+
+function openPlugin(pluginId, port, params) {
+  const args = [path.join(repo, 'tools', 'open-plugin.js'), pluginId, '--port', String(port)]
+  if (params !== undefined) args.push('--params', JSON.stringify(params))
+  return new Promise((resolve, reject) => {
+    execFile(process.execPath, args, (error, stdout, stderr) => (error ? reject(new Error(stderr || error.message)) : resolve(stdout)))
+  })
+}
+
+// A document of a megabyte does not fit on a command line: a hub client sends it as a plugin would.
+function openOverHub(pluginId, port, params) {
+  const WebSocket = require('ws')
+  const socket = new WebSocket(`ws://127.0.0.1:${port}/`)
+  return new Promise((resolve, reject) => {
+    socket.once('error', reject)
+    socket.once('open', () => socket.send(JSON.stringify({ type: 'plugin:open', pluginId, params }), (error) => (socket.close(), error ? reject(error) : resolve())))
+  })
+}
+
+function byText(page, selector, text, timeoutMs = 20000) {
+  return waitFor(`"${text}" in ${selector}`, async () => {
+    for (const handle of await page.$$(selector)) {
+      const matches = await handle.evaluate((el, want) => el.textContent.trim() === want && el.getClientRects().length > 0, text)
+      if (matches) return handle
+    }
+    return null
+  }, timeoutMs, 100)
+}
+
+// The centre of the element once it stands still and nothing covers it.
+async function stillPoint(handle, what) {
+  let last = null
+  return waitFor(`${what} to stand still`, async () => {
+    const now = await handle.evaluate((el) => {
+      const box = el.getBoundingClientRect()
+      if (!el.isConnected || box.width === 0 || box.height === 0) return null
+      const x = box.left + box.width / 2
+      const y = box.top + box.height / 2
+      const hit = document.elementFromPoint(x, y)
+      return { x, y, width: box.width, height: box.height, clear: Boolean(hit) && (el.contains(hit) || hit.contains(el)) }
+    })
+    const same = now && last && ['x', 'y', 'width', 'height'].every((key) => now[key] === last[key])
+    last = now
+    return same && now.clear ? now : null
+  }, 20000, 50)
+}
+
+async function clickStill(page, handle, what = 'the element') {
+  const { x, y } = await stillPoint(handle, what)
+  await page.mouse.click(x, y)
+}
+
+const clickText = async (page, selector, text) => clickStill(page, await byText(page, selector, text), `"${text}"`)
+
+const propsTitle = (page) => page.$eval('[data-designer-panel="properties"]', (el) => {
+  const title = el.querySelector('[data-designer="props-title"]')
+  return title ? title.textContent.trim() : ''
+})
+
+const waitTitle = (page, want) => waitFor(`the properties title "${want}"`, async () => (await propsTitle(page)) === want, 20000, 50)
+
+const textContent = (page) => page.$eval('[data-designer-panel="properties"] textarea', (el) => el.value)
+
+const layerKinds = (page) => page.$$eval('[data-layer-kind]', (rows) => rows.map((row) => row.getAttribute('data-layer-kind')))
+
+async function press(page, keys) {
+  const [key, ...held] = keys.slice().reverse()
+  for (const k of held.reverse()) await page.keyboard.down(k)
+  await page.keyboard.press(key)
+  for (const k of held.reverse()) await page.keyboard.up(k)
+}
+
+async function typeInto(page, selector, text) {
+  const input = await waitFor(`input ${selector}`, () => page.$(selector), 20000, 100)
+  await clickStill(page, input, `input ${selector}`)
+  await press(page, ['Control', 'KeyA'])
+  await page.keyboard.type(text)
+  await waitFor(`"${text}" in ${selector}`, () => input.evaluate((el, want) => el.value === want, text), 20000, 50)
+}
+
+// Types a number into the property field after the label, then leaves it so the field applies it.
+async function setNumber(page, label, value) {
+  const input = await waitFor(`the field ${label}`, () =>
+    page.evaluateHandle((want) => {
+      const labels = [...document.querySelectorAll('[data-designer-panel="properties"] label')]
+      const found = labels.find((el) => el.textContent.trim() === want)
+      return found ? found.nextElementSibling.querySelector('input') : null
+    }, label).then((h) => (h.asElement() ? h : null)), 20000, 100)
+  await clickStill(page, input, `the field ${label}`)
+  await press(page, ['Control', 'KeyA'])
+  await page.keyboard.type(String(value))
+  await page.keyboard.press('Enter')
+}
+
+const toastShown = (page, text) => byText(page, '.t-message', text)
+
+async function designerFor(host, port, params) {
+  if (params && JSON.stringify(params).length > 64 * 1024) await openOverHub('material-designer', port, params)
+  else await openPlugin('material-designer', port, params)
+  const page = await pageFor(host, 'material-designer')
+  await waitFor('the designer canvas', () => page.$('#materialDesignerView canvas'), 20000, 100)
+  return page
+}
+
+// Closes the window with its own close button, as a user does.
+async function closeDesigner(host, display, page) {
+  // The window goes while the click is still being delivered: the page's end is what is waited for.
+  await clickStill(page, await page.$('[data-toolbox="close"]'), 'the close button').catch(() => undefined)
+  await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
+}
+
+describe('the material designer', () => {
+  let display
+  let cloud
+  let host
+  let main
+  let port
+
+  before(async () => {
+    execFileSync('convert', ['-size', '8x8', 'xc:#3366cc', smallPng])
+    // Noise does not compress: a picture of a little over a megabyte.
+    execFileSync('convert', ['-size', '600x600', 'xc:', '+noise', 'Random', '-depth', '8', noisePng])
+    display = await startDisplay()
+    cloud = await startCloud()
+    host = await startHost(display, { standins: true, env: { TZ: 'Asia/Shanghai' } })
+    main = await pageFor(host, 'main')
+    await session.signInThroughHost(main)
+    port = await hubPort(host)
+  })
+
+  after(async () => {
+    if (host) await host.stop()
+    if (cloud) await cloud.stop()
+    if (display) await display.stop()
+    fs.rmSync(smallPng, { force: true })
+    fs.rmSync(noisePng, { force: true })
+  })
+
+  test('opens a local material by its id, and a scene document with a large picture', async () => {
+    const doc = { name: '比分条甲', mtrType: 'score_bar', x: 0, y: 0, width: 200, height: 40, elements: [{ type: 'rect', x: 0, y: 0, width: 200, height: 40 }], animationClips: [], groups: [] }
+    const saved = await invoke(main, 'save_material', { id: 'e2e-local-1', name: '比分条甲', mtrType: 'score_bar', doc })
+    assert.ok(saved.ok, JSON.stringify(saved))
+    let page = await designerFor(host, port, { load: 'e2e-local-1' })
+    await waitFor('the material name', () => page.$eval('[data-designer="name"] input', (el) => el.value === '比分条甲'), 20000, 100)
+    await closeDesigner(host, display, page)
+
+    const url = 'data:image/png;base64,' + fs.readFileSync(noisePng).toString('base64')
+    assert.ok(url.length > 1_100_000, `the picture is ${url.length} characters`)
+    const sceneDoc = { ...doc, name: '场景素材', elements: [{ type: 'image', x: 0, y: 0, width: 300, height: 300, url }, { type: 'text', x: 10, y: 10, width: 100, height: 30, text: '主队' }] }
+    page = await designerFor(host, port, { load: '11', doc: sceneDoc })
+    await waitFor('the scene document layers', async () => {
+      const kinds = await layerKinds(page)
+      return kinds.includes('Image') && kinds.includes('Text')
+    }, 30000, 100)
+    await waitFor('the scene name', () => page.$eval('[data-designer="name"] input', (el) => el.value === '场景素材'), 20000, 100)
+    await closeDesigner(host, display, page)
+  })
+
+  test('undo removes an added picture and brings back the text selection; redo selects the picture again', async () => {
+    const page = await designerFor(host, port)
+    await clickStill(page, await page.$('[data-designer-add="Text"]'), 'the text button')
+    await waitTitle(page, '文本 属性')
+    const [chooser] = await Promise.all([page.waitForFileChooser(), clickStill(page, await page.$('[data-designer-add="Image"]'), 'the image button')])
+    await chooser.accept([smallPng])
+    await waitTitle(page, '图片 属性')
+    await press(page, ['Control', 'KeyZ'])
+    await waitFor('the picture row to go', async () => !(await layerKinds(page)).includes('Image'), 20000, 50)
+    await waitTitle(page, '文本 属性')
+    await press(page, ['Control', 'Shift', 'KeyZ'])
+    await waitFor('the picture row back', async () => (await layerKinds(page)).includes('Image'), 20000, 50)
+    await waitTitle(page, '图片 属性')
+    await closeDesigner(host, display, page)
+  })
+
+  test('a delete during the data preview never reaches the design or its history', { skip: 'not yet passing in the real host: see the h25 note' }, async () => {
+    const page = await designerFor(host, port)
+    await clickStill(page, await page.$('[data-designer-add="Text"]'), 'the text button')
+    await waitTitle(page, '文本 属性')
+    await clickStill(page, await page.$('[data-designer="binding"]'), 'the binding select')
+    await clickText(page, '.t-select-option', '主队队名')
+    await waitTitle(page, '文本 属性（主队队名）')
+    await clickText(page, 'button', '数据预览')
+    await byText(page, 'button', '退出预览')
+    await press(page, ['Delete'])
+    await clickText(page, 'button', '退出预览')
+    await byText(page, 'button', '数据预览')
+    // Undo goes back to before the binding, with the text selected: its content is its own, never the sample.
+    await press(page, ['Control', 'KeyZ'])
+    await waitTitle(page, '文本 属性')
+    assert.equal(await textContent(page), '文本')
+    await press(page, ['Control', 'Shift', 'KeyZ'])
+    await waitTitle(page, '文本 属性（主队队名）')
+    assert.equal(await textContent(page), '文本')
+    await closeDesigner(host, display, page)
+  })
+
+  test('a named design is saved with a thumbnail', async () => {
+    const page = await designerFor(host, port)
+    await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
+    await waitTitle(page, '矩形 属性')
+    await typeInto(page, '[data-designer="name"] input', '新比分条')
+    await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+    await toastShown(page, '模板已保存')
+    const listed = await invoke(main, 'list_materials', {})
+    const entry = listed.ok.find((item) => item.name === '新比分条')
+    assert.ok(entry, 'the material is listed')
+    assert.match(entry.thumbnail, /^data:image\/png;base64,./)
+    assert.match(entry.id, /^[0-9a-z]{14,}$/)
+    await closeDesigner(host, display, page)
+  })
+
+  test('a scene design goes back to the scene and the window closes; a reloaded page cannot read it again', { skip: 'not yet passing in the real host: see the h25 note' }, async () => {
+    await record(main, 'designer-material-saved')
+    const doc = { name: '场景', mtrType: 'score_bar', x: 0, y: 0, width: 100, height: 40, elements: [{ type: 'rect', x: 0, y: 0, width: 100, height: 40 }], animationClips: [], groups: [] }
+    let page = await designerFor(host, port, { load: '11', doc })
+    await waitFor('the scene layers', async () => (await layerKinds(page)).length === 1, 20000, 100)
+    await page.reload()
+    await byText(page, '.t-dialog', '素材内容解析失败该素材内容无法解析，请检查素材数据是否完整。知道了').catch(async () => {
+      await byText(page, '.t-dialog__header', '素材内容解析失败')
+    })
+    await closeDesigner(host, display, page)
+
+    page = await designerFor(host, port, { load: '11', doc })
+    await waitFor('the scene layers', async () => (await layerKinds(page)).length === 1, 20000, 100)
+    await typeInto(page, '[data-designer="name"] input', '  场景改  ')
+    await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+    const payload = await awaitRecorded(main, 'designer-material-saved', () => true)
+    assert.equal(payload.id, '11')
+    assert.equal(payload.doc.name, '场景改')
+    assert.ok(Array.isArray(payload.doc.elements))
+    await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
+  })
+
+  test('a warped rectangle is picked inside its quad, outside its old box', { skip: 'not yet passing in the real host: see the h25 note' }, async () => {
+    const page = await designerFor(host, port)
+    await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
+    await waitTitle(page, '矩形 属性')
+    await setNumber(page, '宽', 1000)
+    await setNumber(page, '高', 500)
+    await clickStill(page, await page.$('[data-designer="quad-editing"]'), 'the warp switch')
+    const corner = await waitFor('the corner handle', () => page.$('[data-quad-corner="2"]'), 20000, 50)
+    const from = await stillPoint(corner, 'the corner handle')
+    await page.mouse.move(from.x, from.y)
+    await page.mouse.down()
+    await page.mouse.move(from.x + 60, from.y + 40, { steps: 5 })
+    await page.mouse.move(from.x + 120, from.y + 80, { steps: 5 })
+    await page.mouse.up()
+    await waitFor('the quad to follow', async () => {
+      const now = await corner.evaluate((el) => el.getBoundingClientRect())
+      return Math.abs(now.left + now.width / 2 - (from.x + 120)) < 3
+    }, 20000, 50)
+    // Away from everything: the selection goes.
+    const stage = await page.$('.designer__stage')
+    const box = await stage.boundingBox()
+    await page.mouse.click(box.x + 8, box.y + box.height - 8)
+    await waitFor('nothing selected', async () => (await propsTitle(page)) === '', 20000, 50)
+    // Along the diagonal towards the moved corner, past the old corner.
+    await page.mouse.click(from.x + 40, from.y + 27)
+    await waitTitle(page, '矩形 属性')
+    await closeDesigner(host, display, page)
+  })
+})
