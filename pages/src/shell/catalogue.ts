@@ -23,12 +23,11 @@ const areaGroups = [
   liveMessages,
   gamesMessages,
   cameraMessages,
-
-
-export const localeStorageKey = 'app-locale'
-
-const areaGroups = [
-]
+  toolPageMessages,
+  cashierMessages,
+  remoteMessages,
+  techstatsMessages,
+  designerMessages,
 ]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])
