@@ -208,9 +208,14 @@ describe('events and matches, and camera positions', () => {
     await games.keyboard.press('Escape')
     await dialogStays()
 
-    // Back to the stored dates, and saved without another change: the cloud keeps its short name and co-organiser.
+    // Back to the stored dates; the seeded event has no cover, which the form requires, so one is given.
+    // Saved without another change: the cloud keeps its short name and co-organiser.
     await setDate('start_date', '2025-06-01')
     await setDate('over_date', '2025-06-30')
+    const coverBox = await waitFor('the cover box', () => games.$('.t-dialog .image-upload__box'), 20000, 100)
+    const [chooser] = await Promise.all([games.waitForFileChooser(), clickStill(games, coverBox, 'the cover box')])
+    await chooser.accept([coverPng])
+    await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
     await clickText(games, '.t-dialog button', '保存')
     const edit = await waitFor('the event edit', () => cloud.requests.find((r) => r.method === 'PUT' && r.path === '/user/event'), 20000, 100)
     assert.equal(edit.body.shortName, '城市联赛')
