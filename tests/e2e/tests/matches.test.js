@@ -224,7 +224,10 @@ describe('events and matches, and camera positions', () => {
     const stored = cloud.state.matches.events.find((e) => e.id === 1)
     assert.equal(stored.shortName, '城市联赛')
     assert.equal(stored.coOrganizer, '体育中心')
-    await waitFor('the dialog to close', async () => !(await openDialog(games)), 20000, 100)
+    await waitFor('the dialog to close', async () => {
+      const dialog = await openDialog(games)
+      return !dialog || (await dialog.evaluate((el) => el.getClientRects().length === 0))
+    }, 20000, 100)
     await toastsGone(games)
   })
 
