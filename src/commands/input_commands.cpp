@@ -22,7 +22,8 @@ void window_input(CommandCall& call, RecordReader<Args> reader, Message message)
     if (!hub) return;
     auto rect = platform::foreground_window_rect(input_window_handle(args->window_id));
     if (!rect) {
-        log_stderr(format("[远程控制] 窗口边界信息不存在: {}", args->window_id));
+        // The id comes from the remote peer: cut and kept on one line like every text a client sends.
+        log_stderr(format("[远程控制] 窗口边界信息不存在: {}", one_line(cut_utf8(args->window_id, 200))));
         return call.answer(false);
     }
     auto point = window_point(*rect, args->x_ratio, args->y_ratio, args->window_ratio);

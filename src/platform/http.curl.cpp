@@ -272,6 +272,8 @@ private:
         HttpRequest& request = transfer.request;
         if (!http_url_in_scope(request.url, m_options.allowed_origins))
             return fail(format("url not allowed by the HTTP scope: {}", request.url));
+        // The method goes on the request line as it is: only a token, so that it cannot add a line.
+        if (!http_method_valid(request.method)) return fail("invalid method");
         for (const auto& [name, value] : request.headers) {
             if (!valid_header(name, value)) return fail(format("invalid header: {}", name));
             if (transport_header(name)) return fail(format("header not allowed: {}", name));
@@ -383,11 +385,12 @@ private:
             request.body.clear();
             std::erase_if(request.headers, [](const auto& header) { return lower(header.first).starts_with("content-"); });
         }
-        // Credentials stay with the origin they were meant for.
+        // Credentials and the device's identity stay with the origin they were meant for.
         if (origin_of(next->url) != origin_of(request.url)) {
             std::erase_if(request.headers, [](const auto& header) {
                 const std::string name = lower(header.first);
-                return name == "authorization" || name == "cookie";
+                return name == "authorization" || name == "cookie" || name == "proxy-authorization" ||
+                       name == "x-device-id";
             });
         }
         request.url = next->url;
@@ -421,6 +424,14 @@ bool http_url_in_scope(std::string_view url, const std::vector<std::string>& all
     if (!origin) return false;
     return std::any_of(allowed_origins.begin(), allowed_origins.end(),
                        [&](const std::string& allowed) { return origin_of(allowed) == origin; });
+}
+
+bool http_method_valid(std::string_view method) {
+    static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+    return !method.empty() && std::all_of(method.begin(), method.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               extra.find(c) != std::string_view::npos;
+    });
 }
 
 bool http_anonymous_get(const HttpRequest& request) {

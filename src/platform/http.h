@@ -63,6 +63,10 @@ Result<std::unique_ptr<HttpClient>> make_http_client(HttpClientOptions options);
 // True when the absolute URL uses http or https, carries no user info and names one of the origins.
 bool http_url_in_scope(std::string_view url, const std::vector<std::string>& allowed_origins);
 
+// A method name that is a token (letters, digits and "!#$%&'*+-.^_`|~"): nothing that could end the request
+// line early.
+bool http_method_valid(std::string_view method);
+
 // A GET without a body and without credentials (no Authorization, Cookie or Proxy-Authorization header):
 // the only kind of request the pages may send to the file storage, whose images they inline.
 bool http_anonymous_get(const HttpRequest& request);

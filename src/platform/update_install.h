@@ -36,8 +36,10 @@ InstallerStart windows_installer_start(const std::string& file, const std::optio
                                        const std::vector<std::string>& app_args);
 
 // Writes the package to a new file of its own (created exclusively, with an unpredictable name, kept after
-// the process ends) and starts its installer without waiting for it; before_start runs just before the start.
-// A failure means nothing was started.
+// the process ends) and starts its installer; before_start runs just before the start, once the program is
+// known to exist. The installer is waited for only a short while: one that exits with a failure in that time
+// fails the start. A failure means no installer took the package (the file is removed again); when
+// before_start has run the caller must undo it.
 Result<void> start_package_installer(std::span<const std::uint8_t> bytes, const std::vector<std::string>& app_args,
                                      const std::function<void()>& before_start);
 

@@ -163,12 +163,9 @@ Result<OffsetDateTime> parse_rfc3339(std::string_view text) {
 
 Result<std::optional<FoundUpdate>> read_manifest(std::string_view json_text, std::string_view current_version,
                                                  std::string_view target) {
-    JsonValue manifest;
-    try {
-        manifest = JsonValue::parse(json_text);
-    } catch (const JsonValue::exception& error) {
-        return fail(format("the manifest is not JSON: {}", error.what()));
-    }
+    auto parsed = parse_json(json_text);
+    if (!parsed) return fail(format("the manifest is not JSON: {}", parsed.error()));
+    const JsonValue manifest = std::move(*parsed);
     if (!manifest.is_object()) return fail("the manifest is not a JSON object");
 
     auto version_text = text_member(manifest, "version", "");

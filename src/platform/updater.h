@@ -53,9 +53,10 @@ public:
     virtual Result<std::optional<FoundUpdate>> check() = 0;
     // The package bytes once the whole reply arrived and its signature verified.
     virtual Result<std::vector<std::uint8_t>> download(const FoundUpdate& update, const ChunkCallback& on_chunk) = 0;
-    // Writes the package to a file of its own and starts its installer, not waiting for it; before_start
-    // runs once the package is ready, just before the start. The caller then ends the process; a failure
-    // means the installer was never started.
+    // Writes the package to a file of its own and starts its installer, waiting only a short while for an
+    // early failure; before_start runs once the package and the installer program are ready, just before
+    // the start. The caller then ends the process; a failure means no installer took the package, and when
+    // before_start ran the caller undoes it.
     virtual Result<void> install(const FoundUpdate& update, std::span<const std::uint8_t> bytes,
                                  const std::function<void()>& before_start) = 0;
 };

@@ -68,15 +68,19 @@ void quit_and_install_update(CommandCall& call) {
         return call.answer(nullptr);
     }
     auto updater = updater_service(shell).build(updater_settings());
+    bool cleaned_up = false;
     Result<void> installed = updater ? (*updater)->install(*update, package->bytes,
-                                                           [shell] {
+                                                           [shell, &cleaned_up] {
                                                                // Child processes end before the installer
                                                                // replaces their files.
+                                                               cleaned_up = true;
                                                                on_app_exit(shell, platform::RunEvent::final_exit);
                                                            })
                                      : Result<void>(updater.failure());
     if (!installed) {
         log_stderr(format("[更新] 安装失败: {}", installed.error()));
+        // The application stays: it gets its media server back and the director console may start again.
+        if (cleaned_up) resume_after_cancelled_exit(shell);
         put_back_package(*pending, std::move(*package));
         return call.answer(nullptr);
     }

@@ -9,4 +9,11 @@ void on_app_exit(const ShellHandle& shell, platform::RunEvent event) {
     if (auto hub = shell->state<WsHub>()) terminate_all_children(*hub);
 }
 
+void resume_after_cancelled_exit(const ShellHandle& shell) {
+    auto hub = shell->state<WsHub>();
+    if (!hub) return;
+    hub->shutting_down.store(false);
+    start_media_server(hub);
+}
+
 }  // namespace velko

@@ -7,5 +7,8 @@
 namespace velko {
 
 void on_app_exit(const ShellHandle& shell, platform::RunEvent event);
+// Undoes the final exit step when the exit it prepared did not happen (an update installer that failed to
+// start): the hub takes its children again and the media server starts anew.
+void resume_after_cancelled_exit(const ShellHandle& shell);
 
 }  // namespace velko

@@ -34,7 +34,7 @@ std::string lower(std::string text) {
 }
 
 // Answers by path: "/echo" returns the body it got; "/r<code>-echo" redirects to "/echo"; "/out" redirects to
-// `outside`; "/loop" redirects to itself; "/status/502" fails; "/slow" never answers.
+// `outside`; "/r-same" redirects to "/echo" by its absolute address; "/loop" redirects to itself; "/status/502" fails; "/slow" never answers.
 class TestServer {
 public:
     TestServer() : m_acceptor(m_io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
@@ -142,14 +142,19 @@ private:
         if (path == "/echo") {
             auto auth = request.headers.contains("authorization") ? request.headers.at("authorization") : "-";
             auto type = request.headers.contains("content-type") ? request.headers.at("content-type") : "-";
+            auto device = request.headers.contains("x-device-id") ? request.headers.at("x-device-id") : "-";
+            auto cookie = request.headers.contains("cookie") ? request.headers.at("cookie") : "-";
+            auto lang = request.headers.contains("accept-language") ? request.headers.at("accept-language") : "-";
             return reply(200,
                          "Content-Type: application/octet-stream\r\nX-Method: " + request.method + "\r\nX-Auth: " + auth +
-                             "\r\nX-Type: " + type + "\r\nX-Repeated: a\r\nX-Repeated: b\r\n",
+                             "\r\nX-Type: " + type + "\r\nX-Device: " + device + "\r\nX-Cookie: " + cookie +
+                             "\r\nX-Lang: " + lang + "\r\nX-Repeated: a\r\nX-Repeated: b\r\n",
                          request.body);
         }
         if (path.starts_with("/r") && path.ends_with("-echo")) return reply(std::stoi(path.substr(2, 3)), "Location: /echo\r\n", "");
         if (path == "/relative/deeper") return reply(302, "Location: ../echo\r\n", "");
         if (path == "/out") return reply(302, "Location: " + outside + "\r\n", "");
+        if (path == "/r-same") return reply(302, "Location: " + origin() + "/echo\r\n", "");
         if (path == "/loop") return reply(302, "Location: /loop\r\n", "");
         if (path == "/status/502") return reply(502, "X-Why: test\r\n", "bad gateway");
         if (path == "/slow") return "";
@@ -184,9 +189,11 @@ std::string header(const HttpReply& reply, const std::string& name) {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    void make(std::size_t max_concurrent = 6) {
+    void make(std::size_t max_concurrent = 6, bool outside_allowed = false) {
         server.outside = outside.origin() + "/echo";
-        auto made = platform::make_http_client({.allowed_origins = {server.origin()}, .max_concurrent = max_concurrent});
+        std::vector<std::string> origins = {server.origin()};
+        if (outside_allowed) origins.push_back(outside.origin());
+        auto made = platform::make_http_client({.allowed_origins = origins, .max_concurrent = max_concurrent});
         ASSERT_TRUE(made) << made.error();
         client = std::move(*made);
     }
@@ -326,6 +333,50 @@ TEST_F(HttpClientTest, RefusesHeadersThatCouldChangeTheRequest) {
         EXPECT_FALSE(fetch(request)) << name;
     }
     EXPECT_TRUE(server.seen().empty());
+}
+
+TEST_F(HttpClientTest, RefusesAMethodThatIsNotAToken) {
+    make();
+    for (const char* method : {"GET\r\nX-Injected: 1", "PO ST", "", "GET\n", "DELETE\x01", "P\xC3\x96ST"}) {
+        auto refused = fetch(at("/echo", method));
+        ASSERT_FALSE(refused) << method;
+        EXPECT_EQ(refused.error(), "invalid method");
+    }
+    EXPECT_TRUE(server.seen().empty());
+    for (auto [method, arrives_as] : {std::pair{"PATCH", "PATCH"}, {"delete", "DELETE"}, {"M-SEARCH", "M-SEARCH"}}) {
+        auto reply = fetch(at("/echo", method));
+        ASSERT_TRUE(reply) << method << ": " << reply.error();
+        EXPECT_EQ(header(*reply, "x-method"), arrives_as);
+    }
+}
+
+// The token, the cookie and the device id belong to the origin they were sent to; a hop to another allowed
+// origin keeps only the rest.
+TEST_F(HttpClientTest, AHopToAnotherAllowedOriginDropsCredentialsAndTheDeviceId) {
+    make(6, true);
+    const platform::HttpHeaders sent = {{"Authorization", "Bearer secret"},
+                              {"Cookie", "a=b"},
+                              {"X-Device-Id", "device-1"},
+                              {"Accept-Language", "zh-CN"}};
+    struct Case {
+        const char* path;
+        const char* auth;
+        const char* cookie;
+        const char* device;
+    } cases[] = {
+        {"/out", "-", "-", "-"},
+        {"/r-same", "Bearer secret", "a=b", "device-1"},
+    };
+    for (const auto& c : cases) {
+        auto request = at(c.path);
+        request.headers = sent;
+        auto reply = fetch(request);
+        ASSERT_TRUE(reply) << c.path << ": " << reply.error();
+        EXPECT_EQ(header(*reply, "x-auth"), c.auth) << c.path;
+        EXPECT_EQ(header(*reply, "x-cookie"), c.cookie) << c.path;
+        EXPECT_EQ(header(*reply, "x-device"), c.device) << c.path;
+        EXPECT_EQ(header(*reply, "x-lang"), "zh-CN") << c.path;
+    }
 }
 
 TEST_F(HttpClientTest, FollowsRedirectsInsideTheScope) {

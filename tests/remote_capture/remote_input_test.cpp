@@ -164,14 +164,24 @@ TEST_F(InputFixture, RecordsAreReadAsObjectsOrArraysWithNamedFailures) {
 }
 
 TEST_F(InputFixture, UnusableWindowHandlesAnswerFalseAndSendNothing) {
-    for (const char* id : {"window:0", "window:", "window:abc", "123", "window:-5"}) {
+    struct Case {
+        std::string id;  // as JSON text
+        std::string logged;
+    } cases[] = {
+        {"window:0", "window:0"}, {"window:", "window:"}, {"window:abc", "window:abc"}, {"123", "123"},
+        {"window:-5", "window:-5"},
+        // The id comes from the remote peer: one line, cut at 200 bytes.
+        {R"(window:1\n[远程控制] forged)", R"(window:1\n[远程控制] forged)"},
+        {std::string(300, 'w'), std::string(200, 'w')},
+    };
+    for (const auto& c : cases) {
         ::testing::internal::CaptureStderr();
         auto answer = command("click_window", std::string(R"({"args":{"x_ratio":0.5,"y_ratio":0.5,"window_id":")") +
-                                                  id + R"(","window_ratio":1.5,"type":"left"}})");
+                                                  c.id + R"(","window_ratio":1.5,"type":"left"}})");
         std::string log = ::testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(answer) << id;
-        EXPECT_EQ(*answer, JsonValue(false)) << id;
-        EXPECT_EQ(log, format("[远程控制] 窗口边界信息不存在: {}\n", id));
+        ASSERT_TRUE(answer) << c.id;
+        EXPECT_EQ(*answer, JsonValue(false)) << c.id;
+        EXPECT_EQ(log, format("[远程控制] 窗口边界信息不存在: {}\n", c.logged));
     }
     EXPECT_TRUE(messages().empty());
 }

@@ -8,6 +8,7 @@
 #include "support/capture_logs.h"
 #include "support/fake_shell.h"
 #include "support/page_call.h"
+#include "ws_server/hub.h"
 #include "updater/pending_update.h"
 #include "updater/update_tasks.h"
 
@@ -32,6 +33,8 @@ struct Script {
     int downloads = 0;
     std::vector<std::string> installs;  // the first bytes of each package handed to the installer
     Result<void> install_result = ok();
+    // The installer program was there, the clean-up ran, and then the start failed.
+    bool fail_after_clean_up = false;
     bool before_start_ran = false;
 };
 
@@ -51,7 +54,7 @@ public:
                          const std::function<void()>& before_start) override {
         std::lock_guard lock(m_script->mutex);
         m_script->installs.emplace_back(bytes.begin(), bytes.end());
-        if (m_script->install_result) {
+        if (m_script->install_result || m_script->fail_after_clean_up) {
             before_start();
             m_script->before_start_ran = true;
         }
@@ -186,6 +189,24 @@ TEST_F(UpdateCommands, AFailedInstallationKeepsTheBytesForAnotherTry) {
     script->install_result = ok();
     EXPECT_TRUE(call_install_expecting_no_answer());
     EXPECT_EQ(script->installs, (std::vector<std::string>{"PK-not-an-installer", "PK-not-an-installer"}));
+}
+
+TEST_F(UpdateCommands, AStartThatFailsAfterTheCleanUpGivesTheHubItsMediaServerBack) {
+    auto hub = std::make_shared<WsHub>(shell);
+    shell->manage_state(hub);
+    set_pending("3.3.0");
+    set_package("3.3.0", "!<arch>\ndebian-binary");
+    script->install_result = fail("xdg-open exited with code 4");
+    script->fail_after_clean_up = true;
+    auto logs = testing::capture_logs([&] { EXPECT_EQ(*testing::page_call(shell, "quit_and_install_update"), nullptr); });
+    EXPECT_NE(logs.err.find("[更新] 安装失败: xdg-open exited with code 4\n"), std::string::npos) << logs.err;
+    EXPECT_TRUE(script->before_start_ran);
+    // Not shutting down: the media server starts again (here its files are missing, which it reports) and a
+    // later director_start keeps its console.
+    EXPECT_FALSE(hub->shutting_down.load());
+    EXPECT_NE(logs.err.find("velko-server.exe 或 elevate.exe 不存在"), std::string::npos) << logs.err;
+    EXPECT_TRUE(has_package());
+    EXPECT_FALSE(shell->exit_code);
 }
 
 TEST_F(UpdateCommands, AStartedInstallationCleansUpAndRequestsExitZero) {

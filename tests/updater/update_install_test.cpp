@@ -107,12 +107,40 @@ TEST(InstallerStart, ADebianPackageGoesToTheInstallerAsAPrivateFileWithNoInherit
     std::filesystem::remove(file);
 }
 
-TEST(InstallerStart, AMissingInstallerProgramFailsTheStart) {
-    ::setenv("VELKO_TEST_INSTALLER", "/nonexistent/velko-installer", 1);
-    auto started = platform::start_package_installer(bytes_of(testing::debian_package()), {}, [] {});
-    ::unsetenv("VELKO_TEST_INSTALLER");
-    ASSERT_FALSE(started);
-    EXPECT_NE(started.error().find("/nonexistent/velko-installer"), std::string::npos) << started.error();
+// No clean-up for a program that is not there; an opener that exits with a failure (no handler for the
+// package) fails the start after the clean-up, and the package file goes again.
+TEST(InstallerStart, AnInstallerThatIsMissingOrFailsFailsTheStart) {
+    testing::TempFolder folder;
+    auto failing = folder / "failing.sh";
+    auto handed = folder / "handed";
+    testing::write_file(failing, "#!/bin/sh\necho \"$1\" > '" + handed.string() + "'\nexit 4\n");
+    ::chmod(failing.c_str(), 0755);
+    auto not_executable = folder / "plain.sh";
+    testing::write_file(not_executable, "#!/bin/sh\nexit 0\n");
+    struct Case {
+        std::string program;
+        bool cleaned_up;
+        std::string error;
+    } cases[] = {
+        {"/nonexistent/velko-installer", false, "/nonexistent/velko-installer"},
+        {"velko-installer-not-in-path", false, "velko-installer-not-in-path"},
+        {not_executable.string(), false, not_executable.string()},
+        {failing.string(), true, "exited with code 4"},
+    };
+    for (const auto& c : cases) {
+        ::setenv("VELKO_TEST_INSTALLER", c.program.c_str(), 1);
+        bool cleaned_up = false;
+        auto started =
+            platform::start_package_installer(bytes_of(testing::debian_package()), {}, [&] { cleaned_up = true; });
+        ::unsetenv("VELKO_TEST_INSTALLER");
+        ASSERT_FALSE(started) << c.program;
+        EXPECT_NE(started.error().find(c.error), std::string::npos) << started.error();
+        EXPECT_EQ(cleaned_up, c.cleaned_up) << c.program;
+    }
+    auto file = testing::read_file(handed);
+    file.pop_back();
+    EXPECT_TRUE(file.ends_with(".deb")) << file;
+    EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ TEST(UpdateManifest, MissingOrBadFieldsFailTheCheck) {
         const char* names;
     } cases[] = {
         {"not json", "not JSON"},
+        // Nested past the reader's depth limit: refused before it is read, never a deep recursion.
+        {std::string(100000, '[') + std::string(100000, ']'), "not JSON"},
         {"[1,2]", "not a JSON object"},
         {R"({"platforms":{}})", "`version`"},
         {manifest("three"), "invalid version"},

@@ -104,4 +104,25 @@ describe('the account store', () => {
     ])
     expect(s.isLogin).toBe(false)
   })
+
+  it('signs out once when parallel requests all meet an expired sign-in', async () => {
+    bridge = installFakeBridge({
+      get_account_info: account('tok', 5),
+      director_stop: null,
+      user_logout: null,
+      emit_to_all_renderer: null,
+    })
+    const s = await store()
+    const { accountHooks } = await import('./account')
+    const hook = vi.fn()
+    accountHooks.onLogout.add(hook)
+    await s.syncAccountInfo()
+    await Promise.all([s.logout(), s.logout(), s.logout(), s.logout(), s.logout()])
+    accountHooks.onLogout.delete(hook)
+    const commands = bridge.calls.map((c) => c.command)
+    expect(commands.filter((c) => c === 'director_stop')).toHaveLength(1)
+    expect(commands.filter((c) => c === 'user_logout')).toHaveLength(1)
+    expect(bridge.calls.filter((c) => c.args?.channel === 'user-logout')).toHaveLength(1)
+    expect(hook).toHaveBeenCalledTimes(1)
+  })
 })

@@ -19,6 +19,9 @@ export { emptyAccount } from './account-info'
 // nothing.
 export const accountHooks = {
   refreshUserInfo: async (): Promise<void> => undefined,
+  // Run once per sign-out of this window, right after its account is cleared (the broadcast's cloud
+  // socket ends there).
+  onLogout: new Set<() => void>(),
 }
 
 export const useAccountStore = defineStore('account', () => {
@@ -81,16 +84,29 @@ export const useAccountStore = defineStore('account', () => {
     })
   }
 
-  async function logout(): Promise<void> {
-    if (!isLogin.value) {
-      await router.push('/login')
-      return
-    }
+  // Parallel requests that meet an expired sign-in each ask for a sign-out: they all share the one under way.
+  let signingOut: Promise<void> | null = null
+
+  async function signOut(): Promise<void> {
     await invoke('director_stop').catch(() => undefined)
     clearAccountInfo()
+    for (const hook of accountHooks.onLogout) {
+      try {
+        hook()
+      } catch {
+        // One listener's failure does not keep the account signed in.
+      }
+    }
     await invoke('user_logout').catch(() => undefined)
     await emitToAll('user-logout', null).catch(() => undefined)
     await router.push('/login')
+  }
+
+  function logout(): Promise<void> {
+    if (signingOut) return signingOut
+    if (!isLogin.value) return router.push('/login').then(() => undefined)
+    signingOut = signOut().finally(() => (signingOut = null))
+    return signingOut
   }
 
   const refreshUserInfo = () => accountHooks.refreshUserInfo()

@@ -278,6 +278,15 @@ describe('token refresh', () => {
     expect(toasts).toEqual(['登录过期，请重新登录'])
   })
 
+  it('a 401 for a request sent without a token neither toasts nor signs out again', async () => {
+    const account = fakeAccount('', '')
+    const { api, toasts } = setup(() => json(200, { code: 401 }), account)
+    const failures = await Promise.all([api.get('/user/a'), api.post('/user/b', {})].map((call) => call.catch((e) => e)))
+    for (const failure of failures) expect((failure as Error).message).toBe('登录过期，请重新登录')
+    expect(account.state.logouts).toBe(0)
+    expect(toasts).toEqual([])
+  })
+
   it('a refresh that returns after logout does not bring the account back', async () => {
     const account = fakeAccount()
     let finishRefresh: (reply: TransportReply) => void = () => undefined
@@ -363,6 +372,11 @@ describe('resolveAssetUrl', () => {
     ['DATA:IMAGE/png;base64,AA', 'DATA:IMAGE/png;base64,AA'],
     ['file:///etc/passwd', ''],
     ['velko://localhost/x', ''],
+    // Server fields that are not text.
+    [42, ''],
+    [{ url: 'a.png' }, ''],
+    [['a.png'], ''],
+    [true, ''],
   ])('%s → %s', (path, expected) => {
     expect(resolveAssetUrl(path)).toBe(expected)
   })

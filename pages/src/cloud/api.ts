@@ -254,7 +254,8 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
   // late reply for a token already given up (after logout, or a new sign-in) fails quietly.
   function signOut(sentToken: string): CloudError {
     const text = translate('common.loginExpired')
-    if (hooks.getToken() === sentToken) {
+    // A request sent without a token (signed out already) has no sign-in to lose.
+    if (sentToken !== '' && hooks.getToken() === sentToken) {
       try {
         Promise.resolve(hooks.logout()).catch(() => undefined)
       } catch {
@@ -420,8 +421,9 @@ export { getDeviceId } from './device'
 
 // An address the pages may put in an image or link: our storage for cloud paths, http(s) and inline images
 // as they are; "//host/a.png" would resolve against our own scheme, so it becomes https.
-export function resolveAssetUrl(path: string | null | undefined, base: string = cloudSettings().storageOrigin): string {
-  if (!path) return ''
+// Server fields arrive as they are: anything but text (a number, an object) gives no address.
+export function resolveAssetUrl(path: unknown, base: string = cloudSettings().storageOrigin): string {
+  if (typeof path !== 'string' || !path) return ''
   if (/^https?:\/\//i.test(path)) return path
   if (path.startsWith('//')) return `https:${path}`
   if (/^data:image\//i.test(path)) return path

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { cloudSocketUrl, createCloudSocket, installSocketAccount, setMainSignalHandler } from './socket'
+import { cloudSocketUrl, createCloudSocket, handleMainSignal, installSocketAccount, setMainSignalHandler } from './socket'
 import { configureCloud } from './settings'
 
 class FakeSocket {
@@ -212,6 +212,28 @@ describe('routing', () => {
     last().accept()
     last().push(message)
     expect(seen).toEqual(to)
+  })
+
+  it.each([
+    { own: 42, from: 42, taken: true },
+    { own: 42, from: '42', taken: true },
+    { own: 42, from: '0x2a', taken: false },
+    { own: 42, from: ' 42', taken: false },
+    { own: 42, from: [42], taken: false },
+    { own: 42, from: 42.5, taken: false },
+    // Nobody signed in: junk ids that read as 0 must not match.
+    { own: 0, from: null, taken: false },
+    { own: 0, from: '', taken: false },
+    { own: 0, from: 0, taken: false },
+    { own: 0, from: undefined, taken: false },
+    { own: Number.NaN, from: Number.NaN, taken: false },
+    { own: -3, from: -3, taken: false },
+  ])('a main signal from $from with own id $own is taken: $taken', ({ own, from, taken }) => {
+    installSocketAccount({ getToken: () => token, getUserId: () => own })
+    const seen: unknown[] = []
+    setMainSignalHandler((signal) => seen.push(signal))
+    handleMainSignal({ type: 'offer', from_user_id: from })
+    expect(seen).toHaveLength(taken ? 1 : 0)
   })
 
   it('leaves remote-control signalling alone unless asked to handle it', () => {

@@ -47,9 +47,19 @@ function isRecord(value: unknown): value is SignalRecord {
   return typeof value === 'object' && value !== null && !Array.isArray(value)
 }
 
-// Signalling from anyone but the signed-in user's own app is dropped; ids may arrive as text.
+// A user id as the cloud sends it: a whole number, or its decimal digits as text.
+function senderId(value: unknown): number | undefined {
+  if (typeof value === 'number') return Number.isSafeInteger(value) ? value : undefined
+  if (typeof value === 'string' && /^\d{1,15}$/.test(value)) return Number(value)
+  return undefined
+}
+
+// Signalling from anyone but the signed-in user's own app is dropped; ids may arrive as text. Without a
+// signed-in user (own id 0) nothing matches: null, "" and 0 would otherwise all read as 0.
 export function handleMainSignal(signal: SignalRecord): void {
-  if (Number(signal.from_user_id) !== account.getUserId()) return
+  const own = account.getUserId()
+  if (!Number.isSafeInteger(own) || own <= 0) return
+  if (senderId(signal.from_user_id) !== own) return
   mainSignalHandler?.(signal)
 }
 

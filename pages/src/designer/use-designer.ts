@@ -12,7 +12,7 @@ import {
   fontFileUrl,
   listFontsOnce,
   t,
-  takeHandedDoc,
+  requestHandedDoc,
   toast,
 } from '@/shell'
 import type { IUI } from 'leafer-ui'
@@ -139,7 +139,9 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
   async function openFromQuery(query: Record<string, unknown>): Promise<void> {
     const request = readDesignerQuery(query)
     if (request.kind === 'scene') {
-      const doc = takeSceneDoc(request.docKey, (key) => takeHandedDoc(key), decodeDocParam)
+      // The opener holds the document in memory and hands it over once, on request.
+      const text = await requestHandedDoc(request.docKey)
+      const doc = takeSceneDoc(request.docKey, () => text, decodeDocParam)
       if (!doc) return showParseFailure()
       adoptDoc(doc, request.id, true)
       return

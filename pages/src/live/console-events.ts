@@ -67,7 +67,8 @@ export async function handleConsoleEvent(context: LiveContext, payload: unknown)
   const data = isRecord(payload.data) ? payload.data : {}
   try {
     if (context.sources.handleConsoleEvent(payload.event, data)) return
-    const handler = handlers[payload.event]
+    // Own names only: an event called "constructor" or "toString" finds no handler.
+    const handler = Object.prototype.hasOwnProperty.call(handlers, payload.event) ? handlers[payload.event] : undefined
     if (handler) await handler(context, data)
   } catch {
     // One event's failure must not stop the console's next one.

@@ -61,6 +61,8 @@ export interface LiveUser {
 export interface LiveAccount {
   signedIn(): boolean
   user(): LiveUser | null
+  /** Calls the listener at every sign-out of this window. */
+  onSignOut?(listener: () => void): void
 }
 
 /** The material document converters; each throws when its input cannot be converted. */

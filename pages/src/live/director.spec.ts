@@ -58,6 +58,31 @@ describe('starting a broadcast', () => {
     expect(world.toasts).toEqual([])
   })
 
+  it('a sign-out ends the room socket: no late room message acts, and the next account follows no old room', async () => {
+    const world = createFakeWorld()
+    const director = createLiveDirector(world.deps)
+    await director.open()
+    world.fire('director:wss-room', { action: 'subscribe', rooms: ['match-7'] })
+    world.fire('director:exited')
+    world.signOut()
+    expect(world.sockets[0].connected).toBe(false)
+    const before = { rest: world.restCalls.length, relays: world.relays.length, actions: world.actions.length }
+    world.sockets[0].onMessage('syncMatchToView', { match_id: 77 })
+    world.sockets[0].onMessage('changeMatchStage', { match_id: 77, stage: 'Q-2' })
+    await settle()
+    expect(world.restCalls.length).toBe(before.rest)
+    expect(world.relays.length).toBe(before.relays)
+    expect(world.actions.length).toBe(before.actions)
+    expect(director.context.state.currentMatchId).toBeUndefined()
+    expect(director.context.state.scenes).toEqual([])
+
+    world.signedIn = true
+    await director.open()
+    expect(world.sockets).toHaveLength(2)
+    world.sockets[1].options.onConnected?.()
+    expect(world.sockets[1].sent).toEqual([])
+  })
+
   it('listens for the console before starting it, so an instant hello is not missed', async () => {
     const world = createFakeWorld()
     const start = world.deps.host.invoke

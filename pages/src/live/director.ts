@@ -53,6 +53,31 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
   const context = createLiveContext(deps)
   const connectionWaiters = new Set<() => void>()
 
+  // The broadcast belongs to the account that started it: after a sign-out its room socket must neither
+  // reconnect with no token nor follow the old rooms for the next person, and no room message may still
+  // drive the console or the match.
+  function endForSignOut(): void {
+    const { state } = context
+    const socket = state.socket
+    state.socket = undefined
+    socket?.disconnect()
+    context.sync.clearPending()
+    state.rooms.clear()
+    state.scenes = []
+    state.localSceneIds.clear()
+    state.pendingLocalScenes.clear()
+    state.outputSceneId = undefined
+    state.editingSceneId = undefined
+    state.viewId = 0
+    state.anchorId = undefined
+    state.userId = undefined
+    state.currentMatchId = undefined
+    state.lastPushedMatchId = undefined
+    state.stageOverride = undefined
+    void context.seat.release()
+  }
+  deps.account.onSignOut?.(endForSignOut)
+
   async function installConnectionListeners(): Promise<void> {
     const { installed } = context.state
     if (installed.connection) return
@@ -232,12 +257,21 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     await chooseMatch(view.match_id)
 
     state.socket?.disconnect()
-    const socket = deps.createSocket((type, data) => void handleRoomMessage(context, type, data), {
-      onWebRtcSignal: (data) => context.sources.onSourceSignal(data),
-      onConnected: () => {
-        if (state.rooms.size > 0) socket.send({ action: 'subscribe', rooms: [...state.rooms] })
+    // Only the current broadcast's socket speaks: a replaced or signed-out one is ignored to its last message.
+    const current = () => state.socket === socket
+    const socket = deps.createSocket(
+      (type, data) => {
+        if (current()) void handleRoomMessage(context, type, data)
       },
-    })
+      {
+        onWebRtcSignal: (data) => {
+          if (current()) context.sources.onSourceSignal(data)
+        },
+        onConnected: () => {
+          if (current() && state.rooms.size > 0) socket.send({ action: 'subscribe', rooms: [...state.rooms] })
+        },
+      },
+    )
     state.socket = socket
     socket.connect()
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { bytesToBase64, createImageInliner, imageTypeOf, resolveFileAddress } from './images'
+import { bytesToBase64, createImageInliner, imageTypeOf, inlineDocImages, resolveFileAddress } from './images'
 import type { ImageFetchReply } from './deps'
 
 describe('file addresses', () => {
@@ -84,5 +84,18 @@ describe('the inlined-image cache', () => {
     expect(fetches).toEqual([])
     await inliner.inline('http://a/2.png')
     expect(fetches).toEqual(['http://a/2.png'])
+  })
+})
+
+describe('inlining a document', () => {
+  it('copies a "__proto__" key as a plain member, never as the copy\'s prototype', async () => {
+    const doc = JSON.parse('{"elements":[{"__proto__":{"polluted":true},"type":"text"}]}') as { elements: object[] }
+    const inliner = { inline: async (url: string) => url } as unknown as Parameters<typeof inlineDocImages>[1]
+    const copy = await inlineDocImages(doc, inliner)
+    const element = copy.elements[0] as Record<string, unknown>
+    expect(Object.getPrototypeOf(element)).toBe(Object.prototype)
+    expect(Object.prototype.hasOwnProperty.call(element, '__proto__')).toBe(true)
+    expect((element as { polluted?: boolean }).polluted).toBeUndefined()
+    expect(JSON.stringify(copy)).toBe(JSON.stringify(doc))
   })
 })

@@ -114,7 +114,10 @@ export async function inlineDocImages<T>(doc: T, inliner: ImageInliner): Promise
     const out: Record<string, unknown> = {}
     const entries = Object.entries(value)
     const walked = await Promise.all(entries.map(([, child]) => walk(child)))
-    entries.forEach(([key], index) => (out[key] = walked[index]))
+    // Defined, not assigned: a "__proto__" key stays a plain member instead of changing the copy's prototype.
+    entries.forEach(([key], index) =>
+      Object.defineProperty(out, key, { value: walked[index], enumerable: true, writable: true, configurable: true }),
+    )
     if ((value.type === 'image' || value.type === 'svg') && typeof value.url === 'string' && value.url !== '') {
       out.url = await inliner.inline(value.url)
     }

@@ -33,7 +33,9 @@ export async function handleRoomMessage(context: LiveContext, type: string, raw:
   try {
     if (matchMessages.has(type)) await context.deps.match.relayDirectorMatchMessage(type, data)
     if (context.sources.handleRoomMessage(type, data)) return
-    await (roomHandlers[type] ?? (async () => undefined))(context, data)
+    // Own names only: a room message called "constructor" finds no handler.
+    const handler = Object.prototype.hasOwnProperty.call(roomHandlers, type) ? roomHandlers[type] : undefined
+    if (handler) await handler(context, data)
   } catch {
     // A room message that cannot be applied leaves the broadcast as it was.
   }

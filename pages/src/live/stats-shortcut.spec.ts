@@ -27,6 +27,10 @@ describe('shortcut keys', () => {
     ['foul', schema, 'tech_foul'],
     ['foul', { sport_key: 'x', event_types: [] }, undefined],
     ['jump', undefined, undefined],
+    // Names from outside that plain objects carry on their prototype.
+    ['constructor', undefined, undefined],
+    ['__proto__', undefined, undefined],
+    ['toString', undefined, undefined],
   ])('%s with schema %j records %s', (action, sport, expected) => {
     expect(statKeyFor(action, sport)).toBe(expected)
   })

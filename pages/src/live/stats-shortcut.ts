@@ -13,24 +13,30 @@ export const shortcutTexts = {
   failed: 'live.shortcut.failed',
 }
 
-const plainKeys: Record<string, string> = {
-  foul: 'foul',
-  score1: 'free_throw_sink',
-  score2: 'perimeter_shot_sink',
-  score3: 'three_shot_sink',
-}
+// Maps: the action comes from outside, and a name like "constructor" must find nothing.
+const plainKeys = new Map([
+  ['foul', 'foul'],
+  ['score1', 'free_throw_sink'],
+  ['score2', 'perimeter_shot_sink'],
+  ['score3', 'three_shot_sink'],
+])
+const shortcutPoints = new Map([
+  ['score1', 1],
+  ['score2', 2],
+  ['score3', 3],
+])
 
 /** The statistics key a shortcut records, from the sport's schema when it has one. */
 export function statKeyFor(action: string, sport: unknown): string | undefined {
   // A sport without a key scores the legacy way.
-  if (!isRecord(sport) || typeof sport.sport_key !== 'string' || sport.sport_key === '') return plainKeys[action]
+  if (!isRecord(sport) || typeof sport.sport_key !== 'string' || sport.sport_key === '') return plainKeys.get(action)
   const eventTypes = Array.isArray(sport.event_types) ? sport.event_types.filter(isRecord) : []
   const keyOf = (type: JsonRecord) => (typeof type.key === 'string' ? type.key : undefined)
   if (action === 'foul') {
     const defined = new Set(eventTypes.map(keyOf))
     return ['foul', 'tech_foul', 'technical_foul', 'flagrant_foul'].find((key) => defined.has(key))
   }
-  const points = { score1: 1, score2: 2, score3: 3 }[action]
+  const points = shortcutPoints.get(action)
   if (points === undefined) return undefined
   const match = eventTypes.find(
     (type) => type.kind === 'stat' && !type.extra && toNumber(type.points) === points,

@@ -64,6 +64,8 @@ export interface FakeWorld {
   /** When true, `director_start` is followed by the console's hello. */
   helloOnStart: boolean
   signedIn: boolean
+  /** Signs the window out: the account's sign-out listeners run. */
+  signOut(): void
   fire(event: string, payload?: unknown): void
   listenerCount(event: string): number
   cmds(): string[]
@@ -99,6 +101,7 @@ export function liveScenesReply(): JsonRecord {
 
 export function createFakeWorld(): FakeWorld {
   const listeners = new Map<string, Set<(payload: unknown) => void>>()
+  const signOutListeners: Array<() => void> = []
   const world: FakeWorld = {
     invoked: [],
     actions: [],
@@ -134,6 +137,10 @@ export function createFakeWorld(): FakeWorld {
     storage: new Map(),
     helloOnStart: true,
     signedIn: true,
+    signOut() {
+      world.signedIn = false
+      for (const listener of signOutListeners) listener()
+    },
     fire(event, payload = null) {
       for (const handler of [...(listeners.get(event) ?? [])]) handler(payload)
     },
@@ -205,6 +212,7 @@ export function createFakeWorld(): FakeWorld {
     account: {
       signedIn: () => world.signedIn,
       user: () => (world.signedIn ? { id: 9, avatar: 'avatars/9.png' } : null),
+      onSignOut: (listener) => void signOutListeners.push(listener),
     },
     converters: {
       sceneMaterialToDoc(material) {

@@ -4,7 +4,7 @@
 import { DialogPlugin, MessagePlugin } from 'tdesign-vue-next'
 import { httpFetch, invoke, listen } from '@/bridge'
 import { cloudApi, type CloudRequestOptions } from '@/cloud/api'
-import { useAccountStore } from '@/cloud/account'
+import { accountHooks, useAccountStore } from '@/cloud/account'
 import { cloudSettings } from '@/cloud/settings'
 import { createCloudSocket } from '@/cloud/socket'
 import { useCameraPositionStore } from '@/cameras'
@@ -111,6 +111,7 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
         const user = account.userInfo as unknown
         return isRecord(user) ? { ...(user as JsonRecord), id: toNumber(user.id) ?? 0 } : null
       },
+      onSignOut: (listener) => void accountHooks.onLogout.add(listener),
     },
     converters: {
       sceneMaterialToDoc(material) {

@@ -76,8 +76,8 @@ export default defineMessages(
     offline: 'No network connection, please check your network',
     consent: {
       header: 'Service Agreement and Privacy Policy',
-      text: 'Please read and agree to',
-      and: 'and',
+      text: 'Please read and agree to ',
+      and: ' and ',
       cancel: 'Cancel',
       accept: 'Agree and continue',
     },

@@ -5,6 +5,7 @@ import {
   isValidMobile,
   isValidPassword,
   isValidSmsCode,
+  fitMobile,
   mobileMaxLength,
   normalizeMobile,
   readQrStatus,
@@ -36,6 +37,16 @@ describe('field rules', () => {
     ['0086138', 15],
   ])('the mobile field %j holds %i characters', (value, max) => {
     expect(mobileMaxLength(value)).toBe(max)
+  })
+
+  it.each([
+    ['+8613800138000', '+8613800138000'],
+    ['008613800138000', '008613800138000'],
+    ['13800138000', '13800138000'],
+    ['1380013800099', '13800138000'],
+    ['+86138001380009', '+8613800138000'],
+  ])('a pasted %j is kept as %j', (pasted, kept) => {
+    expect(fitMobile(pasted)).toBe(kept)
   })
 
   it.each([

@@ -22,6 +22,15 @@ export function mobileMaxLength(value: string): number {
   return 11
 }
 
+// The widest the mobile field ever holds ("0086" and eleven digits). The input's own limit is this, and a
+// value is cut to its own form's limit after it arrives: a limit taken from the value before a paste would
+// cut a pasted "+8613800138000" to eleven characters.
+export const mobileInputMaxLength = 15
+
+export function fitMobile(value: string): string {
+  return value.slice(0, mobileMaxLength(value))
+}
+
 export function isValidSmsCode(code: string): boolean {
   return /^\d{6}$/.test(code)
 }

@@ -94,6 +94,18 @@ describe('request bodies', () => {
     expect(matchBody({ start_date: '2025-06-01', start_hour: '19:30', stage: '决赛', place: '体育馆' })).toEqual({ stage: '决赛', place: '体育馆', startTime: '2025-06-01 19:30:00' })
   })
 
+  it.each([
+    ['the reply carries both', { shortName: '城联', coOrganizer: '承办乙' }, '城联', '承办乙'],
+    ['stored empty stays empty', { shortName: '', coOrganizer: '' }, '', ''],
+    ['an older reply without them', {}, '城市联赛', '主办甲'],
+    ['null counts as absent', { shortName: null, coOrganizer: null }, '城市联赛', '主办甲'],
+  ])('event view keeps the stored short name and co-organiser: %s', (_name, fields, shortName, coOrganizer) => {
+    const view = toEventView({ id: 3, name: '城市联赛', organizerName: '主办甲', ...fields })
+    expect(view.short_name).toBe(shortName)
+    expect(view.organizer).toBe(coOrganizer)
+    expect(view.organizers).toBe('主办甲')
+  })
+
   it('event view takes the first ten characters of guarded dates', () => {
     const view = toEventView({ id: 3, name: '联赛', startTime: '2025-06-01 00:00:00', endTime: null, organizerName: '甲' })
     expect(view).toMatchObject({ id: 3, name: '联赛', short_name: '联赛', start_date: '2025-06-01', over_date: '', organizers: '甲', organizer: '甲', sport_id: 0, teams: [], matchs: [] })

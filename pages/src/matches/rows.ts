@@ -16,12 +16,14 @@ export function toEventView(event: CloudEvent): EventView {
     sport_id: numberOr(event.sportId, 0),
     avatar: textOr(event.cover),
     name: textOr(event.name),
-    short_name: textOr(event.name),
+    // The stored short name and co-organiser when the reply carries them: an edit saved without a change
+    // must not overwrite them with the name and the organiser.
+    short_name: typeof event.shortName === 'string' ? event.shortName : textOr(event.name),
     start_date: datePart(event.startTime),
     over_date: datePart(event.endTime),
     intro: textOr(event.intro),
     organizers: textOr(event.organizerName),
-    organizer: textOr(event.organizerName),
+    organizer: typeof event.coOrganizer === 'string' ? event.coOrganizer : textOr(event.organizerName),
     type: 0,
     status: numberOr(event.status, 0),
     teams: [],

@@ -83,6 +83,9 @@ export interface CloudEvent {
   endTime?: string | null
   intro?: string | null
   organizerName?: string | null
+  /** Carried by the list reply; an edit sends back what is stored. */
+  shortName?: string | null
+  coOrganizer?: string | null
   status?: number | null
 }
 

@@ -125,8 +125,11 @@ describe('fill_to_css_gradient', () => {
     expect(fill_to_css_gradient(fill)).toBe(css)
   })
 
-  it('reads back what parse_css_gradient made', () => {
-    const css = 'linear-gradient(to bottom left, rgba(10, 20, 30, 0.4) 0%, #ff8800 40%, rgb(1, 2, 3) 100%)'
+  it.each([
+    'linear-gradient(to bottom left, rgba(10, 20, 30, 0.4) 0%, #ff8800 40%, rgb(1, 2, 3) 100%)',
+    // Near-black stops stay near-black, not white.
+    'linear-gradient(to right, #010101 0%, #000000 50%, rgba(1, 0, 1, 0.5) 100%)',
+  ])('reads back what parse_css_gradient made of %s', (css) => {
     const fill = parse_css_gradient(css) as CssGradient
     const again = parse_css_gradient(fill_to_css_gradient(fill))
     expect(again).toEqual(fill)
@@ -139,11 +142,20 @@ describe('colour_to_css', () => {
     [{ r: 255, g: 128, b: 0 }, 'rgba(255, 128, 0, 1)'],
     [{ r: 1, g: 0.5, b: 0, a: 0.25 }, 'rgba(255, 128, 0, 0.25)'],
     [{ r: 1, g: 2, b: 0.5 }, 'rgba(1, 2, 1, 1)'],
+    [{ r: 1, g: 1, b: 1 }, 'rgba(255, 255, 255, 1)'],
     [{ r: 1, g: 'x', b: 0 }, '#000000'],
     [[255, 0, 0], '#000000'],
     [null, '#000000'],
     [7, '#000000'],
   ])('%j gives %s', (value, css) => {
     expect(colour_to_css(value)).toBe(css)
+  })
+
+  it.each([
+    [{ r: 1, g: 1, b: 1 }, 'rgba(1, 1, 1, 1)'],
+    [{ r: 0, g: 0, b: 0, a: 0.5 }, 'rgba(0, 0, 0, 0.5)'],
+    [{ r: 255, g: 128, b: 0 }, 'rgba(255, 128, 0, 1)'],
+  ])('%j on the byte scale gives %s', (value, css) => {
+    expect(colour_to_css(value, 'bytes')).toBe(css)
   })
 })

@@ -159,7 +159,8 @@ export function fill_to_css_gradient(fill: unknown): string {
   const stopTexts = stops.map((stop: unknown) => {
     const { color, offset } = isObject(stop) ? stop : {}
     const percent = Math.round((isFiniteNumber(offset) ? offset : 0) * 100)
-    return `${colour_to_css(color)} ${percent}%`
+    // Stop colours on 0..255, as parse_css_gradient reads them.
+    return `${colour_to_css(color, 'bytes')} ${percent}%`
   })
   return `linear-gradient(${[direction, ...stopTexts].join(', ')})`
 }

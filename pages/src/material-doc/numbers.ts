@@ -47,7 +47,10 @@ export function cloneJson<T>(value: T): T {
   if (Array.isArray(value)) return value.map(cloneJson) as T
   if (isObject(value)) {
     const copy: JsonObject = {}
-    for (const key of Object.keys(value)) copy[key] = cloneJson(value[key])
+    // Defined, not assigned: a "__proto__" key stays a plain member instead of changing the copy's prototype.
+    for (const key of Object.keys(value)) {
+      Object.defineProperty(copy, key, { value: cloneJson(value[key]), enumerable: true, writable: true, configurable: true })
+    }
     return copy as T
   }
   return value

@@ -1,10 +1,16 @@
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { installFakeBridge, removeFakeBridge } from '@/bridge/fake'
 import {
+  clearOrphanedDocs,
   decodeDocParam,
   encodeDocParam,
   handedDocPrefix,
+  handedDocReplyEvent,
+  handedDocRequestEvent,
   pluginOpenRequestArgs,
-  takeHandedDoc,
+  requestHandedDoc,
+  takeHeldDoc,
+  type HandedDocBus,
   type OpenRequestDeps,
 } from './plugin-open-request'
 
@@ -22,9 +28,26 @@ function memoryStorage() {
   }
 }
 
-function deps(now = 1_000_000): OpenRequestDeps & { storage: ReturnType<typeof memoryStorage> } {
+function deps(now = 1_000_000): OpenRequestDeps {
   let next = 0
-  return { storage: memoryStorage(), now: () => now, newKey: () => `k${++next}` }
+  return { held: new Map(), now: () => now, newKey: () => `k${++next}` }
+}
+
+// Windows that share app events: what one emits to all reaches every listener.
+function sharedBus(waitMs = 10_000): HandedDocBus & { handlers: Map<string, Set<(payload: unknown) => void>> } {
+  const handlers = new Map<string, Set<(payload: unknown) => void>>()
+  return {
+    handlers,
+    waitMs,
+    async listen(event, handler) {
+      if (!handlers.has(event)) handlers.set(event, new Set())
+      handlers.get(event)!.add(handler)
+      return () => handlers.get(event)!.delete(handler)
+    },
+    async emitToAll(event, payload) {
+      for (const handler of [...(handlers.get(event) ?? [])]) handler(payload)
+    },
+  }
 }
 
 const designer = '/plugin/material-designer'
@@ -73,33 +96,53 @@ describe('plugin:open-request', () => {
     })
   })
 
-  it('hands a Chinese document over once through page storage', () => {
+  it('hands a Chinese document over once, from the opener to the window that asks for it', async () => {
     const given = deps()
     const doc = { name: '比分牌', elements: [{ text: '主队 ✓' }] }
     const args = pluginOpenRequestArgs({ pluginId: 'material-designer', params: { doc } }, given)
     const key = decodeURIComponent(new URLSearchParams(args!.route.split('?')[1]).get('docKey')!)
-    const text = takeHandedDoc(key, given.storage)
-    expect(decodeDocParam(text!)).toEqual(doc)
-    expect(takeHandedDoc(key, given.storage)).toBeUndefined()
-    expect(given.storage.items.size).toBe(0)
+    const bus = sharedBus()
+    // The main window's side of the exchange.
+    await bus.listen(handedDocRequestEvent, (payload) => {
+      const asked = (payload as { key: string }).key
+      void bus.emitToAll(handedDocReplyEvent, { key: asked, doc: takeHeldDoc(asked, given.held) ?? null })
+    })
+    expect(decodeDocParam((await requestHandedDoc(key, bus))!)).toEqual(doc)
+    expect(await requestHandedDoc(key, bus)).toBeUndefined()
+    expect(given.held.size).toBe(0)
+    expect(bus.handlers.get(handedDocReplyEvent)?.size).toBe(0)
   })
 
-  it('sweeps documents no window picked up', () => {
+  it('a window whose opener does not answer stops waiting', async () => {
+    vi.useFakeTimers()
+    const pending = requestHandedDoc(`${handedDocPrefix}k1`, sharedBus(5_000))
+    await vi.advanceTimersByTimeAsync(5_000)
+    expect(await pending).toBeUndefined()
+    vi.useRealTimers()
+  })
+
+  it('drops documents no window picked up', () => {
     const given = deps()
-    given.storage.setItem(`${handedDocPrefix}old`, JSON.stringify({ at: 1_000_000 - 11 * 60 * 1000, doc: 'e30=' }))
-    given.storage.setItem(`${handedDocPrefix}fresh`, JSON.stringify({ at: 1_000_000 - 60 * 1000, doc: 'e30=' }))
-    given.storage.setItem('app-locale', 'en')
+    given.held.set(`${handedDocPrefix}old`, { at: 1_000_000 - 11 * 60 * 1000, doc: 'e30=' })
+    given.held.set(`${handedDocPrefix}fresh`, { at: 1_000_000 - 60 * 1000, doc: 'e30=' })
     pluginOpenRequestArgs({ pluginId: 'material-designer', params: { doc: {} } }, given)
-    expect(Array.from(given.storage.items.keys()).sort()).toEqual(
-      ['app-locale', `${handedDocPrefix}fresh`, `${handedDocPrefix}k1`].sort(),
-    )
+    expect(Array.from(given.held.keys()).sort()).toEqual([`${handedDocPrefix}fresh`, `${handedDocPrefix}k1`].sort())
   })
 
-  it('takes only keys of handed documents', () => {
+  it('gives out only keys of handed documents', () => {
+    const held = new Map([['app-locale', { at: 0, doc: 'x' }]])
+    expect(takeHeldDoc('app-locale', held)).toBeUndefined()
+    expect(takeHeldDoc(42, held)).toBeUndefined()
+    expect(held.size).toBe(1)
+  })
+
+  it('clears documents an earlier run left in page storage, and nothing else', () => {
     const storage = memoryStorage()
+    storage.setItem(`${handedDocPrefix}a`, '{}')
+    storage.setItem(`${handedDocPrefix}b`, '{}')
     storage.setItem('app-locale', 'en')
-    expect(takeHandedDoc('app-locale', storage)).toBeUndefined()
-    expect(storage.getItem('app-locale')).toBe('en')
+    clearOrphanedDocs(storage)
+    expect(Array.from(storage.items.keys())).toEqual(['app-locale'])
   })
 
   it.each([
@@ -109,4 +152,39 @@ describe('plugin:open-request', () => {
     expect(encodeDocParam(value)).toBe(expected)
     expect(decodeDocParam(expected)).toEqual(value)
   })
+})
+
+describe('the main window\'s handler', () => {
+  afterEach(() => {
+    removeFakeBridge()
+    vi.unstubAllGlobals()
+  })
+
+  // A full page storage (one 4 MB image, or two 2 MB documents in a row) is played by one that refuses
+  // every write.
+  it('opens the window for large documents in a row whatever page storage does, and hands each over', async () => {
+    const bridge = installFakeBridge({ emit_to_all_renderer: null })
+    const storage = memoryStorage()
+    storage.setItem(`${handedDocPrefix}orphan`, '{}')
+    storage.setItem = () => {
+      throw new DOMException('quota', 'QuotaExceededError')
+    }
+    vi.stubGlobal('localStorage', storage)
+    vi.resetModules()
+    const { installPluginOpenRequestHandler } = await import('./plugin-open-request')
+    await installPluginOpenRequestHandler()
+    expect(storage.items.size).toBe(0)
+    const big = { image: 'data:image/png;base64,' + 'A'.repeat(64 * 1024) }
+    bridge.deliver('plugin:open-request', { pluginId: 'material-designer', params: { doc: big } })
+    bridge.deliver('plugin:open-request', { pluginId: 'material-designer', params: { doc: { ...big, n: 2 } } })
+    await vi.waitFor(() => expect(bridge.emitted.filter((e) => e.event === 'request-create-window')).toHaveLength(2))
+    const routes = bridge.emitted.map((e) => (e.payload as { route: string }).route)
+    const keys = routes.map((route) => decodeURIComponent(new URLSearchParams(route.split('?')[1]).get('docKey')!))
+    bridge.deliver(handedDocRequestEvent, { key: keys[1] })
+    await vi.waitFor(() => expect(bridge.calls.filter((c) => c.command === 'emit_to_all_renderer')).toHaveLength(1))
+    const reply = bridge.calls[bridge.calls.length - 1].args as { channel: string; data: { key: string; doc: string } }
+    expect(reply.channel).toBe(handedDocReplyEvent)
+    expect(reply.data.key).toBe(keys[1])
+    expect(decodeDocParam(reply.data.doc)).toEqual({ ...big, n: 2 })
+  }, 30_000)
 })

@@ -1,13 +1,19 @@
 // The main window turns a hub client's "plugin:open-request" into a tool window. A document handed along
-// travels through page storage under a one-time key named in the route: a route of a few megabytes never
-// loads and leaves the window hidden although the host answered.
+// stays with the main window under a one-time key named in the route (a route of a few megabytes never
+// loads), and the opened window asks for it with "handed-doc:request". Page storage is no place for it: a
+// few megabytes fill it, and a full storage must never keep the window from opening.
 import { emit } from '@/bridge'
-import { onAppEvent } from './window-client'
+import { emitToAll, onAppEvent } from './window-client'
 import { toolWindowArgs, toolWindowById } from './tool-windows'
 
+// Earlier builds kept handed documents in page storage under this prefix; what is left there is cleared.
 export const handedDocPrefix = 'velko.handed-doc.'
-// Documents a window never picked up (it failed to open) are swept after this long.
+export const handedDocRequestEvent = 'handed-doc:request'
+export const handedDocReplyEvent = 'handed-doc:reply'
+// Documents a window never picked up (it failed to open) are dropped after this long.
 const handedDocLifetimeMs = 10 * 60 * 1000
+// How long an opened window waits for the main window's answer.
+const handedDocWaitMs = 10_000
 
 const materialIdRule = /^[A-Za-z0-9_-]{1,64}$/
 
@@ -32,22 +38,17 @@ interface HandedDoc {
   doc: string
 }
 
-export interface DocStore {
-  getItem(key: string): string | null
-  setItem(key: string, value: string): void
-  removeItem(key: string): void
-  readonly length: number
-  key(index: number): string | null
-}
-
 export interface OpenRequestDeps {
-  storage: DocStore
+  /** The documents this main window holds for the windows it opened, by key. */
+  held: Map<string, HandedDoc>
   now: () => number
   newKey: () => string
 }
 
+const heldDocs = new Map<string, HandedDoc>()
+
 const browserDeps = (): OpenRequestDeps => ({
-  storage: window.localStorage,
+  held: heldDocs,
   now: () => Date.now(),
   newKey: () => crypto.randomUUID(),
 })
@@ -57,18 +58,23 @@ function loadCounts(load: unknown): boolean {
 }
 
 function sweepStaleDocs(deps: OpenRequestDeps): void {
-  const stale: string[] = []
-  for (let i = 0; i < deps.storage.length; i++) {
-    const key = deps.storage.key(i)
-    if (!key?.startsWith(handedDocPrefix)) continue
-    try {
-      const kept = JSON.parse(deps.storage.getItem(key) ?? '') as HandedDoc
-      if (!(deps.now() - kept.at < handedDocLifetimeMs)) stale.push(key)
-    } catch {
-      stale.push(key)
-    }
+  for (const [key, kept] of deps.held) {
+    if (!(deps.now() - kept.at < handedDocLifetimeMs)) deps.held.delete(key)
   }
-  stale.forEach((key) => deps.storage.removeItem(key))
+}
+
+// Removes the handed documents an earlier run left in page storage; storage that fails is left alone.
+export function clearOrphanedDocs(storage: Pick<Storage, 'key' | 'removeItem' | 'length'>): void {
+  try {
+    const orphans: string[] = []
+    for (let i = 0; i < storage.length; i++) {
+      const key = storage.key(i)
+      if (key?.startsWith(handedDocPrefix)) orphans.push(key)
+    }
+    orphans.forEach((key) => storage.removeItem(key))
+  } catch {
+    // Nothing here is needed to open a window.
+  }
 }
 
 // The window request for one "plugin:open-request", or null when it names no tool window. A `load` that
@@ -85,28 +91,59 @@ export function pluginOpenRequestArgs(payload: unknown, deps: OpenRequestDeps = 
   }
   if (given.doc !== undefined && given.doc !== null) {
     sweepStaleDocs(deps)
-    const key = handedDocPrefix + deps.newKey()
-    const kept: HandedDoc = { at: deps.now(), doc: encodeDocParam(given.doc) }
-    deps.storage.setItem(key, JSON.stringify(kept))
-    parts.push('docKey=' + encodeURIComponent(key))
+    try {
+      const key = handedDocPrefix + deps.newKey()
+      deps.held.set(key, { at: deps.now(), doc: encodeDocParam(given.doc) })
+      parts.push('docKey=' + encodeURIComponent(key))
+    } catch {
+      // A document that cannot be written as JSON (a cycle cannot come from a hub message, but be sure)
+      // is left out; the window still opens.
+    }
   }
   const route = parts.length ? `${entry.route}?${parts.join('&')}` : entry.route
   return toolWindowArgs(entry, route)
 }
 
+// The held document for key, given out once.
+export function takeHeldDoc(key: unknown, held: Map<string, HandedDoc> = heldDocs): string | undefined {
+  if (typeof key !== 'string' || !key.startsWith(handedDocPrefix)) return undefined
+  const kept = held.get(key)
+  held.delete(key)
+  return kept?.doc
+}
+
+export interface HandedDocBus {
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>
+  emitToAll(event: string, payload: unknown): Promise<void>
+  waitMs: number
+}
+
+const browserBus = (): HandedDocBus => ({
+  listen: (event, handler) => onAppEvent(event, handler),
+  emitToAll: (event, payload) => emitToAll(event, payload),
+  waitMs: handedDocWaitMs,
+})
+
 // The `doc` text (base64 of the document's UTF-8 JSON, as encodeDocParam makes it) handed to this window
-// under key; read once and removed. Undefined when there is none. The opened page calls this with its
-// route's `docKey` and decodes the text as it would a `doc` parameter.
-export function takeHandedDoc(key: string, storage: DocStore = window.localStorage): string | undefined {
+// under key, asked of the main window; undefined when it has none or does not answer in time. The opened
+// page calls this with its route's `docKey` and decodes the text as it would a `doc` parameter.
+export async function requestHandedDoc(key: string, bus: HandedDocBus = browserBus()): Promise<string | undefined> {
   if (!key.startsWith(handedDocPrefix)) return undefined
-  const text = storage.getItem(key)
-  storage.removeItem(key)
-  if (text === null) return undefined
+  let finish!: (doc: string | undefined) => void
+  const answered = new Promise<string | undefined>((resolve) => (finish = resolve))
+  const stop = await bus.listen(handedDocReplyEvent, (payload) => {
+    const reply = payload as { key?: unknown; doc?: unknown } | null
+    if (reply && reply.key === key) finish(typeof reply.doc === 'string' ? reply.doc : undefined)
+  })
+  const timer = setTimeout(() => finish(undefined), bus.waitMs)
   try {
-    const kept = JSON.parse(text) as HandedDoc
-    return typeof kept.doc === 'string' ? kept.doc : undefined
+    await bus.emitToAll(handedDocRequestEvent, { key })
+    return await answered
   } catch {
     return undefined
+  } finally {
+    clearTimeout(timer)
+    stop()
   }
 }
 
@@ -116,8 +153,16 @@ let installed = false
 export async function installPluginOpenRequestHandler(): Promise<void> {
   if (installed) return
   installed = true
+  clearOrphanedDocs(window.localStorage)
   await onAppEvent('plugin:open-request', (payload) => {
     const args = pluginOpenRequestArgs(payload)
     if (args) emit('request-create-window', args).catch(() => undefined)
+  })
+  await onAppEvent(handedDocRequestEvent, (payload) => {
+    const key = payload && typeof payload === 'object' ? (payload as { key?: unknown }).key : undefined
+    if (typeof key !== 'string' || !key.startsWith(handedDocPrefix)) return
+    // A key no longer held (taken, or swept) is answered too, so the window does not wait it out.
+    const doc = takeHeldDoc(key) ?? null
+    emitToAll(handedDocReplyEvent, { key, doc }).catch(() => undefined)
   })
 }

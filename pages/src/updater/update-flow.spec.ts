@@ -70,8 +70,23 @@ describe('the update window', () => {
   it('shows the pending update and listens to the three download events', async () => {
     const { state, handlers } = await openFlow()
     expect(state.info).toEqual({ releaseDate: '2026-12-16T08:30:00+08:00', releaseNotes: 'a\nb', version: '3.3.0' })
-    expect([...handlers.keys()].sort()).toEqual(['update-download-error', 'update-download-progress', 'update-downloaded'])
+    expect([...handlers.keys()].sort()).toEqual([
+      'update-check-complete',
+      'update-download-error',
+      'update-download-progress',
+      'update-downloaded',
+    ])
     expect(state.phase).toBe('wait-download')
+  })
+
+  it('shows the version a later check found, which "update now" downloads', async () => {
+    const { state, raise, host } = await openFlow()
+    const newer = { releaseDate: '', releaseNotes: '', version: '3.4.0' }
+    host.invoke = vi.fn(async (command: string) => (command === 'get_new_version_info' ? newer : null))
+    raise('update-check-complete', 'update-not-available')
+    await vi.waitFor(() => expect(host.invoke).not.toHaveBeenCalled())
+    raise('update-check-complete', 'update-available')
+    await vi.waitFor(() => expect(state.info?.version).toBe('3.4.0'))
   })
 
   it('goes busy on "update now", downloading at the first progress, and asks only once', async () => {

@@ -34,6 +34,7 @@ export interface IntervalClock {
 export const countdownStart = 15
 export const countdownTickMs = 1000
 export const updateEvents = ['update-download-progress', 'update-downloaded', 'update-download-error'] as const
+const checkEvent = 'update-check-complete' as const
 
 export function initialUpdateState(): UpdateState {
   return { phase: 'wait-download', busy: false, installing: false, percent: 0, countdown: countdownStart, failed: false, info: null }
@@ -72,13 +73,17 @@ export class UpdateFlow {
   ) {}
 
   async open(): Promise<void> {
-    const handlers: Record<(typeof updateEvents)[number], (payload: unknown) => void> = {
+    const handlers: Record<(typeof updateEvents)[number] | typeof checkEvent, (payload: unknown) => void> = {
       'update-download-progress': (payload) => this.onProgress(payload),
       'update-downloaded': () => this.onDownloaded(),
       'update-download-error': () => this.onFailure(),
+      // A later check found another version: this window shows the one "立即更新" will download.
+      [checkEvent]: (payload) => {
+        if (payload === 'update-available') void this.readInfo()
+      },
     }
     await Promise.all(
-      updateEvents.map(async (name) => {
+      [...updateEvents, checkEvent].map(async (name) => {
         const unlisten = await this.host.listen(name, handlers[name]).catch(() => null)
         if (!unlisten) return
         // Closed before the host confirmed the listener: stop it at once.
@@ -86,6 +91,10 @@ export class UpdateFlow {
         else this.unlisteners.push(unlisten)
       }),
     )
+    await this.readInfo()
+  }
+
+  private async readInfo(): Promise<void> {
     try {
       this.state.info = readInfo(await this.host.invoke('get_new_version_info'))
     } catch {

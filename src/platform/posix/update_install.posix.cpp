@@ -1,14 +1,17 @@
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "lib/text.h"
@@ -53,9 +56,38 @@ Result<std::string> write_package_file(std::span<const std::uint8_t> bytes, cons
     return name;
 }
 
+// The opener hands the file to the desktop's installer and returns; one that fails (no handler for the
+// package, exit 3 or 4) does so at once. Still running after this long counts as started.
+constexpr auto opener_wait = std::chrono::seconds(2);
+
+// The program's file: a path as it is, a bare name searched in PATH. Looked up before the host cleans up
+// for its exit, so a missing program costs nothing.
+Result<std::string> resolve_program(const std::string& program) {
+    if (program.empty()) return fail("no installer program");
+    if (program.find('/') != std::string::npos) {
+        if (::access(program.c_str(), X_OK) != 0) return fail(format("{}: {}", program, os_error(errno)));
+        return program;
+    }
+    auto path = get_env_var("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        auto end = path.find(':', begin);
+        if (end == std::string::npos) end = path.size();
+        std::string folder = path.substr(begin, end - begin);
+        if (folder.empty()) folder = ".";
+        std::string candidate = folder + "/" + program;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        begin = end + 1;
+    }
+    return fail(format("{}: {}", program, os_error(ENOENT)));
+}
+
 // Started the way the opener starts its launcher: standard streams on /dev/null, no descriptor from 3 on
-// (the hub's sockets are not close-on-exec), default signal handling; not waited for.
-Result<void> start_detached(const std::vector<std::string>& args) {
+// (the hub's sockets are not close-on-exec), default signal handling. Waited for a short while: an opener
+// that exits with a failure started nothing, and the host must not end for it.
+Result<void> start_installer(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -77,11 +109,24 @@ Result<void> start_detached(const std::vector<std::string>& args) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
 
     pid_t pid = 0;
-    int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) return fail(format("{}: {}", args[0], os_error(error)));
-    return ok();
+
+    auto deadline = std::chrono::steady_clock::now() + opener_wait;
+    int status = 0;
+    for (;;) {
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return ok();  // reaped elsewhere: nothing says it failed
+        // Still running: the installer has the file; the host ends and leaves it to the system.
+        if (std::chrono::steady_clock::now() >= deadline) return ok();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ok();
+    if (WIFEXITED(status)) return fail(format("{} exited with code {}", args[0], WEXITSTATUS(status)));
+    return fail(format("{} was ended by signal {}", args[0], WTERMSIG(status)));
 }
 
 // The program that receives a Debian package: the desktop's handler of the file (its software installer)
@@ -104,8 +149,14 @@ Result<void> start_package_installer(std::span<const std::uint8_t> bytes, const 
         return fail(format("a {} package cannot be installed on this system", package_extension(*kind)));
     auto file = write_package_file(bytes, package_extension(*kind));
     if (!file) return file.failure();
+    auto command = debian_installer_command(*file);
+    auto program = resolve_program(command[0]);
+    if (!program) {
+        ::unlink(file->c_str());
+        return program.failure();
+    }
     if (before_start) before_start();
-    if (auto started = start_detached(debian_installer_command(*file)); !started) {
+    if (auto started = start_installer(*program, command); !started) {
         ::unlink(file->c_str());
         return started;
     }

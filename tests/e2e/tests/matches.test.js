@@ -114,6 +114,79 @@ describe('events and matches, and camera positions', () => {
     assert.deepEqual(first, ['25/06/01', '19:30'])
   })
 
+  test('editing the seeded event: Escape is for the date panel first, the date checks follow both fields, and an untouched save keeps what is stored', async () => {
+    const games = await pageFor(host, 'games')
+    const dialogText = () => games.evaluate(() => document.querySelector('.t-dialog__ctx .t-dialog')?.textContent ?? '')
+    // Two frames after a key the dialog would be leaving if the key closed it.
+    const dialogStays = async () => {
+      await games.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))))
+      const open = await games.evaluate(() => {
+        const ctx = document.querySelector('.t-dialog__ctx')
+        return Boolean(ctx) && ctx.getClientRects().length > 0 && !ctx.closest('[class*="-leave-"]') && !ctx.querySelector('[class*="-leave-"]')
+      })
+      assert.ok(open, 'the event dialog is still open')
+    }
+    const leaveDates = async () => clickStill(games, await games.$('input[data-field="name"], [data-field="name"] input'), 'the name field')
+    const setDate = async (field, date) => {
+      await typeInto(games, `[data-field="${field}"] input`, date)
+      await games.keyboard.press('Enter')
+      await popupsClosed(games)
+    }
+
+    const menu = await waitFor('the event menu', () => games.$('.games__event[data-event-id="1"] [data-action="event-menu"]'), 20000, 100)
+    await clickStill(games, menu, 'the event menu')
+    await clickText(games, '.t-dropdown__item', '编辑')
+    await waitFor('the event dialog', () => openDialog(games), 20000, 100)
+    await waitFor('the stored short name and co-organiser in the form', () =>
+      games.evaluate(() => {
+        const value = (field) => document.querySelector(`input[data-field="${field}"], [data-field="${field}"] input`)?.value
+        return value('short_name') === '城市联赛' && value('organizer') === '体育中心'
+      }), 20000, 100)
+
+    // Escape with the date panel open closes the panel, not the dialog.
+    const start = await waitFor('the start date', () => games.$('[data-field="start_date"] input'), 20000, 100)
+    await clickStill(games, start, 'the start date')
+    await waitFor('the date panel', () => games.$$eval('.t-popup', (els) => els.some((el) => el.getClientRects().length > 0)), 20000, 50)
+    await games.keyboard.press('Escape')
+    await popupsClosed(games)
+    await dialogStays()
+
+    // A start after the end is reported on leaving the field; correcting the end clears it.
+    await setDate('start_date', '2025-07-05')
+    await leaveDates()
+    await waitFor('the start-date message', async () => (await dialogText()).includes('开始日期不能晚于结束日期'), 20000, 100)
+    await setDate('over_date', '2025-07-31')
+    await leaveDates()
+    await waitFor('the start-date message to clear', async () => !(await dialogText()).includes('开始日期不能晚于结束日期'), 20000, 100)
+    assert.ok(!(await dialogText()).includes('结束日期不能早于开始日期'))
+
+    // The form has changes: Escape keeps it.
+    await games.keyboard.press('Escape')
+    await dialogStays()
+
+    // Back to the stored dates; the seeded event has no cover, which the form requires, so one is given.
+    // Saved without another change: the cloud keeps its short name and co-organiser.
+    await setDate('start_date', '2025-06-01')
+    await setDate('over_date', '2025-06-30')
+    const coverBox = await waitFor('the cover box', () => games.$('.t-dialog .image-upload__box'), 20000, 100)
+    const [chooser] = await Promise.all([games.waitForFileChooser(), clickStill(games, coverBox, 'the cover box')])
+    await chooser.accept([coverPng])
+    await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
+    await clickText(games, '.t-dialog button', '保存')
+    const edit = await waitFor('the event edit', () => cloud.requests.find((r) => r.method === 'PUT' && r.path === '/user/event'), 20000, 100)
+    assert.equal(edit.body.shortName, '城市联赛')
+    assert.equal(edit.body.coOrganizer, '体育中心')
+    assert.equal(edit.body.organizer, '市篮球协会')
+    const stored = cloud.state.matches.events.find((e) => e.id === 1)
+    assert.equal(stored.shortName, '城市联赛')
+    assert.equal(stored.coOrganizer, '体育中心')
+    await waitFor('the dialog to close', async () => {
+      const dialog = await openDialog(games)
+      return !dialog || (await dialog.evaluate((el) => el.getClientRects().length === 0))
+    }, 20000, 100)
+    await toastsGone(games)
+  })
+
   test('a producer creates an event with a cover, adds two teams and a match, then edits the match', async () => {
     const games = await pageFor(host, 'games')
     await clickText(games, 'button', '添加赛事')
