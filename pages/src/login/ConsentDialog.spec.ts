@@ -17,7 +17,7 @@ describe('the consent text', () => {
 
   it.each([
     ['zh-cn', '请您仔细阅读并同意《服务协议》和《隐私政策》'],
-    ['en', 'Please read and agree to 《Service Agreement》 and 《Privacy Policy》'],
+    ['en', 'Please read and agree to Service Agreement and Privacy Policy'],
   ] as const)('reads in %s as one sentence', (locale, text) => {
     setLocale(locale)
     const dialog = mount(ConsentDialog, {
