@@ -8,7 +8,8 @@
 //   creation to its first paint.
 // The machine may be shared: every figure is a median, and only the ratio to the bare window of the same
 // run means much. Run: node bench/footprint.js   (after tools/build.sh, npm ci in tests/e2e and the cloud)
-// BENCH_STARTS (default 3), BENCH_IDLE_FROM / BENCH_IDLE_TO (seconds, default 10 / 60), BENCH_OPENS (5).
+// BENCH_STARTS (default 3), BENCH_IDLE_FROM / BENCH_IDLE_TO (seconds, default 10 / 60), BENCH_OPENS (5),
+// VELKO_SCENE_GRAPH (passed to the application).
 'use strict'
 
 const fs = require('node:fs')
@@ -24,6 +25,8 @@ const idleFrom = Number(process.env.BENCH_IDLE_FROM || 10) * 1000
 const idleTo = Number(process.env.BENCH_IDLE_TO || 60) * 1000
 const opens = Number(process.env.BENCH_OPENS || 5)
 const ticksPerSecond = 100 // USER_HZ on Linux
+// VELKO_SCENE_GRAPH given to the benchmark goes to the application (gl: the figures before the software path).
+const appEnv = process.env.VELKO_SCENE_GRAPH ? { VELKO_SCENE_GRAPH: process.env.VELKO_SCENE_GRAPH } : {}
 
 const median = (values) => {
   const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b)
@@ -93,7 +96,7 @@ const largestPaintAt = (page) =>
 const onlyMainLeft = (host) => waitFor('the hand-over', async () => (await host.browser.pages()).length === 1, 30000, 50)
 
 async function appSignInStart(display, figures) {
-  const host = await startHost(display, { standins: true })
+  const host = await startHost(display, { standins: true, env: appEnv })
   try {
     const { at: rendered } = await host.waitForLine('[引导] 收到 main:rendered 信号', 30000)
     figures.memRendered.push(treeMemory(host.child.pid))
@@ -150,7 +153,7 @@ async function hubSocket(host) {
 
 async function appSignedIn(display, cloud, figures, { broadcast }) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-bench-footprint-'))
-  const host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: path.join(home, 'console.sock') } })
+  const host = await startHost(display, { home, standins: true, env: { ...appEnv, STANDIN_CONTROL: path.join(home, 'console.sock') } })
   try {
     const main = await pageFor(host, 'main')
     await signInThroughHost(main)
