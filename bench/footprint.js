@@ -128,9 +128,11 @@ async function bareStart(display, figures) {
     figures.mem60.push(idle.memory)
     // A second bare window, from the request to its first paint.
     for (let i = 0; i < opens; i++) {
+      const known = new Set(bare.browser.targets())
       const asked = Date.now()
       await page.evaluate((title) => window.bareReady.then((b) => b.openWindow(title)), `w${i}`)
-      const target = await bare.browser.waitForTarget((t) => t.type() === 'page' && t.url().endsWith(`/bare/w${i}`), { timeout: 30000 })
+      // The new view's page is the one target that was not there before the request.
+      const target = await bare.browser.waitForTarget((t) => t.type() === 'page' && !known.has(t), { timeout: 30000 })
       const opened = await target.page()
       figures.open.push((await paintAt(opened, 'first-paint')) - asked)
       await opened.close()
