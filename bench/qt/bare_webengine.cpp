@@ -1,5 +1,6 @@
 // The baseline for the shell's figures: a bare Qt WebEngine window started the same way as the host (same
-// engine switches), with one QWebChannel object whose echo method a page can time.
+// engine switches), with one QWebChannel object whose echo method a page can time, and whose openWindow
+// method opens a second bare window (the baseline of a tool window's opening).
 #include <QApplication>
 #include <QObject>
 #include <QWebChannel>
@@ -12,6 +13,8 @@ class Echo : public QObject {
 public:
     using QObject::QObject;
     Q_INVOKABLE QString echo(const QString& text) { return text; }
+    // A new view of the same page, as a tool window opens: made, loaded and shown at once.
+    Q_INVOKABLE void openWindow(const QString& title);
 };
 
 static const char* page_html = R"HTML(<!doctype html>
@@ -22,6 +25,15 @@ window.bareReady = new Promise((resolve) => {
 })
 window.bareCall = (text) => window.bareReady.then((bare) => new Promise((resolve) => bare.echo(text, resolve)))
 </script></body></html>)HTML";
+
+void Echo::openWindow(const QString& title) {
+    auto* view = new QWebEngineView;
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setWindowTitle(title);
+    view->resize(980, 650);
+    view->setHtml(QString::fromUtf8(page_html), QUrl(QStringLiteral("qrc:///bare/") + title));
+    view->show();
+}
 
 int main() {
     QByteArray switches = "--disable-background-timer-throttling --disable-renderer-backgrounding "

@@ -1,7 +1,6 @@
 // The pages' one REST client for the cloud. Each call: headers and token, the query with a fresh "_" stamp
 // on every GET attempt, the host's HTTP client as transport, GET retries on no reply or 5xx, one shared
 // token refresh per page after a 401, the reply envelope unwrapped, and error toasts at a limited rate.
-import axios, { AxiosError, AxiosHeaders, type AxiosAdapter, type AxiosInstance, type AxiosResponse } from 'axios'
 import { decodeReplyBody, encodeBody, multipartBody, multipartBoundary, type MultipartFile } from './body'
 import { getDeviceId } from './device'
 import { defaultCloudText, type CloudMessageKey } from './messages'
@@ -70,6 +69,7 @@ interface PipelineRequest extends CloudRequestOptions {
 }
 
 const DEFAULT_TIMEOUT_MS = 15000
+const DEFAULT_ACCEPT = 'application/json, text/plain, */*'
 const RETRY_DELAY_MS = 1000
 const TOAST_INTERVAL_MS = 2000
 const REFRESH_PATH = '/user/auth/refresh'
@@ -123,62 +123,49 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
   // Which token each reply's request carried: a reply may come from a re-issued copy of the request.
   const sentTokens = new WeakMap<CloudReply, string>()
 
-  const adapter: AxiosAdapter = async (config) => {
+  // One exchange through the host's HTTP client: the exact body bytes, the reply decoded, a time limit.
+  async function exchange(method: string, url: string, given: Record<string, unknown>, data: unknown, timeout: number): Promise<CloudReply> {
     const headers: Record<string, string> = {}
-    for (const [name, value] of Object.entries(AxiosHeaders.from(config.headers).toJSON())) {
-      if (value === undefined || value === null || (value as unknown) === false) continue
+    // The cloud has always been sent this Accept; a caller's own Accept replaces it.
+    if (!Object.keys(given).some((name) => name.toLowerCase() === 'accept')) headers.Accept = DEFAULT_ACCEPT
+    for (const [name, value] of Object.entries(given)) {
+      if (value === undefined || value === null || value === false) continue
       headers[name] = Array.isArray(value) ? value.join(', ') : String(value)
     }
-    const encoded = await encodeBody(config.data)
+    const encoded = await encodeBody(data)
     if (encoded.contentType) {
       for (const name of Object.keys(headers)) if (name.toLowerCase() === 'content-type') delete headers[name]
       headers['Content-Type'] = encoded.contentType
     }
     const id = nextRequestId++
-    const timeout = config.timeout || DEFAULT_TIMEOUT_MS
     const reply = await new Promise<{ status: number; url: string; headers: Record<string, string>; body: Uint8Array }>(
       (resolve, reject) => {
         let settled = false
         const timer = setTimeout(() => {
           settled = true
           transport.cancel(id)
-          reject(new AxiosError(`timeout of ${timeout}ms exceeded`, AxiosError.ECONNABORTED, config))
+          reject(new CloudError(`timeout of ${timeout}ms exceeded`))
         }, timeout)
-        transport
-          .send({ id, method: (config.method ?? 'get').toUpperCase(), url: config.url ?? '', headers, body: encoded.bytes })
-          .then(
-            (value) => {
-              if (settled) return
-              settled = true
-              clearTimeout(timer)
-              resolve(value)
-            },
-            (error) => {
-              if (settled) return
-              settled = true
-              clearTimeout(timer)
-              reject(new AxiosError(String(error instanceof Error ? error.message : error), AxiosError.ERR_NETWORK, config))
-            },
-          )
+        transport.send({ id, method, url, headers, body: encoded.bytes }).then(
+          (value) => {
+            if (settled) return
+            settled = true
+            clearTimeout(timer)
+            resolve(value)
+          },
+          (error) => {
+            if (settled) return
+            settled = true
+            clearTimeout(timer)
+            reject(new CloudError(String(error instanceof Error ? error.message : error)))
+          },
+        )
       },
     )
-    const response: AxiosResponse = {
-      data: decodeReplyBody(reply.body),
-      status: reply.status,
-      statusText: '',
-      headers: reply.headers,
-      config,
-      request: { responseURL: reply.url || config.url },
-    }
-    if (reply.status >= 200 && reply.status < 300) return response
-    throw new AxiosError(`Request failed with status code ${reply.status}`, AxiosError.ERR_BAD_RESPONSE, config, null, response)
+    const answer: CloudReply = { status: reply.status, url: reply.url || url, headers: reply.headers, data: decodeReplyBody(reply.body) }
+    if (reply.status >= 200 && reply.status < 300) return answer
+    throw new CloudError(`HTTP ${reply.status}`, { status: reply.status, reply: answer })
   }
-
-  const http: AxiosInstance = axios.create({
-    adapter,
-    transformRequest: [(data) => data],
-    transformResponse: [(data) => data],
-  })
 
   function toastApiError(text: string): void {
     const at = now()
@@ -213,25 +200,16 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
         req.__sentToken = token
       }
     }
+    let reply: CloudReply
     try {
-      const response = await http.request({ method, url, headers, data: req.data, timeout: req.timeout ?? DEFAULT_TIMEOUT_MS })
-      const reply = toReply(response, url)
-      sentTokens.set(reply, req.__sentToken)
-      return reply
+      reply = await exchange(method, url, headers, req.data, req.timeout ?? DEFAULT_TIMEOUT_MS)
     } catch (error) {
-      const response = error instanceof AxiosError ? error.response : undefined
-      if (!response) throw new CloudError(error instanceof Error ? error.message : String(error))
-      throw new CloudError(`HTTP ${response.status}`, { status: response.status, reply: toReply(response, url) })
+      // A body that cannot be encoded fails like a request that got no reply.
+      if (error instanceof CloudError) throw error
+      throw new CloudError(error instanceof Error ? error.message : String(error))
     }
-  }
-
-  function toReply(response: AxiosResponse, url: string): CloudReply {
-    return {
-      status: response.status,
-      url: (response.request as { responseURL?: string } | undefined)?.responseURL ?? url,
-      headers: response.headers as Record<string, string>,
-      data: response.data,
-    }
+    sentTokens.set(reply, req.__sentToken)
+    return reply
   }
 
   async function sendWithRetries(req: PipelineRequest): Promise<CloudReply> {

@@ -1,6 +1,6 @@
-// Turning a request body into the exact bytes to send and a reply's bytes into what callers read. Axios is
-// given identity transforms so that none of its own encoding (JSON-encoding a text under the JSON content
-// type, sending a typed array's whole backing buffer) reaches the wire.
+// Turning a request body into the exact bytes to send and a reply's bytes into what callers read: a text is
+// sent as it is (never JSON-encoded again under the JSON content type), a typed array as the range it views
+// (never its whole backing buffer).
 import { concatBytes, utf8Decode, utf8Encode } from './bytes'
 
 export interface EncodedBody {

@@ -98,6 +98,7 @@ struct WindowRecord {
     bool on_top = false;
     bool fullscreen = false;  // asked for; applied when a parked window is shown
     bool maximized = false;
+    bool resting = false;  // parked or minimised: its page pauses its decorative animations
     std::vector<std::function<void(WindowEventKind)>> handlers;
 };
 
@@ -155,6 +156,8 @@ public:
     void call_host_listeners(const std::string& event, const std::string& payload_json);
     // A native window changed parent and now sits at (x, y) in it; a parked one goes off-screen again.
     void keep_parked(unsigned long native_window, int x, int y);
+    // Tells the window's page whether it rests (parked or minimised), when that changed.
+    void update_resting(const std::string& label);
 
 private:
     Result<JsonValue> window_query(const std::string& label, const std::string& name);
@@ -167,6 +170,7 @@ private:
     void raise_window_event(const std::string& label, WindowEventKind kind);
     void park(WindowRecord& record);
     void unpark(WindowRecord& record);
+    void watch_resting(WindowRecord& record);
     Result<JsonValue> shell_command(const std::string& label, const std::string& name, const JsonValue& args);
     // The pages' HTTP requests answer from the client's own thread, never holding up the UI thread.
     void start_http_fetch(const std::string& label, const JsonValue& args, std::function<void(Result<JsonValue>)> resolve);

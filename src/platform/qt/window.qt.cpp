@@ -181,6 +181,7 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
             } else {
                 park(placed);
             }
+            watch_resting(placed);
             page->load(url);
             result.emplace(ok());
         },
@@ -200,6 +201,7 @@ void QtShell::park(WindowRecord& record) {
     view->setWindowFlags(flags_for(record.options, record.on_top, true));
     view->setGeometry(QRect(QPoint(parked_x, parked_y), record.placed.size()));
     view->show();
+    update_resting(record.label);
 }
 
 void QtShell::keep_parked(unsigned long native_window, int x, int y) {
@@ -223,6 +225,7 @@ void QtShell::unpark(WindowRecord& record) {
     if (record.fullscreen) view->showFullScreen();
     else if (record.maximized) view->showMaximized();
     else view->show();
+    update_resting(record.label);
 }
 
 bool QtShell::window_exists(const std::string& label) {

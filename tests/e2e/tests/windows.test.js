@@ -82,6 +82,32 @@ describe('tool windows', () => {
     assert.deepEqual(await tool.evaluate(() => innerWidth), 980)
   })
 
+  test('a window nobody can see rests: hidden or minimised, its page is marked and its animations pause', async () => {
+    const resting = (page) => page.evaluate(() => document.documentElement.hasAttribute('data-velko-resting'))
+    const glowState = () => main.evaluate(() => {
+      const glow = document.querySelector('.login-box__glow')
+      return glow ? glow.getAnimations()[0].playState : null
+    })
+    await waitFor('the sign-in glow running', async () => (await glowState()) === 'running', 30000)
+    assert.equal(await resting(main), false)
+    assert.deepEqual(await invoke(main, 'hide_main_window', {}), { ok: null })
+    await waitFor('the hidden main window marked', () => resting(main), 10000)
+    assert.equal(await glowState(), 'paused')
+    assert.deepEqual(await invoke(main, 'show_main_window', {}), { ok: null })
+    await waitFor('the shown main window unmarked', async () => !(await resting(main)), 10000)
+    assert.equal(await glowState(), 'running')
+
+    await emit(main, 'request-create-window', { name: 'r', route: '/help', title: 'e2e-r' })
+    await host.waitForLine('[窗口] window-ready: 显示 r')
+    const page = await pageFor(host, 'r')
+    await waitFor('the shown window unmarked', async () => !(await resting(page)), 10000)
+    assert.deepEqual(await invoke(main, 'minimized_window', { name: 'r' }), { ok: null })
+    await waitFor('the minimised window marked', () => resting(page), 10000)
+    await emit(main, 'request-create-window', { name: 'r' })
+    await waitFor('the restored window unmarked', async () => !(await resting(page)), 10000)
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'r' }), { ok: null })
+  })
+
   test('a url that is not an absolute web address gets the failure answer and no window; an unreadable request none', async () => {
     const cases = [
       ['bad-file', 'file:///etc/passwd'],

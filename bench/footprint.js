@@ -1,0 +1,248 @@
+// Start-up, memory, idle CPU and tool-window opening of the application, each beside a bare Qt WebEngine
+// window (bench/qt) started the same way in the same run, over several starts under a private Xvfb:
+// - start to "main:rendered" and to the sign-in view painted (its largest contentful paint);
+// - RSS and PSS of the whole process tree at "main:rendered", after the hand-over and at 60 s;
+// - CPU of the whole tree between 10 s and 60 s on the sign-in view, on the signed-in hall and with the
+//   main window hidden during a broadcast (director console stand-in), in % of one core;
+// - a tool window's "plugin:open" to the window shown with its route painted, beside a bare window's
+//   creation to its first paint.
+// The machine may be shared: every figure is a median, and only the ratio to the bare window of the same
+// run means much. Run: node bench/footprint.js   (after tools/build.sh, npm ci in tests/e2e and the cloud)
+// BENCH_STARTS (default 3), BENCH_IDLE_FROM / BENCH_IDLE_TO (seconds, default 10 / 60), BENCH_OPENS (5),
+// VELKO_SCENE_GRAPH (passed to the application).
+'use strict'
+
+const fs = require('node:fs')
+const os = require('node:os')
+const path = require('node:path')
+const { startDisplay, startHost, pageFor, sleep, waitFor, appBinary, descendants } = require('../tests/e2e/support/host')
+const { startCloud } = require('../tests/e2e/support/cloud')
+const { signInThroughHost, waitForRoute } = require('../tests/e2e/support/session')
+
+const bareBinary = path.join(path.dirname(path.dirname(appBinary)), 'bench', 'bench_bare_webengine')
+const starts = Number(process.env.BENCH_STARTS || 3)
+const idleFrom = Number(process.env.BENCH_IDLE_FROM || 10) * 1000
+const idleTo = Number(process.env.BENCH_IDLE_TO || 60) * 1000
+const opens = Number(process.env.BENCH_OPENS || 5)
+const ticksPerSecond = 100 // USER_HZ on Linux
+// VELKO_SCENE_GRAPH given to the benchmark goes to the application (gl: the figures before the software path).
+const appEnv = process.env.VELKO_SCENE_GRAPH ? { VELKO_SCENE_GRAPH: process.env.VELKO_SCENE_GRAPH } : {}
+
+const median = (values) => {
+  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b)
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN
+}
+
+function treeMemory(rootPid) {
+  let rss = 0
+  let pss = 0
+  for (const pid of [rootPid, ...descendants(rootPid)]) {
+    try {
+      rss += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1])
+      pss += Number(/Pss:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1])
+    } catch {}
+  }
+  return { rss: rss / 1024, pss: pss / 1024 }
+}
+
+// CPU ticks (user + system) of every process of the tree, by pid.
+function treeTicks(rootPid) {
+  const ticks = new Map()
+  for (const pid of [rootPid, ...descendants(rootPid)]) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8')
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+      ticks.set(pid, Number(fields[11]) + Number(fields[12]))
+    } catch {}
+  }
+  return ticks
+}
+
+// % of one core the tree used between two samples; a process started in between counts from zero.
+function cpuPercent(before, after, seconds) {
+  let used = 0
+  for (const [pid, value] of after) used += value - (before.get(pid) ?? 0)
+  return (used / ticksPerSecond / seconds) * 100
+}
+
+// CPU of the tree from `fromMs` to `toMs` after `origin` (a Date.now() value), and its memory at the end.
+async function idleWindow(pid, origin, fromMs = idleFrom, toMs = idleTo) {
+  await sleep(Math.max(0, origin + fromMs - Date.now()))
+  const before = treeTicks(pid)
+  const t0 = Date.now()
+  await sleep(Math.max(0, origin + toMs - Date.now()))
+  const cpu = cpuPercent(before, treeTicks(pid), (Date.now() - t0) / 1000)
+  return { cpu, memory: treeMemory(pid) }
+}
+
+const paintAt = (page, name) =>
+  waitFor(name, () =>
+    page.evaluate((entryName) => {
+      const entry = performance.getEntriesByType('paint').find((e) => e.name === entryName)
+      return entry ? performance.timeOrigin + entry.startTime : null
+    }, name),
+  30000, 20)
+
+// The sign-in view's largest contentful paint, in wall-clock ms.
+const largestPaintAt = (page) =>
+  page.evaluate(() => new Promise((resolve) => {
+    new PerformanceObserver((list) => {
+      const entries = list.getEntries()
+      const last = entries[entries.length - 1]
+      resolve(performance.timeOrigin + (last.renderTime || last.loadTime || last.startTime))
+    }).observe({ type: 'largest-contentful-paint', buffered: true })
+  }))
+
+const onlyMainLeft = (host) => waitFor('the hand-over', async () => (await host.browser.pages()).length === 1, 30000, 50)
+
+async function appSignInStart(display, figures) {
+  const host = await startHost(display, { standins: true, env: appEnv })
+  try {
+    const { at: rendered } = await host.waitForLine('[引导] 收到 main:rendered 信号', 30000)
+    figures.memRendered.push(treeMemory(host.child.pid))
+    figures.rendered.push(rendered)
+    const main = await pageFor(host, 'main')
+    await main.waitForSelector('.login-box', { timeout: 30000 })
+    figures.signInPainted.push((await largestPaintAt(main)) - host.started)
+    await onlyMainLeft(host)
+    await sleep(1000)
+    figures.memHandOver.push(treeMemory(host.child.pid))
+    const idle = await idleWindow(host.child.pid, host.started)
+    figures.cpuSignIn.push(idle.cpu)
+    figures.mem60.push(idle.memory)
+  } finally {
+    await host.stop()
+  }
+}
+
+async function bareStart(display, figures) {
+  const bare = await startHost(display, { binary: bareBinary })
+  try {
+    const page = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
+    figures.paint.push((await paintAt(page, 'first-paint')) - bare.started)
+    figures.memRendered.push(treeMemory(bare.child.pid))
+    await sleep(1000)
+    figures.memHandOver.push(treeMemory(bare.child.pid))
+    const idle = await idleWindow(bare.child.pid, bare.started)
+    figures.cpuIdle.push(idle.cpu)
+    figures.mem60.push(idle.memory)
+    // A second bare window, from the request to its first paint.
+    for (let i = 0; i < opens; i++) {
+      const known = new Set(bare.browser.targets())
+      const asked = Date.now()
+      await page.evaluate((title) => window.bareReady.then((b) => b.openWindow(title)), `w${i}`)
+      // The new view's page is the one target that was not there before the request.
+      const target = await bare.browser.waitForTarget((t) => t.type() === 'page' && !known.has(t), { timeout: 30000 })
+      const opened = await target.page()
+      figures.open.push((await paintAt(opened, 'first-paint')) - asked)
+      await opened.close()
+    }
+  } finally {
+    await bare.stop()
+  }
+}
+
+async function hubSocket(host) {
+  const { line } = await host.waitForLine(/^\[WebSocket\] 服务器已启动，端口: \d+$/, 30000)
+  const WebSocket = require(require.resolve('ws', { paths: [path.join(__dirname, '..', 'tests', 'e2e')] }))
+  const socket = new WebSocket(`ws://127.0.0.1:${/(\d+)$/.exec(line)[1]}/`)
+  await new Promise((resolve, reject) => {
+    socket.once('open', resolve)
+    socket.once('error', reject)
+  })
+  return socket
+}
+
+async function appSignedIn(display, cloud, figures, { broadcast }) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-bench-footprint-'))
+  const host = await startHost(display, { home, standins: true, env: { ...appEnv, STANDIN_CONTROL: path.join(home, 'console.sock') } })
+  try {
+    const main = await pageFor(host, 'main')
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await main.waitForSelector('[data-test="menu-openLive"]', { timeout: 60000 })
+    await onlyMainLeft(host)
+    if (!broadcast) {
+      const idle = await idleWindow(host.child.pid, Date.now(), idleFrom, idleTo)
+      figures.cpuHall.push(idle.cpu)
+      // Tool windows, each opened the way a plugin asks and closed again before the next.
+      const socket = await hubSocket(host)
+      try {
+        const ids = ['games', 'camera-position', 'uploader']
+        for (let i = 0; i < opens; i++) {
+          const id = ids[i % ids.length]
+          const shownBefore = host.linesMatching(`[窗口] window-ready: 显示 ${id}`).length
+          const asked = Date.now() - host.started
+          socket.send(JSON.stringify({ type: 'plugin:open', pluginId: id, params: null }))
+          const shown = await waitFor(`${id} shown`, () => {
+            const lines = host.linesMatching(`[窗口] window-ready: 显示 ${id}`)
+            return lines.length > shownBefore ? lines[lines.length - 1] : null
+          }, 30000, 10)
+          figures.open.push(shown.at - asked)
+          await main.evaluate((name) => window.__velko.invoke('close_window', { name }), id)
+          await waitFor(`${id} closed`, async () => (await host.browser.pages()).length === 1, 30000, 50)
+        }
+      } finally {
+        socket.close()
+      }
+    } else {
+      await main.click('[data-test="menu-openLive"]')
+      await host.waitForLine(/^\[VelkoDirector\] /, 60000)
+      const idle = await idleWindow(host.child.pid, Date.now(), idleFrom, idleTo)
+      figures.cpuBroadcast.push(idle.cpu)
+    }
+  } finally {
+    await host.stop()
+    fs.rmSync(home, { recursive: true, force: true })
+  }
+}
+
+function row(label, app, bare, unit, digits = 0) {
+  const a = median(app)
+  const b = median(bare)
+  const ratio = Number.isFinite(a / b) && b > 0 ? `${(a / b).toFixed(2)}x` : '-'
+  console.log(`  ${label.padEnd(44)} app ${a.toFixed(digits).padStart(7)} ${unit}   bare ${b.toFixed(digits).padStart(7)} ${unit}   ${ratio}`)
+}
+
+async function main() {
+  const load = os.loadavg()[0]
+  const cloud = await startCloud()
+  const display = await startDisplay()
+  const app = { rendered: [], signInPainted: [], memRendered: [], memHandOver: [], mem60: [], cpuSignIn: [], cpuHall: [], cpuBroadcast: [], open: [] }
+  const bare = { paint: [], memRendered: [], memHandOver: [], mem60: [], cpuIdle: [], open: [] }
+  try {
+    for (let round = 0; round < starts; round++) {
+      await appSignInStart(display, app)
+      await bareStart(display, bare)
+      await appSignedIn(display, cloud, app, { broadcast: false })
+      await appSignedIn(display, cloud, app, { broadcast: true })
+    }
+  } finally {
+    await display.stop()
+    await cloud.stop()
+  }
+  const rss = (list) => list.map((m) => m.rss)
+  const pss = (list) => list.map((m) => m.pss)
+  console.log(`medians of ${starts} starts, ${opens} tool-window opens per start; load average ${load.toFixed(1)} at the start, ${os.loadavg()[0].toFixed(1)} at the end, ${os.cpus().length} cores`)
+  console.log('start (ms since the process started; bare: its first paint)')
+  row('start to "main:rendered"', app.rendered, bare.paint, 'ms')
+  row('start to the sign-in view painted', app.signInPainted, bare.paint, 'ms')
+  console.log('memory of the process tree (MiB)')
+  row('RSS at "main:rendered" (bare: first paint)', rss(app.memRendered), rss(bare.memRendered), 'MiB')
+  row('PSS at "main:rendered"', pss(app.memRendered), pss(bare.memRendered), 'MiB')
+  row('RSS after the hand-over (bare: +1 s)', rss(app.memHandOver), rss(bare.memHandOver), 'MiB')
+  row('PSS after the hand-over', pss(app.memHandOver), pss(bare.memHandOver), 'MiB')
+  row('RSS at 60 s', rss(app.mem60), rss(bare.mem60), 'MiB')
+  row('PSS at 60 s', pss(app.mem60), pss(bare.mem60), 'MiB')
+  console.log(`CPU of the process tree, ${idleFrom / 1000} s to ${idleTo / 1000} s (% of one core; bare: its one window idle)`)
+  row('sign-in view', app.cpuSignIn, bare.cpuIdle, '%', 1)
+  row('signed-in hall', app.cpuHall, bare.cpuIdle, '%', 1)
+  row('main window hidden during a broadcast', app.cpuBroadcast, bare.cpuIdle, '%', 1)
+  console.log('tool window (ms)')
+  row('"plugin:open" to shown (bare: creation to paint)', app.open, bare.open, 'ms')
+}
+
+main().catch((error) => {
+  console.error(error)
+  process.exit(1)
+})
