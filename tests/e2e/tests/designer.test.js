@@ -12,6 +12,7 @@ const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/
 const { startCloud } = require('../support/cloud')
 const { invoke, record, awaitRecorded, windowsTitled } = require('../support/pages')
 const session = require('../support/session')
+const { byText } = require('../support/clicks')
 
 const smallPng = path.join(os.tmpdir(), `velko-e2e-designer-${process.pid}.png`)
 const noisePng = path.join(os.tmpdir(), `velko-e2e-designer-noise-${process.pid}.png`)
@@ -39,17 +40,8 @@ function openOverHub(pluginId, port, params) {
   })
 }
 
-function byText(page, selector, text, timeoutMs = 20000) {
-  return waitFor(`"${text}" in ${selector}`, async () => {
-    for (const handle of await page.$$(selector)) {
-      const matches = await handle.evaluate((el, want) => el.textContent.trim() === want && el.getClientRects().length > 0, text)
-      if (matches) return handle
-    }
-    return null
-  }, timeoutMs, 100)
-}
-
-// The centre of the element once it stands still and nothing covers it.
+// The centre of the element once it stands still and nothing covers it. Looser than the shared rule in
+// support/clicks.js: a hit on what holds the element counts too, and running animations do not hold it back.
 async function stillPoint(handle, what) {
   let last = null
   return waitFor(`${what} to stand still`, async () => {
