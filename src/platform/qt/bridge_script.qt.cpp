@@ -143,7 +143,9 @@ constexpr const char* bridge_body = R"JS(
   document.addEventListener('mouseout', function (event) { if (!event.relatedTarget) showEdge(''); }, true);
   window.addEventListener('mousedown', function (event) {
     if (event.button !== 0) return;
-    var edge = edgeAt(event.clientX, event.clientY);
+    // Only a real press starts a resize: a page's own synthetic press (a kit closing its popups with a
+    // mousedown at 0, 0) lands in the corner and would be swallowed.
+    var edge = event.isTrusted ? edgeAt(event.clientX, event.clientY) : '';
     if (edge) {
       event.preventDefault();
       event.stopPropagation();

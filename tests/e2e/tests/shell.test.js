@@ -93,7 +93,9 @@ describe('the page shell', () => {
       onTop: await window.__velko.shell('window.is_always_on_top'),
       refused: await window.__velko.shell('window.set_title', { title: 'x' }).then(() => 'answered', (error) => String(error)),
     }))
-    assert.deepEqual(seen.config, {
+    const { iceServers, ...settings } = seen.config
+    assert.match(iceServers, /^(stuns?|turns?):\S+( (stuns?|turns?):\S+)*$/)
+    assert.deepEqual(settings, {
       cloudApiOrigin: origins.cloudApiOrigin,
       cloudWsOrigin: origins.cloudWsOrigin,
       customerServiceUrl: origins.customerServiceUrl,
@@ -180,8 +182,8 @@ describe('the language', () => {
       const menuText = async () => {
         await main.waitForSelector('.toolbox [data-toolbox="setting"]', { timeout: 60000 })
         await main.click('.toolbox [data-toolbox="setting"]')
-        await waitFor('the settings menu', () => main.$('[data-toolbox-menu="language"]'))
-        return main.$eval('.toolbox-menu', (menu) => menu.innerText)
+        // The menu's texts once it is laid out, not merely in the tree.
+        return waitFor('the settings menu', () => main.$eval('.toolbox-menu', (menu) => menu.innerText).catch(() => ''))
       }
       const before = await menuText()
       assert.match(before, /检查更新/)
@@ -189,7 +191,7 @@ describe('the language', () => {
       assert.match(before, /版本号\(v3\.2\.2\)/)
       await main.click('[data-toolbox-menu="language"]')
       await waitFor('English texts', async () => (await main.$eval('.toolbox-menu', (m) => m.innerText)).includes('Check for updates'))
-      assert.match(await main.$eval('.toolbox-menu', (m) => m.innerText), /Language：English/)
+      assert.match(await main.$eval('.toolbox-menu', (m) => m.innerText), /Language: English/)
 
       // A requested exit writes page storage before the process ends.
       invoke(main, 'close_window', { name: 'main' }).catch(() => null)
@@ -201,7 +203,7 @@ describe('the language', () => {
       await waitFor('the main hall route', async () => (await hashOf(main)) === '#/', 60000)
       const after = await menuText()
       assert.match(after, /Check for updates/)
-      assert.match(after, /Language：English/)
+      assert.match(after, /Language: English/)
     } finally {
       await host?.stop()
       await display.stop()

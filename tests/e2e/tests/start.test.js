@@ -80,7 +80,10 @@ describe('a normal start', () => {
   test('setup writes its lines in order', async () => {
     await host.waitForLine('[窗口] 启动窗口创建成功, label=launch')
     const fonts = path.join(host.resourceDir, 'fonts')
-    assert.deepEqual(host.stdout.slice(0, 8).map(({ line }) => line), [
+    // The graphics path is chosen once before setup, so its line comes first; what it says depends on the GPU.
+    const lines = host.stdout.map(({ line }) => line)
+    assert.match(lines[0], /^\[界面\] 场景图: (software|gl) \(/)
+    assert.deepEqual(lines.slice(1, 9), [
       `[Font] asset 协议已放行字体目录: ${fonts}`,
       '[账号] 未找到用户数据或用户未登录',
       "[窗口] 事件监听器已注册 (app.listen('request-create-window'))",
