@@ -2,19 +2,10 @@
 // with the relay start and end of an event-square camera.
 'use strict'
 
-const { CloudError } = require('../envelope')
+const { CloudError, idOf, seededArea } = require('../envelope')
 const { persistAreas } = require('../persist')
 
-function area(state) {
-  if (!state.cameras) throw new CloudError(500, 'no camera data seeded')
-  return state.cameras
-}
-
-function idOf(value, what) {
-  const id = Number(value)
-  if (!Number.isInteger(id) || id <= 0) throw new CloudError(400, `${what}无效`)
-  return id
-}
+const area = (state) => seededArea(state, 'cameras', 'camera')
 
 module.exports = function register(cloud) {
   const save = persistAreas(cloud, ['cameras'])

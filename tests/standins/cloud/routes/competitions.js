@@ -2,24 +2,14 @@
 // what the competitions manager, the statistics window and the live director call.
 'use strict'
 
-const { CloudError } = require('../envelope')
+const { CloudError, idOf, seededArea } = require('../envelope')
 const { persistAreas } = require('../persist')
 
-function area(state) {
-  if (!state.matches) throw new CloudError(500, 'no match data seeded')
-  return state.matches
-}
+const area = (state) => seededArea(state, 'matches', 'match')
 
 function nextId(data, kind) {
   const id = data.nextIds[kind]
   data.nextIds[kind] = id + 1
-  return id
-}
-
-// Path and query ids are positive integers; anything else is the caller's fault.
-function idOf(value, what) {
-  const id = Number(value)
-  if (!Number.isInteger(id) || id <= 0) throw new CloudError(400, `${what}无效`)
   return id
 }
 

@@ -3,18 +3,9 @@
 // only in `cloud.requests`, which tests read). Ids are positive integers, as the cloud checks them.
 'use strict'
 
-const { CloudError } = require('../envelope')
+const { CloudError, idOf, seededArea } = require('../envelope')
 
-function area(state) {
-  if (!state.cameras) throw new CloudError(500, 'no camera data seeded')
-  return state.cameras
-}
-
-function idOf(value, what) {
-  const id = Number(value)
-  if (!Number.isInteger(id) || id <= 0) throw new CloudError(400, `${what}无效`)
-  return id
-}
+const area = (state) => seededArea(state, 'cameras', 'camera')
 
 module.exports = function register(cloud) {
   const api = cloud.api
