@@ -72,6 +72,19 @@ describe('console scene events', () => {
     expect(world.actions).toEqual([])
   })
 
+  it('a scene deleted while its creation runs is deleted in the cloud and never synced back', async () => {
+    let answer: (value: unknown) => void = () => undefined
+    world.routes.set('POST /user/live/scene', () => new Promise((resolve) => (answer = resolve)))
+    world.routes.set('DELETE /user/live/scene/502', () => null)
+    await consoleEvent('scene_created', { local_id: 'local-4', name: '临时' })
+    await consoleEvent('scene_deleted', { id: 'local-4' })
+    answer({ id: 502, name: '临时' })
+    await settle(60)
+    expect(calls('DELETE', '/user/live/scene/502')).toHaveLength(1)
+    expect(world.cmds()).not.toContain('scene_sync')
+    expect(state().scenes.map((s) => s.id)).toEqual([1, 2])
+  })
+
   it('a deleted scene leaves the list only once the cloud deleted it', async () => {
     world.routes.set('DELETE /user/live/scene/2', () => Promise.reject(new FakeFailure(500, 'no')))
     await consoleEvent('scene_deleted', { id: '2' })
@@ -204,6 +217,27 @@ describe('console material events', () => {
     const record = state().scenes[0].materials.find((m) => m.id === 11)!
     expect([record.name, record.content]).toEqual(['比分条', '{"tag":"Rect","x":1}'])
     expect(world.cmds()).toContain('scene_sync')
+  })
+
+  it('a failed save is not put back over a later edit that was saved', async () => {
+    const answers: Array<(ok: boolean) => void> = []
+    world.routes.set(
+      'PUT /user/live/material',
+      () => new Promise<void>((resolve, reject) => answers.push((ok) => (ok ? resolve() : reject(new FakeFailure(500, 'no'))))),
+    )
+    void consoleEvent('material_edit', { scene_id: 1, mtr_id: 11, element: { x: 100 } })
+    void consoleEvent('material_edit', { scene_id: 1, mtr_id: 11, element: { x: 200 } })
+    await settle(60)
+    answers.shift()!(false)
+    await settle(60)
+    answers.shift()!(true)
+    await settle(60)
+    const record = () => state().scenes[0].materials.find((m) => m.id === 11)!
+    expect(JSON.parse(String(record().content)).x).toBe(200)
+    await vi.advanceTimersByTimeAsync(200)
+    const syncs = world.actions.filter((a) => a.cmd === 'scene_sync')
+    const shown = (syncs[syncs.length - 1].materials as Array<{ id: string; doc: { elements: JsonRecord[] } }>).find((e) => e.id === '11')
+    expect(shown?.doc.elements[0].x).toBe(200)
   })
 
   it('saves of one material reach the cloud one after another, newest last', async () => {

@@ -5,6 +5,7 @@ import { cloneRecord, cloudMaterialType, toLiveScene, toSceneMaterial } from './
 import { resolveFileAddress } from './images'
 import { handleStatsShortcut } from './stats-shortcut'
 import { findMaterial, findScene } from './state'
+import { forgetSentSwitch, rememberSentSwitch } from './switch-echoes'
 import { isRecord, toNumber, type JsonRecord, type SceneMaterial } from './types'
 
 // Names the cloud stores for what the console creates without one: data, the same in every language.
@@ -94,9 +95,13 @@ async function sceneCreated(context: LiveContext, data: JsonRecord): Promise<voi
     id = await creation
   } finally {
     state.pendingLocalScenes.delete(localId)
+    if (id === undefined) state.deletedLocalScenes.delete(localId)
   }
   if (id === undefined) return
   await context.send({ cmd: 'scene_delete', id: localId })
+  // The console deleted the scene while it was being created: the deletion reaches the cloud on its own,
+  // and the console must not get the scene back.
+  if (state.deletedLocalScenes.delete(localId)) return
   const scene = findScene(state, id)
   if (scene) await context.send(await context.sync.build(scene).payload)
 }
@@ -120,6 +125,8 @@ async function sceneRenamed(context: LiveContext, data: JsonRecord): Promise<voi
 }
 
 async function sceneDeleted(context: LiveContext, data: JsonRecord): Promise<void> {
+  const key = typeof data.id === 'string' ? data.id : String(data.id)
+  if (context.state.pendingLocalScenes.has(key)) context.state.deletedLocalScenes.add(key)
   const id = await mapSceneId(context, data.id)
   if (id === undefined) return
   await context.deps.rest.delete(`/user/live/scene/${id}`)
@@ -134,12 +141,28 @@ async function sceneSwitch(context: LiveContext, data: JsonRecord): Promise<void
   state.outputSceneId = id
   if (id !== previous) state.editingSceneId = previous ?? id
   context.storeLastScenes()
-  await context.deps.rest.put('/user/live/scene/switch', {
+  await putSwitch(context, 'switchOutputScene', id, {
     room_id: state.viewId,
     output_scene_id: id,
     editing_scene_id: state.editingSceneId ?? id,
     event_type: 'switchOutputScene',
   })
+}
+
+/** Switches scenes in the cloud; the room's echo of the switch is expected from the moment it is sent. */
+async function putSwitch(
+  context: LiveContext,
+  type: 'switchOutputScene' | 'switchEditingScene',
+  sceneId: number,
+  body: JsonRecord,
+): Promise<void> {
+  const sent = rememberSentSwitch(context.state, type, sceneId)
+  try {
+    await context.deps.rest.put('/user/live/scene/switch', body)
+  } catch (error) {
+    forgetSentSwitch(context.state, sent)
+    throw error
+  }
 }
 
 async function sceneEdit(context: LiveContext, data: JsonRecord): Promise<void> {
@@ -148,7 +171,7 @@ async function sceneEdit(context: LiveContext, data: JsonRecord): Promise<void> 
   if (id === undefined) return
   state.editingSceneId = id
   context.storeLastScenes()
-  await context.deps.rest.put('/user/live/scene/switch', {
+  await putSwitch(context, 'switchEditingScene', id, {
     room_id: state.viewId,
     output_scene_id: state.outputSceneId ?? id,
     editing_scene_id: id,
@@ -323,13 +346,17 @@ async function materialEdit(context: LiveContext, data: JsonRecord): Promise<voi
     `material_edit 合并: element.x=${element.x} content前=${contentText(before.content).slice(0, 400)} →后=${(merged ?? contentText(material.content)).slice(0, 400)}`,
   )
   if (merged !== null) material.content = merged
+  const edited = { name: material.name, content: material.content }
   try {
     await context.saves.save(material)
     trace(context, `material_edit 保存成功 mtr=${materialId} content.x=${contentX(material.content)} content.y=${contentY(material.content)}`)
     context.sync.schedule(sceneId)
   } catch (error) {
     trace(context, `material_edit 保存失败 mtr=${materialId}: ${failureMessage(error)}`)
-    putBack(context, sceneId, before)
+    // Only while the record still holds this edit: a later edit that was saved, or a change from the
+    // room, is newer than the copy taken before this one.
+    const now = findMaterial(findScene(context.state, sceneId), materialId)
+    if (now && now.name === edited.name && now.content === edited.content) putBack(context, sceneId, before)
   }
 }
 

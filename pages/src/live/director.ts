@@ -66,6 +66,8 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     state.scenes = []
     state.localSceneIds.clear()
     state.pendingLocalScenes.clear()
+    state.deletedLocalScenes.clear()
+    state.sentSwitches = []
     state.outputSceneId = undefined
     state.editingSceneId = undefined
     state.viewId = 0

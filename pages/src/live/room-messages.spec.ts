@@ -61,6 +61,52 @@ describe('scene messages from the live room', () => {
     expect(world.actions).toEqual(sent)
   })
 
+  it.each([
+    { type: 'switchOutputScene', data: { output_scene_id: 1 }, chosen: { output: 1, editing: 1 } },
+    { type: 'switchEditingScene', data: { editing_scene_id: 2 }, chosen: { output: 2, editing: 2 } },
+  ])('$type after the console exited is remembered but neither sent nor reconciled', async ({ type, data, chosen }) => {
+    world.fire('director:exited')
+    await settle()
+    world.sourceCalls.length = 0
+    await deliver(type, data)
+    expect(world.actions).toEqual([])
+    expect(world.sourceCalls).toEqual([])
+    expect({ output: state().outputSceneId, editing: state().editingSceneId }).toEqual(chosen)
+  })
+
+  async function consoleSwitch(event: 'scene_switch' | 'scene_edit', id: number): Promise<void> {
+    world.fire('director:event', { type: 'event', event, data: { id } })
+    await settle(60)
+  }
+
+  it('the echoes of every switch the console made are dropped, in any order; a later switch from elsewhere applies', async () => {
+    world.routes.set('PUT /user/live/scene/switch', () => null)
+    await consoleSwitch('scene_switch', 1)
+    await consoleSwitch('scene_switch', 2)
+    await consoleSwitch('scene_edit', 1)
+    await deliver('switchOutputScene', { output_scene_id: 1, editing_scene_id: 2 })
+    await deliver('switchEditingScene', { editing_scene_id: 1 })
+    await deliver('switchOutputScene', { output_scene_id: 2, editing_scene_id: 1 })
+    expect(world.actions).toEqual([])
+    expect([state().outputSceneId, state().editingSceneId]).toEqual([2, 1])
+
+    // Each echo is used up: the same switches from another device now reach the console.
+    await deliver('switchOutputScene', { output_scene_id: 1 })
+    await deliver('switchEditingScene', { editing_scene_id: 2 })
+    expect(world.actions).toEqual([
+      { cmd: 'scene_switch', id: '1' },
+      { cmd: 'scene_edit', id: '2' },
+    ])
+  })
+
+  it('a switch the cloud refused waits for no echo', async () => {
+    world.routes.set('PUT /user/live/scene/switch', () => Promise.reject(new Error('down')))
+    await consoleSwitch('scene_switch', 1)
+    await consoleSwitch('scene_switch', 2)
+    await deliver('switchOutputScene', { output_scene_id: 1 })
+    expect(world.actions).toEqual([{ cmd: 'scene_switch', id: '1' }])
+  })
+
   const material = { id: '11', scene_id: 1, name: '比分条', type: 'score_bar', content: '{"tag":"Rect","x":5}' }
   it.each([
     { type: 'addSceneMtr', data: { ...material, id: 90 }, synced: true, count: 3 },

@@ -3,6 +3,7 @@
 import type { LiveContext } from './context'
 import { cloneRecord, toSceneMaterial } from './records'
 import { findMaterialAnywhere, findScene } from './state'
+import { takeSwitchEcho } from './switch-echoes'
 import { isRecord, toNumber, toPositiveInt, type JsonRecord } from './types'
 
 const sceneMessages = new Set([
@@ -54,13 +55,16 @@ const roomHandlers: Record<string, RoomHandler> = {
     const { state } = context
     const output = toNumber(data.output_scene_id)
     if (output === undefined || !findScene(state, output)) return
+    // The console made this switch itself, and may have moved on since.
+    if (takeSwitchEcho(state, 'switchOutputScene', output)) return
     const unchanged = output === state.outputSceneId
     state.outputSceneId = output
     const editing = toNumber(data.editing_scene_id)
     if (editing !== undefined && editing !== state.editingSceneId) state.editingSceneId = editing
     context.storeLastScenes()
-    // The console already shows this output; switching it again would only flicker.
-    if (unchanged) return
+    // The console already shows this output; switching it again would only flicker. A console that has
+    // exited has nothing to switch, and its sources were stopped on purpose: reconciling would start them.
+    if (unchanged || !state.consoleConnected) return
     await context.send({ cmd: 'scene_switch', id: String(output) })
     await reconcile(context)
   },
@@ -68,9 +72,13 @@ const roomHandlers: Record<string, RoomHandler> = {
   async switchEditingScene(context, data) {
     const { state } = context
     const editing = toNumber(data.editing_scene_id)
-    if (editing === undefined || editing === state.editingSceneId || !findScene(state, editing)) return
+    if (editing === undefined || !findScene(state, editing)) return
+    // Consumed even when it changes nothing, or a later switch to this scene from elsewhere would be taken
+    // for it.
+    if (takeSwitchEcho(state, 'switchEditingScene', editing) || editing === state.editingSceneId) return
     state.editingSceneId = editing
     context.storeLastScenes()
+    if (!state.consoleConnected) return
     await context.send({ cmd: 'scene_edit', id: String(editing) })
     await reconcile(context)
   },

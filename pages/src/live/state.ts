@@ -15,6 +15,13 @@ export interface BroadcastState {
   localSceneIds: Map<string, number>
   /** Local scene ids whose cloud creation is still running; events naming them wait on it. */
   pendingLocalScenes: Map<string, Promise<number | undefined>>
+  /** Local scene ids the console deleted while their cloud creation was still running. */
+  deletedLocalScenes: Set<string>
+  /**
+   * Scene switches this page sent to the cloud whose room echo has not come back yet, oldest first. The
+   * room repeats every switch; replaying the echo of an older one after the console moved on would flicker.
+   */
+  sentSwitches: SentSwitch[]
   currentMatchId?: number
   lastPushedMatchId?: number
   matchRefresh: number
@@ -27,12 +34,21 @@ export interface BroadcastState {
   installed: { exited: boolean; console: boolean; match: boolean; connection: boolean }
 }
 
+export interface SentSwitch {
+  type: 'switchOutputScene' | 'switchEditingScene'
+  /** The scene the switch named: the output for an output switch, the editing scene for an editing one. */
+  sceneId: number
+  at: number
+}
+
 export function createBroadcastState(): BroadcastState {
   return {
     scenes: [],
     viewId: 0,
     localSceneIds: new Map(),
     pendingLocalScenes: new Map(),
+    deletedLocalScenes: new Set(),
+    sentSwitches: [],
     matchRefresh: 0,
     rooms: new Set(),
     consoleConnected: false,
