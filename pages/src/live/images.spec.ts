@@ -68,6 +68,11 @@ describe('the inlined-image cache', () => {
     expect(await inliner.inline('http://a/none.png')).toBe('http://a/none.png')
     expect(await inliner.inline('http://a/big.png')).toBe('http://a/big.png')
     expect(fetches).toEqual(['http://a/none.png', 'http://a/big.png'])
+    // The next scene build fetches a failure again, but not the image known to be too large.
+    fetches.length = 0
+    expect(await inliner.inline('http://a/none.png')).toBe('http://a/none.png')
+    expect(await inliner.inline('http://a/big.png')).toBe('http://a/big.png')
+    expect(fetches).toEqual(['http://a/none.png'])
   })
 
   it('evicts the least recently used image past the total cap', async () => {

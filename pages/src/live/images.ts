@@ -58,6 +58,9 @@ export function createImageInliner(options: ImageInlinerOptions): ImageInliner {
   // A Map iterates in insertion order: re-inserting on use keeps the least recently used first.
   const cache = new Map<string, string>()
   const inFlight = new Map<string, Promise<string>>()
+  // An image over the per-image cap stays over it: every scene build would fetch its bytes again only to
+  // throw them away. A failed fetch is not remembered; the network may be back by the next build.
+  const tooLarge = new Set<string>()
   let total = 0
 
   function remember(address: string, dataUrl: string): void {
@@ -74,7 +77,11 @@ export function createImageInliner(options: ImageInlinerOptions): ImageInliner {
   async function fetchOnce(address: string): Promise<string> {
     try {
       const reply = await options.fetchImage(address)
-      if (!reply.ok || reply.byteLength > options.maxImageBytes) return address
+      if (!reply.ok) return address
+      if (reply.byteLength > options.maxImageBytes) {
+        tooLarge.add(address)
+        return address
+      }
       const dataUrl = `data:${imageTypeOf(address, reply.contentType)};base64,${reply.base64}`
       remember(address, dataUrl)
       return dataUrl
@@ -85,7 +92,7 @@ export function createImageInliner(options: ImageInlinerOptions): ImageInliner {
 
   return {
     async inline(address: string): Promise<string> {
-      if (!/^https?:/i.test(address)) return address
+      if (!/^https?:/i.test(address) || tooLarge.has(address)) return address
       const cached = cache.get(address)
       if (cached !== undefined) {
         cache.delete(address)
