@@ -113,13 +113,13 @@ describe('starting a broadcast', () => {
     expect(releases(world)).toEqual([])
   })
 
-  const failingSteps: Array<{ step: string; breakIt: (world: FakeWorld) => void; seatTaken: boolean }> = [
-    { step: 'the seat check', breakIt: (w) => w.routes.set('POST /user/creator/checkliveauth', () => Promise.reject(new FakeFailure(500, 'down'))), seatTaken: false },
-    { step: 'the director init', breakIt: (w) => w.routes.delete('GET /user/creator/init'), seatTaken: true },
-    { step: 'the scene load', breakIt: (w) => w.routes.delete('GET /user/live/init'), seatTaken: true },
-    { step: 'the console start', breakIt: (w) => failCommand(w, 'director_start'), seatTaken: true },
-    { step: 'a scene send', breakIt: (w) => failCommand(w, 'director_send_cmd'), seatTaken: true },
-    { step: 'hiding the main window', breakIt: (w) => failCommand(w, 'hide_main_window'), seatTaken: true },
+  const failingSteps: Array<{ step: string; breakIt: (world: FakeWorld) => void; seatTaken: boolean; consoleStopped: boolean }> = [
+    { step: 'the seat check', breakIt: (w) => w.routes.set('POST /user/creator/checkliveauth', () => Promise.reject(new FakeFailure(500, 'down'))), seatTaken: false, consoleStopped: false },
+    { step: 'the director init', breakIt: (w) => w.routes.delete('GET /user/creator/init'), seatTaken: true, consoleStopped: false },
+    { step: 'the scene load', breakIt: (w) => w.routes.delete('GET /user/live/init'), seatTaken: true, consoleStopped: false },
+    { step: 'the console start', breakIt: (w) => failCommand(w, 'director_start'), seatTaken: true, consoleStopped: false },
+    { step: 'a scene send', breakIt: (w) => failCommand(w, 'director_send_cmd'), seatTaken: true, consoleStopped: true },
+    { step: 'hiding the main window', breakIt: (w) => failCommand(w, 'hide_main_window'), seatTaken: true, consoleStopped: true },
   ]
 
   function failCommand(world: FakeWorld, failing: string): void {
@@ -133,14 +133,21 @@ describe('starting a broadcast', () => {
     }
   }
 
-  it.each(failingSteps)('a failure in $step ends in the retry toast with the seat released', async ({ breakIt, seatTaken }) => {
-    const world = createFakeWorld()
-    breakIt(world)
-    await createLiveDirector(world.deps).open()
-    expect(world.toasts.map((t) => [t.theme, t.text])).toEqual([['error', '导播台初始化失败，请重试']])
-    expect(releases(world)).toEqual(seatTaken ? [{ seat_id: 'seat-1' }] : [])
-    expect(commandOrder(world).filter((c) => c === 'hide_main_window').length).toBeLessThanOrEqual(1)
-  })
+  it.each(failingSteps)(
+    'a failure in $step ends in the retry toast with the seat released (console stopped: $consoleStopped) and no room socket',
+    async ({ breakIt, seatTaken, consoleStopped }) => {
+      const world = createFakeWorld()
+      breakIt(world)
+      const director = createLiveDirector(world.deps)
+      await director.open()
+      expect(world.toasts.map((t) => [t.theme, t.text])).toEqual([['error', '导播台初始化失败，请重试']])
+      expect(releases(world)).toEqual(seatTaken ? [{ seat_id: 'seat-1' }] : [])
+      expect(commandOrder(world).filter((c) => c === 'hide_main_window').length).toBeLessThanOrEqual(1)
+      expect(commandOrder(world).filter((c) => c === 'director_stop')).toEqual(consoleStopped ? ['director_stop'] : [])
+      expect(world.sockets.filter((socket) => socket.connected)).toEqual([])
+      expect(director.context.state.socket).toBeUndefined()
+    },
+  )
 
   it.each([
     { code: 1002, message: 'busy', body: 'busy' },
@@ -199,6 +206,24 @@ describe('starting a broadcast', () => {
     await opening
     expect(commandOrder(world)).toEqual(['director_start', 'director_stop'])
     expect(world.toasts.map((t) => t.text)).toEqual(['导播台初始化失败，请重试'])
+    expect(releases(world)).toEqual([{ seat_id: 'seat-1' }])
+  })
+
+  it('ends the wait at once when the console exits before its hello', async () => {
+    vi.useFakeTimers()
+    const world = createFakeWorld()
+    world.helloOnStart = false
+    let settled = false
+    const opening = createLiveDirector(world.deps)
+      .open()
+      .then(() => (settled = true))
+    await vi.advanceTimersByTimeAsync(10)
+    world.fire('director:exited')
+    await vi.advanceTimersByTimeAsync(0)
+    expect(settled).toBe(true)
+    await opening
+    expect(world.toasts.map((t) => t.text)).toEqual(['导播台初始化失败，请重试'])
+    expect(commandOrder(world)).not.toContain('hide_main_window')
     expect(releases(world)).toEqual([{ seat_id: 'seat-1' }])
   })
 

@@ -3,10 +3,11 @@
 // installed once per page and act on whichever broadcast is current when they fire.
 import { createLiveContext, type LiveContext } from './context'
 import { handleConsoleEvent } from './console-events'
-import type { LiveDeps } from './deps'
+import type { CloudSocketLike, LiveDeps } from './deps'
 import { classifyStartFailure } from './failures'
 import { resolveFileAddress } from './images'
 import { chooseScenes, readLastScenes } from './last-scenes'
+import { setStageOverride } from './match-feed'
 import { toLiveScenes } from './records'
 import { handleRoomMessage } from './room-messages'
 import { findMaterialAnywhere } from './state'
@@ -51,7 +52,8 @@ export interface LiveDirector {
 
 export function createLiveDirector(deps: LiveDeps): LiveDirector {
   const context = createLiveContext(deps)
-  const connectionWaiters = new Set<() => void>()
+  // Each waiter learns whether the console said hello (true) or exited first (false).
+  const connectionWaiters = new Set<(connected: boolean) => void>()
 
   // The broadcast belongs to the account that started it: after a sign-out its room socket must neither
   // reconnect with no token nor follow the old rooms for the next person, and no room message may still
@@ -88,7 +90,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     await deps.host.listen('director:connected', (payload) => {
       if (!isRecord(payload) || payload.client !== consoleClientName) return
       context.state.consoleConnected = true
-      for (const wake of connectionWaiters) wake()
+      for (const wake of connectionWaiters) wake(true)
     })
   }
 
@@ -100,6 +102,8 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
       .listen('director:exited', () => {
         const { state } = context
         state.consoleConnected = false
+        // A console that exits before its hello will never say it: the start need not wait out the time.
+        for (const wake of connectionWaiters) wake(false)
         // A scorekeeper window closed with the console cannot leave its room: leave it here, and forget
         // it, or the next broadcast's socket would subscribe to it again.
         if (state.rooms.size > 0) {
@@ -158,9 +162,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
         if (matchId === undefined) return
         if (state.currentMatchId === undefined) state.currentMatchId = matchId
         else if (state.currentMatchId !== matchId) return
-        if (payload.kind === 'stage' && typeof payload.stage === 'string' && payload.stage !== '') {
-          state.stageOverride = { matchId, label: deps.match.periodLabel(payload.stage) }
-        }
+        if (payload.kind === 'stage') setStageOverride(state, deps.match, matchId, payload.stage)
         void context.feed.push()
       }),
       deps.host.listen('director:wss-room', (payload) => {
@@ -179,22 +181,27 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     ])
   }
 
-  /** Resolves true once the console is connected, false when the wait runs out first. */
+  /** Resolves true once the console is connected, false when it exits or the wait runs out first. */
   function waitForConsole(timeoutMs: number): Promise<boolean> {
     if (context.state.consoleConnected) return Promise.resolve(true)
     return new Promise((resolve) => {
       const done = (connected: boolean) => {
         clearTimeout(timer)
-        connectionWaiters.delete(wake)
+        connectionWaiters.delete(done)
         resolve(connected)
       }
-      const wake = () => done(true)
       const timer = setTimeout(() => done(false), timeoutMs)
-      connectionWaiters.add(wake)
+      connectionWaiters.add(done)
     })
   }
 
-  async function start(): Promise<void> {
+  /** What a start has set going, so that a failure part-way stops exactly that. */
+  interface StartProgress {
+    consoleStarted: boolean
+    socket?: CloudSocketLike
+  }
+
+  async function start(progress: StartProgress): Promise<void> {
     const { state } = context
     const auth = await deps.rest.post<JsonRecord>(livePaths.checkLiveAuth, { system: 'pc' })
     if (!isRecord(auth) || auth.seat_id === undefined || auth.seat_id === null || auth.seat_id === '') {
@@ -221,9 +228,10 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
 
     await installConnectionListeners()
     await deps.host.invoke('director_start')
+    progress.consoleStarted = true
     if (!(await waitForConsole(deps.settings.connectWaitMs))) {
-      // Stopping the console that never spoke keeps a twin from appearing at the next press.
-      await deps.host.invoke('director_stop').catch(() => undefined)
+      // The failure path stops the console that never spoke, which keeps a twin from appearing at the
+      // next press.
       throw new ConsoleNotConnected()
     }
 
@@ -275,6 +283,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
       },
     )
     state.socket = socket
+    progress.socket = socket
     socket.connect()
 
     // A console that left during the start must not leave the user without a window.
@@ -337,9 +346,17 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
         deps.ui.navigate('/login')
         return
       }
+      const progress: StartProgress = { consoleStarted: false }
       try {
-        await start()
+        await start(progress)
       } catch (error) {
+        // Without its seat the broadcast cannot go on: a console already started would be left without a
+        // broadcast behind it, and a new room socket would drive it.
+        if (progress.socket) {
+          progress.socket.disconnect()
+          if (context.state.socket === progress.socket) context.state.socket = undefined
+        }
+        if (progress.consoleStarted) await deps.host.invoke('director_stop').catch(() => undefined)
         await context.seat.release()
         reportFailure(error)
       }

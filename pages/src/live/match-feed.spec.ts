@@ -87,6 +87,24 @@ describe('pushing the match', () => {
     expect(director.context.state.lastPushedMatchId).toBe(31)
   })
 
+  it.each([
+    { from: 'a scorekeeper window', stage: 'Q-2', shown: '第二节' },
+    { from: 'the live room', stage: 'Q-2', shown: '第二节' },
+    { from: 'a scorekeeper window', stage: 'H-1', shown: 'H-1' },
+    { from: 'the live room', stage: 'H-1', shown: 'H-1' },
+  ])('a stage "$stage" set from $from reads "$shown" on the score bar', async ({ from, stage, shown }) => {
+    const world = createFakeWorld()
+    world.routes.set('GET /user/match/31', () => cloudMatch)
+    world.routes.set('GET /user/match/stat', () => ({ teams: [] }))
+    const director = createLiveDirector(world.deps)
+    await director.open()
+    world.actions.length = 0
+    if (from === 'the live room') world.sockets[0].onMessage('changeMatchStage', { match_id: 31, stage })
+    else world.fire('match:data-changed', { matchId: 31, kind: 'stage', stage })
+    await settle(60)
+    expect(world.actions.filter((a) => a.cmd === 'match_update').map((a) => (a.data as JsonRecord).stage)).toEqual([shown])
+  })
+
   it('inlines the team logos from the file origin', async () => {
     const world = createFakeWorld()
     world.images.set('http://files.test/logos/101.png', { ok: true, base64: 'TE9HTw==', byteLength: 4, contentType: 'image/png' })

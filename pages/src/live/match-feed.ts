@@ -138,6 +138,16 @@ export interface MatchFeed {
   push(): Promise<void>
 }
 
+/**
+ * The stage a match moved to, as the score bar shows it. A scorekeeper window and the live room both move
+ * the stage; one rule for both keeps the bar from reading differently depending on where the change came
+ * from. A code the period table does not know (a sport's own period) is shown as it is rather than not at all.
+ */
+export function setStageOverride(state: BroadcastState, match: Pick<LiveMatchModule, 'periodLabel'>, matchId: number, stage: unknown): void {
+  if (typeof stage !== 'string' || stage === '') return
+  state.stageOverride = { matchId, label: match.periodLabel(stage) || stage }
+}
+
 export function createMatchFeed(deps: MatchFeedDeps): MatchFeed {
   const { state } = deps
 

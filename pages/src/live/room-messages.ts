@@ -1,6 +1,7 @@
 // Messages of the live room from the cloud socket: scene switches and material changes made on other
 // devices, and match events. Scene changes re-sync the console at once.
 import type { LiveContext } from './context'
+import { setStageOverride } from './match-feed'
 import { cloneRecord, toSceneMaterial } from './records'
 import { findMaterialAnywhere, findScene } from './state'
 import { takeSwitchEcho } from './switch-echoes'
@@ -168,9 +169,7 @@ function followMatchEvent(type: string): RoomHandler {
       if (state.currentMatchId === undefined) state.currentMatchId = matchId
     }
     const current = state.currentMatchId
-    if (type === 'changeMatchStage' && current !== undefined && typeof data.stage === 'string' && data.stage !== '') {
-      state.stageOverride = { matchId: current, label: context.deps.match.periodLabel(data.stage) || data.stage }
-    }
+    if (type === 'changeMatchStage' && current !== undefined) setStageOverride(state, context.deps.match, current, data.stage)
     await context.feed.push()
   }
 }

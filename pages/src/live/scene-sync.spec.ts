@@ -45,6 +45,17 @@ describe('re-syncing scenes', () => {
     expect(syncs()).toEqual(['2', '1'])
   })
 
+  it('an immediate re-sync takes the place of a pending one for the same scene only', async () => {
+    await startLive()
+    director.context.sync.schedule(1)
+    director.context.sync.schedule(2)
+    await director.context.sync.resyncNow(1)
+    expect(syncs()).toEqual(['1'])
+    expect(director.context.sync.pendingCount()).toBe(1)
+    await vi.advanceTimersByTimeAsync(200)
+    expect(syncs()).toEqual(['1', '2'])
+  })
+
   it('after the console left, changes update the list only and pending syncs are dropped', async () => {
     await startLive()
     director.context.sync.schedule(1)

@@ -79,7 +79,15 @@ export function createSceneSync(deps: SceneSyncDeps): SceneSync {
     }
   }
 
+  function cancelPending(sceneId: number): void {
+    const pending = timers.get(sceneId)
+    if (pending !== undefined) clearTimeout(pending)
+    timers.delete(sceneId)
+  }
+
   async function resyncNow(sceneId: number): Promise<void> {
+    // This sync carries everything a pending one would; letting that one run too only sends it twice.
+    cancelPending(sceneId)
     const scene = findScene(deps.state, sceneId)
     if (!scene || !deps.state.consoleConnected) return
     const { payload, isNewest } = build(scene)
@@ -96,9 +104,7 @@ export function createSceneSync(deps: SceneSyncDeps): SceneSync {
     build,
     resyncNow,
     schedule(sceneId, delayMs = deps.defaultDelayMs) {
-      const pending = timers.get(sceneId)
-      if (pending !== undefined) clearTimeout(pending)
-      timers.delete(sceneId)
+      cancelPending(sceneId)
       if (!deps.state.consoleConnected) return
       timers.set(
         sceneId,
