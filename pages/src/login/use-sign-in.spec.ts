@@ -187,6 +187,28 @@ describe('the security check', () => {
     // The dialog's countdown is its own: nothing was stored for it.
     expect(localStorage.getItem(cooldownStorageKey)).toBeNull()
   })
+
+  it.each([
+    { name: 'a corrected phone gets its code at once', second: '13900139000', sends: ['13800138000', '13900139000'], left: 60 },
+    { name: 'the same phone again waits out its countdown', second: '13800138000', sends: ['13800138000'], left: 50 },
+  ])('closing the check and submitting again: $name', async ({ second, sends, left }) => {
+    api.login.mockResolvedValue({ needVerify: true })
+    const { signIn } = mountSignIn()
+    signIn.selectTab('pass')
+    Object.assign(signIn.form, { mobile: '13800138000', password: 'velko2026' })
+    signIn.agreed.value = true
+    await signIn.submit()
+    await flush()
+    await vi.advanceTimersByTimeAsync(10_000)
+    signIn.verify.visible = false
+    signIn.form.mobile = second
+    await signIn.submit()
+    await flush()
+    expect(signIn.verify.visible).toBe(true)
+    expect(signIn.verify.phone).toBe(second)
+    expect(api.sendCode.mock.calls.map(([phone]) => phone)).toEqual(sends)
+    expect(signIn.verify.left).toBe(left)
+  })
 })
 
 describe('the SMS code button', () => {

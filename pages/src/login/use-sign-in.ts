@@ -54,6 +54,8 @@ export function useSignIn() {
 
   const verify = reactive({ visible: false, phone: '', password: '', code: '', sending: false, left: 0 })
   let verifyTimer: ReturnType<typeof setInterval> | undefined
+  // The countdown guards one phone from a second code too soon; a corrected phone has had no code yet.
+  let countdownPhone = ''
 
   const qr = reactive({ state: 'loading' as QrState, url: '' })
 
@@ -164,9 +166,11 @@ export function useSignIn() {
     if (verifyTimer !== undefined) clearInterval(verifyTimer)
     verifyTimer = undefined
     verify.left = 0
+    countdownPhone = ''
   }
 
   function openVerify(phone: string, password: string): void {
+    if (phone !== countdownPhone) stopVerifyCountdown()
     verify.phone = phone
     verify.password = password
     verify.code = ''
@@ -175,12 +179,16 @@ export function useSignIn() {
   }
 
   async function sendVerifyCode(): Promise<void> {
-    if (verify.sending || verify.left > 0) return
+    if (verify.sending || (verify.left > 0 && countdownPhone === verify.phone)) return
     verify.sending = true
+    const phone = verify.phone
+    let sent = false
     try {
-      await signInApi.sendCode(verify.phone)
+      await signInApi.sendCode(phone)
       if (left) return
+      sent = true
       stopVerifyCountdown()
+      countdownPhone = phone
       verify.left = cooldownSeconds
       verifyTimer = setInterval(() => {
         verify.left -= 1
@@ -192,6 +200,8 @@ export function useSignIn() {
     } finally {
       verify.sending = false
     }
+    // The phone was corrected while the code went to the old one: the new phone gets its own.
+    if (sent && !left && verify.visible && verify.phone !== phone) await sendVerifyCode()
   }
 
   async function confirmVerify(): Promise<void> {
