@@ -3,6 +3,11 @@ import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import { fileURLToPath, URL } from 'node:url'
 
+// The tests read local time in one zone wherever they run, so that `npx vitest` and `npm test` agree and
+// local-time mistakes show: UTC+8 is the product's home zone, and there a date read as UTC moves by hours.
+// Set before the test workers start, which inherit it.
+process.env.TZ = 'Asia/Shanghai'
+
 // The pages run in the host's Chromium 102 engine and are packed into the executable from ../dist.
 export default defineConfig({
   base: './',
@@ -21,5 +26,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.spec.ts'],
+    env: { TZ: 'Asia/Shanghai' },
   },
 })

@@ -18,6 +18,7 @@ describe('toMatchRow', () => {
   it.each([
     ['a full start time', '2025-06-01 19:30:00', { start_date: '2025-06-01', start_hour: '19:30', start_time: Date.UTC(2025, 5, 1, 11, 30) / 1000 }],
     ['just past local midnight', '2025-06-02 00:05:00', { start_date: '2025-06-02', start_hour: '00:05', start_time: Date.UTC(2025, 5, 1, 16, 5) / 1000 }],
+    ['a date with no clock part is local midnight', '2025-06-01', { start_date: '2025-06-01', start_hour: '00:00', start_time: Date.UTC(2025, 4, 31, 16) / 1000 }],
     ['a date that does not parse keeps its text', '2025-13-45 xx', { start_date: '2025-13-45', start_hour: '', start_time: undefined }],
     ['no start time', null, { start_date: '', start_hour: '', start_time: undefined }],
   ])('dates: %s', (_name, startTime, expected) => {

@@ -45,10 +45,15 @@ function pad2(n: number): string {
   return String(n).padStart(2, '0')
 }
 
-/** "2025-06-01 19:30:00" read as local time, in whole Unix seconds; undefined when it does not parse. */
+/**
+ * "2025-06-01 19:30:00" read as local time, in whole Unix seconds; undefined when it does not parse. A date
+ * with no clock part is local midnight too: the engine would read that one form alone as UTC, which moves
+ * the match to another hour, or to the day before west of Greenwich.
+ */
 export function localStartSeconds(startTime: unknown): number | undefined {
   if (typeof startTime !== 'string' || startTime.trim() === '') return undefined
-  const ms = new Date(startTime.trim().replace(' ', 'T')).getTime()
+  const text = startTime.trim()
+  const ms = new Date(/^\d{4}-\d{2}-\d{2}$/.test(text) ? `${text}T00:00:00` : text.replace(' ', 'T')).getTime()
   return Number.isFinite(ms) ? Math.floor(ms / 1000) : undefined
 }
 
