@@ -9,6 +9,8 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -48,6 +50,27 @@ struct ResultPolicy {
 
 class Player;
 
+// A field read as text only when it is text: a sender that got a type wrong is answered, never thrown at.
+std::string text_field(const json& object, const char* key) {
+    if (!object.is_object()) return "";
+    auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+bool has_wrong_type(const json& object, const char* key, json::value_t wanted) {
+    auto found = object.find(key);
+    return found != object.end() && found->type() != wanted;
+}
+
+// A whole number of at least 0, or `fallback` when the field is absent; nullopt for anything else.
+std::optional<std::int64_t> count_field(const json& object, const char* key, std::int64_t fallback) {
+    auto found = object.find(key);
+    if (found == object.end()) return fallback;
+    if (found->is_number_unsigned()) return found->get<std::uint64_t>() > 1'000'000'000u ? std::nullopt : std::optional(found->get<std::int64_t>());
+    if (found->is_number_integer() && found->get<std::int64_t>() >= 0) return found->get<std::int64_t>();
+    return std::nullopt;
+}
+
 // One control connection: reads a request line, hands it to the player, writes the answer, reads again.
 class ControlSession : public std::enable_shared_from_this<ControlSession> {
 public:
@@ -86,6 +109,7 @@ public:
     }
 
     void handle_control(const std::string& line, const std::shared_ptr<ControlSession>& session);
+    void handle_op(const std::string& op, const json& request, const std::shared_ptr<ControlSession>& session);
 
 private:
     std::int64_t elapsed_ms() const {
@@ -186,7 +210,12 @@ private:
             }
             std::string text = beast::buffers_to_string(m_in.data());
             m_in.consume(m_in.size());
-            on_message(text);
+            try {
+                on_message(text);
+            } catch (const json::exception& error) {
+                // One unreadable action must not end the console the host is driving.
+                std::cerr << "console stand-in: unreadable action: " << error.what() << std::endl;
+            }
             read();
         });
     }
@@ -194,12 +223,18 @@ private:
     void on_message(const std::string& text) {
         if (!m_options.received_log.empty()) std::ofstream(m_options.received_log, std::ios::app) << text << "\n";
         json message = json::parse(text, nullptr, false);
-        if (!message.is_object() || message.value("type", "") != "cmd") return;
+        if (!message.is_object() || text_field(message, "type") != "cmd") return;
         json number = message.value("id", json(nullptr));
         json action = message.value("action", json(nullptr));
         std::int64_t n = number.is_number_integer() ? number.get<std::int64_t>() : 0;
+        if (action.is_object() && has_wrong_type(action, "cmd", json::value_t::string)) {
+            // A console refuses an action it cannot read and goes on with the next one.
+            std::cout << "(cmd is not text) " << action.dump().substr(0, 80) << std::endl;
+            send(json{{"type", "result"}, {"id", number}, {"ok", false}, {"data", nullptr}, {"error", "cmd must be text"}}.dump());
+            return;
+        }
         std::cout << apply_action(m_model, action, n, elapsed_ms()) << std::endl;
-        std::string cmd = action.is_object() ? action.value("cmd", "") : "";
+        std::string cmd = text_field(action, "cmd");
         if (cmd == "quit" && !m_ignore_quit) {
             finish(0);
             return;
@@ -209,7 +244,7 @@ private:
     }
 
     void answer_command(const json& number, const json& action) {
-        std::string cmd = action.is_object() ? action.value("cmd", "") : "";
+        std::string cmd = text_field(action, "cmd");
         auto found = m_policies.find(cmd);
         const ResultPolicy& policy = found != m_policies.end() ? found->second : m_default_policy;
         if (policy.silent) return;
@@ -244,18 +279,27 @@ private:
     }
 
     void wait_for(const json& request, const std::shared_ptr<ControlSession>& session) {
-        std::string cmd = request.value("cmd", "");
-        std::size_t count = request.value("count", 1u);
+        auto count_read = count_field(request, "count", 1);
+        auto timeout_ms = count_field(request, "timeout_ms", 20'000);
+        if (has_wrong_type(request, "cmd", json::value_t::string) || !count_read || !timeout_ms) {
+            session->answer({{"ok", false}, {"error", "wait needs cmd as text, count and timeout_ms as whole numbers"}});
+            return;
+        }
+        std::string cmd = text_field(request, "cmd");
+        auto count = static_cast<std::size_t>(*count_read);
         if (count_received(m_model, cmd) >= count) {
             session->answer({{"ok", true}, {"count", count_received(m_model, cmd)}});
             return;
         }
         auto timer = std::make_shared<net::steady_timer>(m_io);
         m_waiters.push_back({cmd, count, session, timer});
-        auto waiter = std::prev(m_waiters.end());
-        timer->expires_after(std::chrono::milliseconds(request.value("timeout_ms", 20'000)));
-        timer->async_wait([this, waiter, cmd](beast::error_code ec) {
+        timer->expires_after(std::chrono::milliseconds(*timeout_ms));
+        timer->async_wait([this, timer = timer.get(), cmd](beast::error_code ec) {
             if (ec) return;
+            // The waiter may have been answered and erased after the time ran out but before this ran (a
+            // cancel cannot recall a handler already queued): find it, never keep a position in the list.
+            auto waiter = std::find_if(m_waiters.begin(), m_waiters.end(), [&](const Waiter& w) { return w.timer.get() == timer; });
+            if (waiter == m_waiters.end()) return;
             waiter->session->answer({{"ok", false}, {"error", "timeout"}, {"count", count_received(m_model, cmd)}});
             m_waiters.erase(waiter);
         });
@@ -339,13 +383,25 @@ void ControlSession::write_next() {
 
 void Player::handle_control(const std::string& line, const std::shared_ptr<ControlSession>& session) {
     json request = json::parse(line, nullptr, false);
-    std::string op = request.is_object() ? request.value("op", "") : "";
+    std::string op = text_field(request, "op");
+    try {
+        handle_op(op, request, session);
+    } catch (const json::exception& error) {
+        // A field of the wrong type (`"ok":"yes"`, `"delay_ms":"5"`): this request is refused, the next is read.
+        session->answer({{"ok", false}, {"error", std::string("bad request: ") + error.what()}});
+    }
+}
+
+void Player::handle_op(const std::string& op, const json& request, const std::shared_ptr<ControlSession>& session) {
     if (op == "event") {
-        send_event(request.value("event", ""), request.value("data", json::object()));
+        send_event(text_field(request, "event"), request.value("data", json::object()));
         session->answer({{"ok", true}});
     } else if (op == "create_scene") {
         std::string local_id = next_local_scene_id(m_model);
-        send_event("scene_created", {{"local_id", local_id}, {"name", request.value("name", "")}});
+        std::string name = text_field(request, "name");
+        // A console shows its new scene at once, under its local id, until the page replaces it.
+        m_model.scenes.push_back({local_id, name, json::array()});
+        send_event("scene_created", {{"local_id", local_id}, {"name", name}});
         session->answer({{"ok", true}, {"local_id", local_id}});
     } else if (op == "state") {
         session->answer({{"ok", true}, {"state", to_json(m_model)}, {"connected", m_connected}, {"hello", m_said_hello}});

@@ -173,6 +173,37 @@ TEST(ConsolePlayer, SendsEventsInTheWireShapeWithLocalSceneIds) {
     EXPECT_EQ(console.control({{"op", "create_scene"}, {"name", "备用"}})["local_id"], "local-1");
     EXPECT_EQ(console.hub_read(),
               json::parse(R"({"data":{"local_id":"local-1","name":"备用"},"event":"scene_created","type":"event"})"));
+    // The console shows its new scene under the local id until the page deletes it for the cloud's.
+    EXPECT_EQ(console.control({{"op", "state"}})["state"]["scenes"],
+              json::parse(R"([{"id":"local-1","name":"备用","materials":[]}])"));
+    console.command(1, {{"cmd", "scene_delete"}, {"id", "local-1"}});
+    console.hub_read();
+    EXPECT_EQ(console.control({{"op", "state"}})["state"]["scenes"], json::array());
+}
+
+TEST(ConsolePlayer, AnswersAFieldOfTheWrongTypeWithAnErrorAndGoesOn) {
+    ConsoleUnderTest console;
+    console.hub_read();
+    for (const json& request : {json{{"op", "wait"}, {"cmd", 5}},
+                                json{{"op", "wait"}, {"cmd", "scene_sync"}, {"count", "3"}},
+                                json{{"op", "wait"}, {"cmd", "scene_sync"}, {"count", -1}},
+                                json{{"op", "wait"}, {"cmd", "scene_sync"}, {"timeout_ms", "50"}},
+                                json{{"op", "policy"}, {"cmd", "scene_sync"}, {"delay_ms", "5"}},
+                                json{{"op", "policy"}, {"cmd", 7}},
+                                json{{"op", "create_scene"}, {"name", 3}},
+                                json{{"op", "ignore_quit"}, {"value", "yes"}},
+                                json{{"op", 5}}}) {
+        // A name that is not text is no name; every other wrong type is refused.
+        bool accepted = request.at("op") == "create_scene";
+        EXPECT_EQ(console.control(request)["ok"], accepted) << request.dump();
+    }
+    EXPECT_EQ(console.hub_read()["data"], json::parse(R"({"local_id":"local-1","name":""})"));
+    console.command(1, {{"cmd", 5}});
+    EXPECT_EQ(console.hub_read(), json::parse(R"({"data":null,"error":"cmd must be text","id":1,"ok":false,"type":"result"})"));
+    // Nothing was half applied: the default policy still answers, and the console still counts.
+    console.command(2, {{"cmd", "scene_sync"}, {"id", "1"}});
+    EXPECT_EQ(console.hub_read(), json::parse(R"({"data":{},"id":2,"ok":true,"type":"result"})"));
+    EXPECT_EQ(console.control({{"op", "wait"}, {"cmd", "scene_sync"}, {"count", 1}}), json::parse(R"({"count":1,"ok":true})"));
 }
 
 TEST(ConsolePlayer, FollowsTheResultPolicyPerCommandAndByDefault) {
