@@ -20,6 +20,7 @@ let display
 let cloud
 let host
 let main
+let centre
 
 const visibleText = (page) => page.evaluate(() => document.body.innerText)
 const waitForText = (page, text, timeoutMs = 20000) =>
@@ -84,7 +85,7 @@ after(async () => {
 test('a personal application is filled, paid, passed and then shown in the centre and the hall', async () => {
   await waitFor('the hall offers certification', async () => (await texts(main, '[data-test="cert-area"]'))[0] === '去认证')
   await click(main, '[data-test="cert-area"]')
-  const centre = await pageFor(host, 'certification-center', 60000)
+  centre = await pageFor(host, 'certification-center', 60000)
 
   // Nothing held and nothing applied for: both method cards.
   await waitFor('the method cards', async () => (await centre.$$('[data-test="cert-method"]')).length === 2)
@@ -159,4 +160,39 @@ test('a personal application is filled, paid, passed and then shown in the centr
   await main.reload()
   await waitForRoute(main, '/', 30000)
   await waitFor('the hall badge', async () => (await texts(main, '[data-test="cert-area"] [data-test="cert-chip"]'))[0] === '✓自媒体认证', 30000)
+})
+
+test('closing the payment question leaves the application to pay from the list, where it is withdrawn', async () => {
+  cloud.state.certification.held['1001'] = []
+  cloud.state.certification.applications['1001'] = []
+  const applies = () => cloud.requests.filter((r) => r.path === '/user/certification/apply').length
+  const appliedBefore = applies()
+  await clickText(centre, '[data-test="detail-back"]', '返回')
+  await waitFor('the method cards', async () => (await centre.$$('[data-test="cert-method"]')).length === 2)
+  await click(centre, '[data-test="cert-method"][data-subject="personal"] [data-test="cert-start"]')
+  await waitForText(centre, '认证申请')
+  await clickText(centre, '[data-test="apply-type"]', '解说员')
+  await clickText(centre, '[data-test="apply-sport"]', '足球')
+  // The account added before is still there.
+  await waitFor('the account', async () => (await centre.$$('[data-test="apply-account"]')).length === 1)
+  await typeInto(centre, '[data-field="realName"] input', '李华')
+  await typeInto(centre, '[data-field="idCard"] input', '11010119900307123X')
+  await typeInto(centre, '[data-field="contactPhone"] input', '13712345678')
+  await click(centre, '[data-field="experience"] .t-select')
+  await clickText(centre, '.t-select-option', '1-3年')
+  await clickTextInView(centre, '[data-test="apply-submit"]', '提交认证申请')
+  await waitForText(centre, '本次认证需支付认证审核服务费 ¥99')
+  await centre.keyboard.press('Escape')
+
+  await waitFor('the unpaid application', async () => (await texts(centre, '[data-test="cert-record-status"]'))[0] === '待支付')
+  assert.equal(applies(), appliedBefore + 1)
+  assert.equal((await centre.$$('[data-test="cert-method"]')).length, 0)
+  await byText(centre, '[data-test="cert-pay"]', '去支付')
+
+  await clickText(centre, '[data-test="cert-cancel"]', '撤销申请')
+  await waitForText(centre, '确定撤销本次认证申请吗？撤销后该申请将标记为已取消，您可以重新发起认证。')
+  await clickText(centre, '.t-dialog__footer button', '撤销')
+  await waitForText(centre, '已撤销')
+  await waitFor('the cancelled application', async () => (await texts(centre, '[data-test="cert-record-status"]'))[0] === '已取消')
+  await waitFor('the method cards again', async () => (await centre.$$('[data-test="cert-method"]')).length === 2)
 })
