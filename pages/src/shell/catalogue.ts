@@ -13,6 +13,7 @@ import toolPageMessages from '@/help/messages'
 import cashierMessages from '@/cashier/messages'
 import remoteMessages from '@/remote/messages'
 import techstatsMessages from '@/techstats/messages'
+import certificationMessages from '@/certification/messages'
 
 export const localeStorageKey = 'app-locale'
 
@@ -28,6 +29,7 @@ const areaGroups = [
   remoteMessages,
   techstatsMessages,
   designerMessages,
+  certificationMessages,
 ]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])

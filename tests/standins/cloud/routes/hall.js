@@ -1,4 +1,4 @@
-// The main hall's calls (its own events come from the competitions routes): the event square, favourites, certifications, the creator record and
+// The main hall's calls (its own events come from the competitions routes): the event square, favourites, the creator record and
 // the first step of a live start. state.hall comes from seed/hall.json.
 'use strict'
 
@@ -67,11 +67,6 @@ module.exports = function register(cloud) {
     if (at >= 0) ids.splice(at, 1)
     else ids.push(id)
     return { favorited: at < 0 }
-  })
-
-  cloud.api.get('/user/certification/my', ({ user }) => {
-    const mine = hall().certifications[String(user.id)]
-    return mine || { certifications: [], applications: [] }
   })
 
   cloud.api.get('/user/creator/init', ({ user }) => {

@@ -1,0 +1,129 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import type { ProductDetail } from './records'
+
+const { api, warnings } = vi.hoisted(() => ({
+  warnings: [] as string[],
+  api: {
+    getMyCertifications: vi.fn(),
+    getOrganizationStatus: vi.fn(),
+    getProductDetail: vi.fn(),
+    listMediaAccounts: vi.fn(),
+    listProducts: vi.fn(),
+    listServices: vi.fn(),
+    listSports: vi.fn(),
+  },
+}))
+
+vi.mock('@/shell/catalogue', () => ({ t: (key: string) => key }))
+vi.mock('@/shell/toast', () => ({ toast: { warning: (text: string) => warnings.push(text) } }))
+vi.mock('./api', () => api)
+
+import { useApplyForm } from './use-apply-form'
+
+function deferred<T>() {
+  let resolve!: (value: T) => void
+  const promise = new Promise<T>((done) => (resolve = done))
+  return { promise, resolve }
+}
+
+function product(id: number, fields: string[] = ['realName']): ProductDetail {
+  return {
+    id,
+    name: `p${id}`,
+    price: 99,
+    subjectType: 'personal',
+    benefits: [],
+    description: '',
+    types: [{ code: 'anchor', name: 'a', certPrice: 0 }, { code: 'coach', name: 'c', certPrice: 0 }],
+    formFields: fields.map((key) => ({ key, label: key, type: 'text', required: true, placeholder: '', options: [] })),
+  }
+}
+
+const settle = () => new Promise((done) => setTimeout(done, 0))
+
+describe('the apply form', () => {
+  beforeEach(() => {
+    warnings.length = 0
+    for (const mock of Object.values(api)) mock.mockReset()
+    api.listProducts.mockResolvedValue([
+      { id: 11, name: 'p11', price: 99, subjectType: 'personal', benefits: [] },
+      { id: 12, name: 'p12', price: 299, subjectType: 'personal', benefits: [] },
+    ])
+    api.listSports.mockResolvedValue([])
+    api.listServices.mockResolvedValue([])
+    api.listMediaAccounts.mockResolvedValue([])
+  })
+
+  it('applies a product detail only while that product is still selected', async () => {
+    const first = deferred<ProductDetail>()
+    const second = deferred<ProductDetail>()
+    api.getProductDetail.mockImplementation((id: number) => (id === 11 ? first.promise : second.promise))
+    const leave = vi.fn()
+    const form = useApplyForm({ subject: 'personal', tiedApplicationId: 0, modifyId: 0 }, leave)
+    await form.start()
+    expect(form.selectedId.value).toBe(11)
+    const choosing = form.selectProduct(12)
+    second.resolve(product(12, ['email']))
+    await choosing
+    first.resolve(product(11, ['realName']))
+    await settle()
+    expect(form.detail.value?.id).toBe(12)
+    expect(Object.keys(form.values)).toEqual(['email'])
+    expect(form.detailLoading.value).toBe(false)
+  })
+
+  it('takes a changed application\'s values once and clears identity tags on another product', async () => {
+    api.getMyCertifications.mockResolvedValue({
+      applications: [
+        { id: 7, status: 3, subjectType: 'personal', certificationId: 12, typeCode: 'coach', formData: '{"realName":"张明"}', sportIds: [2] },
+      ],
+    })
+    api.getProductDetail.mockImplementation(async (id: number) => product(id))
+    const form = useApplyForm({ subject: 'org', tiedApplicationId: 0, modifyId: 7 }, vi.fn())
+    await form.start()
+    await settle()
+    expect(form.subject.value).toBe('personal')
+    expect(form.selectedId.value).toBe(12)
+    expect(form.identityTags.value).toEqual(['coach'])
+    expect(form.values.realName).toBe('张明')
+    expect(form.sportIds.value).toEqual([2])
+
+    await form.selectProduct(11)
+    expect(form.identityTags.value).toEqual([])
+    expect(form.values.realName).toBe('')
+    await form.selectProduct(12)
+    expect(form.identityTags.value).toEqual([])
+    expect(form.values.realName).toBe('')
+  })
+
+  it.each([
+    ['no longer in status 3', [{ id: 7, status: 1 }]],
+    ['gone', []],
+  ])('leaves with a warning when the application is %s', async (_name, applications) => {
+    api.getMyCertifications.mockResolvedValue({ applications })
+    const leave = vi.fn()
+    const form = useApplyForm({ subject: 'personal', tiedApplicationId: 0, modifyId: 7 }, leave)
+    await form.start()
+    expect(warnings).toEqual(['certification.apply.notModifiable'])
+    expect(leave).toHaveBeenCalledOnce()
+    expect(api.listProducts).not.toHaveBeenCalled()
+  })
+
+  it('warns when the subject has no products', async () => {
+    api.listProducts.mockResolvedValue([])
+    const form = useApplyForm({ subject: 'personal', tiedApplicationId: 0, modifyId: 0 }, vi.fn())
+    await form.start()
+    expect(warnings).toEqual(['certification.apply.noProducts'])
+    expect(api.getProductDetail).not.toHaveBeenCalled()
+  })
+
+  it('ties a new organisation application to the given onboarding application without asking', async () => {
+    api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
+    const form = useApplyForm({ subject: 'org', tiedApplicationId: 4, modifyId: 0 }, vi.fn())
+    await form.start()
+    await settle()
+    expect(form.onboarding.value).toEqual({ state: 'reviewing', organizationId: 0, applicationId: 4 })
+    expect(api.getOrganizationStatus).not.toHaveBeenCalled()
+    expect(form.orgType.value).toBe('anchor')
+  })
+})

@@ -1,0 +1,195 @@
+// The apply view's state and loads: the products of the subject, the selected product's detail (a reply
+// applies only while its product is still the selected one), the application being changed and its values
+// taken once, the onboarding state, services, sports and media accounts.
+import { computed, reactive, ref } from 'vue'
+import { t } from '@/shell/catalogue'
+import { toast } from '@/shell/toast'
+import {
+  getMyCertifications,
+  getOrganizationStatus,
+  getProductDetail,
+  listMediaAccounts,
+  listProducts,
+  listServices,
+  listSports,
+} from './api'
+import { onboardingFrom, subjectOf, type Onboarding, type Subject } from './apply-rules'
+import {
+  applicationsFromReply,
+  type Application,
+  type FormValues,
+  type MediaAccount,
+  type Named,
+  type Product,
+  type ProductDetail,
+  type ServiceNode,
+} from './records'
+
+export interface ApplyOptions {
+  subject: Subject
+  tiedApplicationId: number
+  modifyId: number
+}
+
+interface Prefill {
+  productId: number
+  typeCode: string
+  typeCodes: string[]
+  values: FormValues
+}
+
+export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
+  const subject = ref<Subject>(options.subject)
+  const modify = ref<Application | null>(null)
+  const products = ref<Product[]>([])
+  const selectedId = ref(0)
+  const detail = ref<ProductDetail | null>(null)
+  const detailLoading = ref(false)
+  const values = reactive<FormValues>({})
+  const orgType = ref('')
+  const identityTags = ref<string[]>([])
+  const serviceIds = ref<number[]>([])
+  const sportIds = ref<number[]>([])
+  const services = ref<ServiceNode[]>([])
+  const sports = ref<Named[]>([])
+  const accounts = ref<MediaAccount[]>([])
+  const onboarding = ref<Onboarding>({ state: 'unknown', organizationId: 0, applicationId: 0 })
+  const loading = ref(true)
+  let prefill: Prefill | null = null
+  let detailTicket = 0
+  let accountsTicket = 0
+  let onboardingRead = false
+
+  const isOrg = computed(() => subject.value === 'org')
+
+  async function loadProducts(): Promise<boolean> {
+    try {
+      products.value = await listProducts(subject.value)
+    } catch {
+      products.value = []
+    }
+    if (!products.value.length) {
+      toast.warning(t('certification.apply.noProducts'))
+      return false
+    }
+    return true
+  }
+
+  async function readOnboarding(): Promise<void> {
+    if (onboardingRead || !isOrg.value || modify.value) return
+    onboardingRead = true
+    if (options.tiedApplicationId > 0) {
+      onboarding.value = onboardingFrom(options.tiedApplicationId, null)
+      return
+    }
+    try {
+      onboarding.value = onboardingFrom(0, await getOrganizationStatus())
+    } catch {
+      onboarding.value = onboardingFrom(0, null)
+    }
+  }
+
+  async function selectProduct(id: number): Promise<void> {
+    if (id === selectedId.value && detail.value) return
+    selectedId.value = id
+    detail.value = null
+    const ticket = ++detailTicket
+    detailLoading.value = true
+    // A new product clears the chosen identity tags and type; the application's own values come back once.
+    identityTags.value = []
+    orgType.value = ''
+    void readOnboarding()
+    try {
+      const found = await getProductDetail(id)
+      if (ticket !== detailTicket || selectedId.value !== id) return
+      detail.value = found
+      const taken = prefill
+      prefill = null
+      for (const key of Object.keys(values)) delete values[key]
+      for (const field of found?.formFields ?? []) {
+        values[field.key] = taken && Object.hasOwn(taken.values, field.key) ? taken.values[field.key] : ''
+      }
+      if (isOrg.value) orgType.value = taken?.typeCode || found?.types[0]?.code || ''
+      else identityTags.value = taken ? (taken.typeCodes.length ? [...taken.typeCodes] : taken.typeCode ? [taken.typeCode] : []) : []
+    } catch {
+      // The client has shown why; the product stays selected without its detail.
+    } finally {
+      if (ticket === detailTicket) detailLoading.value = false
+    }
+  }
+
+  async function reloadAccounts(): Promise<void> {
+    const ticket = ++accountsTicket
+    try {
+      const list = await listMediaAccounts()
+      if (ticket === accountsTicket) accounts.value = list
+    } catch {
+      if (ticket === accountsTicket) accounts.value = []
+    }
+  }
+
+  async function start(): Promise<void> {
+    loading.value = true
+    try {
+      if (options.modifyId > 0) {
+        let found: Application | undefined
+        try {
+          found = applicationsFromReply(await getMyCertifications()).find((a) => a.id === options.modifyId)
+        } catch {
+          found = undefined
+        }
+        if (!found || found.status !== 3) {
+          toast.warning(t('certification.apply.notModifiable'))
+          onLeave()
+          return
+        }
+        modify.value = found
+        subject.value = subjectOf(found.subjectType)
+        prefill = {
+          productId: found.certificationId,
+          typeCode: found.typeCode,
+          typeCodes: found.typeCodes,
+          values: found.formData,
+        }
+        serviceIds.value = [...found.serviceIds]
+        sportIds.value = [...found.sportIds]
+      }
+      if (await loadProducts()) {
+        const wanted = prefill ? products.value.find((p) => p.id === prefill?.productId) : undefined
+        void selectProduct((wanted ?? products.value[0]).id)
+      }
+      const [serviceList, sportList] = await Promise.all([
+        isOrg.value ? listServices().catch(() => []) : Promise.resolve([]),
+        listSports().catch(() => []),
+        reloadAccounts(),
+      ])
+      services.value = serviceList
+      sports.value = sportList
+    } finally {
+      loading.value = false
+    }
+  }
+
+  return {
+    subject,
+    isOrg,
+    modify,
+    products,
+    selectedId,
+    detail,
+    detailLoading,
+    values,
+    orgType,
+    identityTags,
+    serviceIds,
+    sportIds,
+    services,
+    sports,
+    accounts,
+    onboarding,
+    loading,
+    start,
+    selectProduct,
+    reloadAccounts,
+  }
+}
