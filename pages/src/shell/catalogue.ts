@@ -13,6 +13,8 @@ import toolPageMessages from '@/help/messages'
 import cashierMessages from '@/cashier/messages'
 import remoteMessages from '@/remote/messages'
 import techstatsMessages from '@/techstats/messages'
+import userCenterMessages from '@/user-center/messages'
+import assistantMessages from '@/assistants/messages'
 
 export const localeStorageKey = 'app-locale'
 
@@ -28,6 +30,8 @@ const areaGroups = [
   remoteMessages,
   techstatsMessages,
   designerMessages,
+  userCenterMessages,
+  assistantMessages,
 ]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])
