@@ -45,7 +45,7 @@ export default defineMessages(
     edit: 'Edit',
     delete: 'Delete',
     uidLabel: 'Velko ID',
-    uidPlaceholder: "Enter the assistant's Velko ID",
+    uidPlaceholder: 'Velko ID',
     uidHelp: 'Shown in the user centre',
     permissionLabel: 'Camera',
     permissionHelp: 'When on, this assistant can serve as a remote camera',
