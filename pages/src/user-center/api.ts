@@ -12,7 +12,9 @@ export function orderNoOf(reply: unknown): string {
   return typeof no === 'string' || (typeof no === 'number' && Number.isFinite(no)) ? String(no) : ''
 }
 
-export const buyPackage = (id: number) => cloudApi.post<unknown>(apiPaths.traffic.packageBuy(id))
+// An offer id that is no positive integer never reaches a path; it reads as a reply without an order.
+export const buyPackage = (id: number) =>
+  Number.isInteger(id) && id > 0 ? cloudApi.post<unknown>(apiPaths.traffic.packageBuy(id)) : Promise.resolve(null)
 
 export const buyPushChannels = (count: number, months: number) =>
   cloudApi.post<unknown>(apiPaths.traffic.pushChannelBuy, { count, months })
