@@ -99,6 +99,21 @@ describe('user centre, assistants and sign-out', () => {
     assert.equal(cloud.state.cashier.balances['1001'], 40.1)
   })
 
+  test('the user centre buys a push channel through the cashier', async () => {
+    // Below the traffic packages: scrolled to, as a user does.
+    await center.$eval('[data-test="uc-buy-channels"]', (button) => button.scrollIntoView({ block: 'center' }))
+    assert.equal(await textIn(center, '[data-test="count-value"]'), '1 个')
+    assert.equal(await center.$eval('[data-test="count-minus"]', (button) => button.disabled), true)
+    assert.equal(await textIn(center, '[data-test="channel-total"]'), '¥30')
+    await clickText(center, '[data-test="uc-buy-channels"]', '购买')
+    await waitForText(center, '确定购买 1 个推流通道、1 个月吗？应付 ¥30')
+    await clickText(center, '.t-dialog__footer button', '去支付')
+    await center.waitForSelector('.cashier__way--on[data-way="balance"]', { visible: true, timeout: 30000 })
+    await clickText(center, '[data-test="cashier-pay"]', '余额支付')
+    await waitFor('the new channel', async () => (await textIn(center, '[data-test="uc-channels-free"]')) === '剩余可用 2 个', 30000)
+    assert.equal(cloud.state.cashier.balances['1001'], 10.1)
+  })
+
   test('assistants are refused, added, edited and removed', async () => {
     const [, port] = (await host.waitForLine(/服务器已启动，端口: (\d+)/, 30000)).line.match(/端口: (\d+)/)
     execFileSync('node', [path.join(repo, 'tools/open-plugin.js'), 'assistant', '--port', port])
