@@ -14,6 +14,8 @@ import cashierMessages from '@/cashier/messages'
 import remoteMessages from '@/remote/messages'
 import techstatsMessages from '@/techstats/messages'
 import certificationMessages from '@/certification/messages'
+import userCenterMessages from '@/user-center/messages'
+import assistantMessages from '@/assistants/messages'
 
 export const localeStorageKey = 'app-locale'
 
@@ -30,6 +32,8 @@ const areaGroups = [
   techstatsMessages,
   designerMessages,
   certificationMessages,
+  userCenterMessages,
+  assistantMessages,
 ]
 
 export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])

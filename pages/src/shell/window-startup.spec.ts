@@ -18,6 +18,7 @@ function hooksRecording(steps: string[], sync: () => Promise<void> = async () =>
       refreshUserInfo: async () => void steps.push('refresh'),
     },
     installPluginOpenRequestHandler: async () => void steps.push('plugin-handler'),
+    installLogoutRequestHandler: async () => void steps.push('logout-handler'),
   }
 }
 
@@ -46,7 +47,7 @@ describe('window start-up', () => {
   })
 
   it.each([
-    ['main', ['sync', 'listen-sync', 'refresh', 'plugin-handler', 'rendered', 'frame', 'frame'], ['main:rendered', null]],
+    ['main', ['sync', 'listen-sync', 'refresh', 'plugin-handler', 'logout-handler', 'rendered', 'frame', 'frame'], ['main:rendered', null]],
     ['help', ['sync', 'listen-sync', 'rendered'], ['window-ready', { name: 'help' }]],
     ['', ['sync', 'listen-sync', 'rendered'], ['window-ready', { name: '' }]],
   ])('window %j takes the account first, then reports itself', async (label, steps, event) => {

@@ -15,6 +15,8 @@ export interface StartupHooks {
     refreshUserInfo: () => Promise<void>
   }
   installPluginOpenRequestHandler: () => Promise<void>
+  // The main window runs the sign-outs that tool windows ask for.
+  installLogoutRequestHandler: () => Promise<void>
 }
 
 export const browserFrames = {
@@ -60,6 +62,7 @@ export async function runWindowStartup(label: string, hooks: StartupHooks): Prom
   if (label === 'main') {
     void hooks.account.refreshUserInfo().catch(() => undefined)
     await hooks.installPluginOpenRequestHandler().catch(() => undefined)
+    await hooks.installLogoutRequestHandler().catch(() => undefined)
     await hooks.firstViewRendered()
     await hooks.nextFrame()
     await hooks.nextFrame()

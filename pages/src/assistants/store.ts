@@ -1,0 +1,70 @@
+// The assistants store: the list and the add, edit and delete actions, each reloading the list.
+import { defineStore } from 'pinia'
+import { ref } from 'vue'
+import { t } from '@/shell/catalogue'
+import { toast } from '@/shell/toast'
+import { addAssistantCall, deleteAssistantCall, editAssistantCall, loadAssistants } from './api'
+import { assistantsFromReply, permissionOf, type AssistantRecord } from './rules'
+
+// Ids go into a path: only positive integers are sent.
+function linkId(value: unknown): number | null {
+  const id = Number(value)
+  return Number.isInteger(id) && id > 0 ? id : null
+}
+
+export const useAssistantStore = defineStore('assistant', () => {
+  const isLoading = ref(false)
+  const isAddLoading = ref(false)
+  const assistants = ref<AssistantRecord[]>([])
+
+  async function refreshAssistantList(): Promise<void> {
+    isLoading.value = true
+    try {
+      assistants.value = assistantsFromReply(await loadAssistants())
+    } catch {
+      toast.error(t('assistant.listFailed'))
+    } finally {
+      isLoading.value = false
+    }
+  }
+
+  // Runs one change; true when it succeeded.
+  async function change(work: () => Promise<unknown>, done: string, failed?: (error: unknown) => void): Promise<boolean> {
+    isAddLoading.value = true
+    try {
+      await work()
+    } catch (error) {
+      failed?.(error)
+      return false
+    } finally {
+      isAddLoading.value = false
+    }
+    void refreshAssistantList()
+    toast.success(t(done))
+    return true
+  }
+
+  const addAssistant = (uid: string, remark: string, remoteCpPermission: unknown) =>
+    change(() => addAssistantCall(uid, remark ?? '', permissionOf(remoteCpPermission)), 'assistant.added')
+
+  function editAssistant(id: unknown, remark: string, remoteCpPermission: unknown): Promise<boolean> {
+    const safe = linkId(id)
+    if (safe === null) return Promise.resolve(false)
+    return change(
+      () => editAssistantCall(safe, remark ?? '', permissionOf(remoteCpPermission)),
+      'assistant.edited',
+      (error) => {
+        const text = error instanceof Error ? error.message : ''
+        toast.error(text || t('assistant.editFailed'))
+      },
+    )
+  }
+
+  function deleteAssistant(id: unknown): Promise<boolean> {
+    const safe = linkId(id)
+    if (safe === null) return Promise.resolve(false)
+    return change(() => deleteAssistantCall(safe), 'assistant.deleted')
+  }
+
+  return { isLoading, isAddLoading, assistants, refreshAssistantList, addAssistant, editAssistant, deleteAssistant }
+})

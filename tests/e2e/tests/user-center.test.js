@@ -1,0 +1,178 @@
+// The user centre, the assistants window and the sign-out in the real host with the stand-in cloud: the
+// held certification and a traffic package bought through the cashier from the balance; assistants added,
+// refused, edited and removed; and a sign-out asked from the user centre while the director console runs,
+// which the main window carries out.
+'use strict'
+
+const { describe, test, before, after } = require('node:test')
+const assert = require('node:assert/strict')
+const { execFileSync } = require('node:child_process')
+const fs = require('node:fs')
+const net = require('node:net')
+const os = require('node:os')
+const path = require('node:path')
+const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
+const { startCloud } = require('../support/cloud')
+const { invoke } = require('../support/pages')
+const { clickStill, clickText } = require('../support/clicks')
+const { signInThroughHost, waitForRoute } = require('../support/session')
+const { connectConsole } = require('../../standins/console-control')
+
+const textOf = (page) => page.evaluate(() => document.body.innerText)
+const waitForText = (page, text, timeoutMs = 30000) =>
+  waitFor(`"${text}" on screen`, async () => (await textOf(page)).includes(text), timeoutMs)
+const textIn = (page, selector) => page.$eval(selector, (element) => element.innerText.trim())
+
+// Replaces what the input under selector holds by typing, as a user does.
+async function typeInto(page, selector, text) {
+  const input = await page.waitForSelector(selector, { visible: true, timeout: 30000 })
+  await clickStill(page, input, selector)
+  await input.evaluate((element) => element.select())
+  await page.keyboard.press('Backspace')
+  if (text) await page.keyboard.type(text)
+}
+
+// Opens an assistant card's menu by hovering over it and picks an entry.
+async function pickFromMenu(page, uid, entry) {
+  const menu = await page.waitForSelector(`[data-test="assistant-card"][data-uid="${uid}"] [data-test="assistant-menu"]`, { visible: true })
+  await menu.hover()
+  await clickText(page, '.t-dropdown__item', entry)
+}
+
+describe('user centre, assistants and sign-out', () => {
+  let display
+  let cloud
+  let host
+  let main
+  let center
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-user-center-'))
+  const controlPath = path.join(home, 'console.sock')
+
+  before(async () => {
+    cloud = await startCloud()
+    // The balance first: the cashier starts a QR payment at once when the first way is Alipay, and locks
+    // the ways while it waits for it.
+    cloud.state.cashier.ways = [
+      { type: 'balance', name: '余额支付' },
+      { type: 'alipay', name: '支付宝' },
+    ]
+    display = await startDisplay()
+    host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai' } })
+    main = await pageFor(host, 'main')
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitForText(main, '测试主播', 60000)
+  })
+
+  after(async () => {
+    await host?.stop()
+    await display?.stop()
+    await cloud?.stop()
+  })
+
+  test('the user centre shows the held certification and buys a traffic package from the balance', async () => {
+    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
+    center = await pageFor(host, 'user-center', 60000)
+    await waitForText(center, '用户中心')
+    await waitFor('the certifications', () => center.$('[data-test="uc-cert"] [data-test="cert-chip"]'), 30000)
+    const certRows = await center.$$eval('[data-test="uc-cert"]', (rows) => rows.map((row) => row.innerText.replace(/\s+/g, ' ').trim()))
+    assert.ok(certRows.includes('✓ 专业自媒体认证 有效期至 2099-12-31'), JSON.stringify(certRows))
+    // The seeded expired one is not listed.
+    assert.ok(certRows.every((row) => !row.includes('2020')), JSON.stringify(certRows))
+    await waitFor('the traffic figures', async () => (await textIn(center, '[data-test="uc-available"]')) === '1.99GB', 30000)
+    const packages = await center.$$eval('[data-test="uc-package"]', (rows) => rows.map((row) => row.innerText.replace(/\s+/g, ' ').trim()))
+    assert.deepEqual(packages, ['入门流量包 1.5GB / 10GB 有效期至 2099-12-31', '赠送流量包 500MB / 1GB 长期有效'])
+    assert.equal(await textIn(center, '[data-test="uc-channels-free"]'), '剩余可用 1 个')
+
+    await clickText(center, '[data-test="uc-buy-traffic"]', '购买流量包')
+    await waitFor('the offers', () => center.$('[data-test="uc-offer"][data-id="11"]'), 30000)
+    assert.match(await textIn(center, '[data-test="uc-offer"][data-id="11"]'), /10GB · 0\.99元\/GB · 有效期 30 天\s+¥9\.9/)
+    await clickStill(center, await center.$('[data-test="uc-offer"][data-id="11"] [data-test="uc-offer-buy"]'), 'the offer')
+    await waitForText(center, '确定购买「10GB 流量包」流量包吗？应付 ¥9.9')
+    await clickText(center, '.t-dialog__footer button', '去支付')
+    await waitForText(center, '收银台')
+    await center.waitForSelector('.cashier__way--on[data-way="balance"]', { visible: true, timeout: 30000 })
+    await clickText(center, '[data-test="cashier-pay"]', '余额支付')
+    await waitForText(center, '支付成功')
+    await center.waitForSelector('[data-test="uc-offers"]', { hidden: true, timeout: 30000 })
+    await waitFor('the traffic grown', async () => (await textIn(center, '[data-test="uc-available"]')) === '11.99GB', 30000)
+    assert.equal(cloud.state.cashier.balances['1001'], 40.1)
+  })
+
+  test('the user centre buys a push channel through the cashier', async () => {
+    // Below the traffic packages: scrolled to, as a user does.
+    await center.$eval('[data-test="uc-buy-channels"]', (button) => button.scrollIntoView({ block: 'center' }))
+    assert.equal(await textIn(center, '[data-test="count-value"]'), '1 个')
+    assert.equal(await center.$eval('[data-test="count-minus"]', (button) => button.disabled), true)
+    assert.equal(await textIn(center, '[data-test="channel-total"]'), '¥30')
+    await clickText(center, '[data-test="uc-buy-channels"]', '购买')
+    await waitForText(center, '确定购买 1 个推流通道、1 个月吗？应付 ¥30')
+    await clickText(center, '.t-dialog__footer button', '去支付')
+    await center.waitForSelector('.cashier__way--on[data-way="balance"]', { visible: true, timeout: 30000 })
+    await clickText(center, '[data-test="cashier-pay"]', '余额支付')
+    await waitFor('the new channel', async () => (await textIn(center, '[data-test="uc-channels-free"]')) === '剩余可用 2 个', 30000)
+    assert.equal(cloud.state.cashier.balances['1001'], 10.1)
+  })
+
+  test('assistants are refused, added, edited and removed', async () => {
+    const [, port] = (await host.waitForLine(/服务器已启动，端口: (\d+)/, 30000)).line.match(/端口: (\d+)/)
+    execFileSync('node', [path.join(repo, 'tools/open-plugin.js'), 'assistant', '--port', port])
+    const page = await pageFor(host, 'assistant', 60000)
+    await waitFor('the seeded assistant', () => page.$('[data-test="assistant-card"][data-uid="880002"]'), 30000)
+    assert.equal(await textIn(page, '[data-test="assistant-card"][data-uid="880002"] [data-test="assistant-name"]'), '机位老李「主机位」')
+
+    await clickText(page, '[data-test="assistant-add"]', '添加助理')
+    await typeInto(page, '[data-test="assistant-uid"] input', '12345')
+    await clickText(page, '[data-test="assistant-confirm"]', '确认')
+    await waitForText(page, '维柯号不能少于6个字符')
+    await typeInto(page, '[data-test="assistant-uid"] input', '880002')
+    await clickText(page, '[data-test="assistant-confirm"]', '确认')
+    await waitForText(page, '此用户已添加')
+    const before = cloud.requests.filter((r) => r.method === 'POST' && r.path === '/user/assistant').length
+    assert.equal(before, 0)
+    await typeInto(page, '[data-test="assistant-uid"] input', '880001')
+    await clickText(page, '[data-test="assistant-confirm"]', '确认')
+    await waitForText(page, '添加助理成功')
+    await waitFor('the new card', () => page.$('[data-test="assistant-card"][data-uid="880001"]'), 30000)
+    await waitFor('the dialog closed', async () => !(await page.$('[data-test="assistant-form"]')), 30000)
+
+    await pickFromMenu(page, '880001', '编辑')
+    await waitForText(page, '编辑助理')
+    await typeInto(page, '[data-test="assistant-remark"] input', '备用机位')
+    await clickText(page, '[data-test="assistant-confirm"]', '确认')
+    await waitForText(page, '编辑助理成功')
+    await waitFor('the note shown', async () =>
+      (await textIn(page, '[data-test="assistant-card"][data-uid="880001"] [data-test="assistant-name"]')) === '助理小王「备用机位」',
+    )
+    const puts = cloud.requests.filter((r) => r.method === 'PUT')
+    assert.deepEqual(puts.at(-1).body, { remark: '备用机位', remoteCpPermission: 0 })
+
+    await pickFromMenu(page, '880001', '删除')
+    await waitForText(page, '确认删除助理「 助理小王 」吗？')
+    await clickText(page, '.t-dialog__footer button', '删除')
+    await waitForText(page, '删除助理成功')
+    await waitFor('the card gone', async () => !(await page.$('[data-test="assistant-card"][data-uid="880001"]')), 30000)
+  })
+
+  test('signing out from the user centre stops the console and signs every window out from the main window', async () => {
+    assert.deepEqual(await invoke(main, 'director_start', {}), { ok: null })
+    const control = await connectConsole(controlPath)
+    await waitFor('the console connected', async () => (await control.request({ op: 'state' })).hello, 60000)
+    // A plain watcher of the control channel, which ends when the console does.
+    const watcher = net.createConnection(controlPath)
+    let closed = false
+    watcher.once('close', () => (closed = true))
+    await new Promise((resolve, reject) => watcher.once('connect', resolve).once('error', reject))
+
+    await clickText(center, '[data-test="uc-logout"]', '退出登录')
+    await waitForText(center, '退出登录会先关闭导播台')
+    await clickText(center, '.t-dialog__footer button', '退出')
+    await waitForRoute(main, '/login', 60000)
+    await waitFor('the host to drop the token', async () => {
+      const held = await invoke(main, 'get_account_info')
+      return 'ok' in held && !(held.ok && held.ok.token)
+    }, 30000)
+    await waitFor('the console closed', () => closed, 30000)
+    control.close()
+  })
+})
