@@ -76,9 +76,12 @@ describe('user centre, assistants and sign-out', () => {
     await waitForText(center, '用户中心')
     await waitFor('the certifications', () => center.$('[data-test="uc-cert"] [data-test="cert-chip"]'), 30000)
     const certRows = await center.$$eval('[data-test="uc-cert"]', (rows) => rows.map((row) => row.innerText.replace(/\s+/g, ' ').trim()))
-    assert.ok(certRows.includes('✓ 专业自媒体认证 有效期至 2099-12-31'), JSON.stringify(certRows))
+    // The seed's held certifications expire a year or two from now: the row shows that future date.
+    const proRow = certRows.find((row) => row.startsWith('✓ 专业自媒体认证 有效期至 '))
+    assert.ok(proRow, JSON.stringify(certRows))
+    assert.ok(proRow.slice(-10) > new Date().toISOString().slice(0, 10), proRow)
     // The seeded expired one is not listed.
-    assert.ok(certRows.every((row) => !row.includes('2020')), JSON.stringify(certRows))
+    assert.ok(certRows.every((row) => !row.includes('大型机构认证')), JSON.stringify(certRows))
     await waitFor('the traffic figures', async () => (await textIn(center, '[data-test="uc-available"]')) === '1.99GB', 30000)
     const packages = await center.$$eval('[data-test="uc-package"]', (rows) => rows.map((row) => row.innerText.replace(/\s+/g, ' ').trim()))
     assert.deepEqual(packages, ['入门流量包 1.5GB / 10GB 有效期至 2099-12-31', '赠送流量包 500MB / 1GB 长期有效'])
