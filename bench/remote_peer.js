@@ -186,45 +186,50 @@ async function streamFigures(main, phone, frames, host) {
   }
 }
 
-// Page send to page receipt of one 480 KiB frame event, median of `deliveries` rounds.
-const appDelivery = (page) =>
-  page.evaluate(async (chars, rounds) => {
-    const frame = 'A'.repeat(chars)
-    const payload = { frame, height: 0, width: 0, window_id: 'screen:1' }
+// Page send to page receipt of one 480 KiB frame event, in the application's page and in the bare window's
+// (relayed with one runJavaScript), in alternating rounds so that both meet the same load on a shared machine.
+const installAppDelivery = (page) =>
+  page.evaluate(async (chars) => {
+    const payload = { frame: 'A'.repeat(chars), height: 0, width: 0, window_id: 'screen:1' }
     let got = null
-    const stop = await window.__velko.listen('window-capture-frame', (p) => got && p.frame.length === chars && got(performance.now()))
-    const times = []
-    for (let i = 0; i < rounds; i++) {
+    await window.__velko.listen('window-capture-frame', (p) => got && p.frame.length === chars && got(performance.now()))
+    window.__benchDeliver = async () => {
       const arrived = new Promise((resolve) => (got = resolve))
       const sent = performance.now()
       void window.__velko.emit('window-capture-frame', payload)
-      times.push((await arrived) - sent)
-      await new Promise((resolve) => setTimeout(resolve, 50))
+      return (await arrived) - sent
     }
-    stop()
-    return times
-  }, frameChars, deliveries)
+  }, frameChars)
 
-const bareDelivery = (page) =>
-  page.evaluate(async (chars, rounds) => {
+const installBareDelivery = (page) =>
+  page.evaluate(async (chars) => {
     const bare = await window.bareReady
     const payload = { frame: 'A'.repeat(chars), height: 0, width: 0, window_id: 'screen:1' }
     let got = null
     window.bareDeliver = (p) => got && p.frame.length === chars && got(performance.now())
-    const relay = []
-    const echo = []
-    for (let i = 0; i < rounds; i++) {
+    window.__benchDeliver = async () => {
       const arrived = new Promise((resolve) => (got = resolve))
       const sent = performance.now()
       bare.relay(JSON.stringify(payload))
-      relay.push((await arrived) - sent)
+      return (await arrived) - sent
+    }
+    window.__benchEcho = async () => {
       const asked = performance.now()
       await window.bareCall(JSON.stringify(payload))
-      echo.push(performance.now() - asked)
-      await new Promise((resolve) => setTimeout(resolve, 50))
+      return performance.now() - asked
     }
-    return { relay, echo }
-  }, frameChars, deliveries)
+  }, frameChars)
+
+async function deliveryRounds(app, bare) {
+  const times = { app: [], bare: [], echo: [] }
+  for (let i = 0; i < deliveries; i++) {
+    times.bare.push(await bare.evaluate(() => window.__benchDeliver()))
+    times.app.push(await app.evaluate(() => window.__benchDeliver()))
+    times.echo.push(await bare.evaluate(() => window.__benchEcho()))
+    await sleep(50)
+  }
+  return times
+}
 
 async function hubSocket(host) {
   const { line } = await host.waitForLine(/^\[WebSocket\] 服务器已启动，端口: \d+$/, 30000)
@@ -311,17 +316,6 @@ async function main() {
   let motion
   let box
   try {
-    // The bare window first, alone on the display.
-    note('delivery: the bare window')
-    const bare = await startHost(display, { binary: bareBinary })
-    let bareTimes
-    try {
-      const page = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
-      bareTimes = await bareDelivery(page)
-    } finally {
-      await bare.stop()
-    }
-
     note('the application, signed in')
     host = await startHost(display, process.env.BENCH_APP_BINARY ? { binary: process.env.BENCH_APP_BINARY } : {})
     const main = await pageFor(host, 'main')
@@ -329,15 +323,26 @@ async function main() {
     await waitFor('the hall socket', () => [...cloud.sockets].some((c) => c.userId === 1001 && c.ws.readyState === 1), 30000)
     await waitFor('the hand-over', async () => (await host.browser.pages()).length === 1, 30000)
 
-    note('delivery: the application')
-    const appAlone = await appDelivery(main)
-    const socket = await hubSocket(host)
-    const tool = await openToolWindow(host, socket)
-    const appWithTool = await appDelivery(main)
-    say(`delivery of a ${frameChars / 1024} KiB "window-capture-frame", page send to page receipt, median of ${deliveries} (load ${load()}):`)
-    say(`  bare: one runJavaScript of the relayed text     ${median(bareTimes.relay).toFixed(1)} ms   (bare channel echo of it: ${median(bareTimes.echo).toFixed(1)} ms)`)
-    say(`  application, main window alone                  ${median(appAlone).toFixed(1)} ms   ${(median(appAlone) / median(bareTimes.relay)).toFixed(2)}x`)
-    say(`  application, with a tool window open            ${median(appWithTool).toFixed(1)} ms   ${(median(appWithTool) / median(bareTimes.relay)).toFixed(2)}x`)
+    note('delivery: the application beside the bare window')
+    const bare = await startHost(display, { binary: bareBinary })
+    let socket
+    let tool
+    try {
+      const barePage = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
+      await installBareDelivery(barePage)
+      await installAppDelivery(main)
+      const alone = await deliveryRounds(main, barePage)
+      socket = await hubSocket(host)
+      tool = await openToolWindow(host, socket)
+      const withTool = await deliveryRounds(main, barePage)
+      const ratio = (times) => (median(times.app) / median(times.bare)).toFixed(2)
+      say(`delivery of a ${frameChars / 1024} KiB "window-capture-frame", page send to page receipt, median of ${deliveries} alternating rounds (load ${load()}):`)
+      say(`  main window alone:       application ${median(alone.app).toFixed(1)} ms, bare runJavaScript of it ${median(alone.bare).toFixed(1)} ms: ${ratio(alone)}x` +
+        ` (the upload both include, a bare channel echo: ${median(alone.echo).toFixed(1)} ms)`)
+      say(`  a tool window open too:  application ${median(withTool.app).toFixed(1)} ms, bare runJavaScript of it ${median(withTool.bare).toFixed(1)} ms: ${ratio(withTool)}x`)
+    } finally {
+      await bare.stop()
+    }
     await tool.evaluate(() => window.__velko.invoke('close_window', { name: 'games' })).catch(() => undefined)
     await waitFor('the tool window closed', async () => (await host.browser.pages()).length === 1, 30000)
 
