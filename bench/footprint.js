@@ -7,9 +7,10 @@
 // - a tool window's "plugin:open" to the window shown with its route painted, beside a bare window's
 //   creation to its first paint.
 // The machine may be shared: every figure is a median, and only the ratio to the bare window of the same
-// run means much. Run: node bench/footprint.js   (after tools/build.sh, npm ci in tests/e2e and the cloud)
-// BENCH_STARTS (default 3), BENCH_IDLE_FROM / BENCH_IDLE_TO (seconds, default 10 / 60), BENCH_OPENS (5),
-// VELKO_SCENE_GRAPH (passed to the application).
+// run means much. Run: node bench/footprint.js [--quick]   (after tools/build.sh and npm ci in tests/e2e)
+// --quick: one start, idle CPU from 5 s to 15 s, two tool-window opens (a check that it runs, not figures).
+// BENCH_STARTS (default 3), BENCH_IDLE_FROM / BENCH_IDLE_TO (seconds, default 10 / 60), BENCH_OPENS (5)
+// override either; VELKO_SCENE_GRAPH is passed to the application. Progress goes to standard error.
 'use strict'
 
 const fs = require('node:fs')
@@ -20,13 +21,47 @@ const { startCloud } = require('../tests/e2e/support/cloud')
 const { signInThroughHost, waitForRoute } = require('../tests/e2e/support/session')
 
 const bareBinary = path.join(path.dirname(path.dirname(appBinary)), 'bench', 'bench_bare_webengine')
-const starts = Number(process.env.BENCH_STARTS || 3)
-const idleFrom = Number(process.env.BENCH_IDLE_FROM || 10) * 1000
-const idleTo = Number(process.env.BENCH_IDLE_TO || 60) * 1000
-const opens = Number(process.env.BENCH_OPENS || 5)
+const quick = process.argv.includes('--quick')
+const starts = Number(process.env.BENCH_STARTS || (quick ? 1 : 3))
+const idleFrom = Number(process.env.BENCH_IDLE_FROM || (quick ? 5 : 10)) * 1000
+const idleTo = Number(process.env.BENCH_IDLE_TO || (quick ? 15 : 60)) * 1000
+const opens = Number(process.env.BENCH_OPENS || (quick ? 2 : 5))
+// A step that takes longer than this has hung: the run ends naming it instead of waiting for ever.
+const stepLimitMs = idleTo + 180000
+const benchStarted = Date.now()
 const ticksPerSecond = 100 // USER_HZ on Linux
 // VELKO_SCENE_GRAPH given to the benchmark goes to the application (gl: the figures before the software path).
 const appEnv = process.env.VELKO_SCENE_GRAPH ? { VELKO_SCENE_GRAPH: process.env.VELKO_SCENE_GRAPH } : {}
+
+const elapsed = () => `${((Date.now() - benchStarted) / 1000).toFixed(0)} s`
+const note = (text) => process.stderr.write(`[${elapsed()}] ${text}\n`)
+
+// Hosts still running, stopped by the run's end however it ends (a step given up on leaves its host).
+const running = new Set()
+async function launch(display, options) {
+  const host = await startHost(display, options)
+  running.add(host)
+  const stop = host.stop
+  host.stop = async () => {
+    running.delete(host)
+    await stop()
+  }
+  return host
+}
+
+// Each step says when it starts, and one that hangs ends the run with its name instead of waiting for ever.
+async function step(name, work) {
+  note(name)
+  let timer
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${name}: not done after ${stepLimitMs / 1000} s`)), stepLimitMs)
+  })
+  try {
+    return await Promise.race([work(), late])
+  } finally {
+    clearTimeout(timer)
+  }
+}
 
 const median = (values) => {
   const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b)
@@ -96,7 +131,7 @@ const largestPaintAt = (page) =>
 const onlyMainLeft = (host) => waitFor('the hand-over', async () => (await host.browser.pages()).length === 1, 30000, 50)
 
 async function appSignInStart(display, figures) {
-  const host = await startHost(display, { standins: true, env: appEnv })
+  const host = await launch(display, { standins: true, env: appEnv })
   try {
     const { at: rendered } = await host.waitForLine('[引导] 收到 main:rendered 信号', 30000)
     figures.memRendered.push(treeMemory(host.child.pid))
@@ -116,7 +151,7 @@ async function appSignInStart(display, figures) {
 }
 
 async function bareStart(display, figures) {
-  const bare = await startHost(display, { binary: bareBinary })
+  const bare = await launch(display, { binary: bareBinary })
   try {
     const page = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
     figures.paint.push((await paintAt(page, 'first-paint')) - bare.started)
@@ -135,7 +170,8 @@ async function bareStart(display, figures) {
       const target = await bare.browser.waitForTarget((t) => t.type() === 'page' && !known.has(t), { timeout: 30000 })
       const opened = await target.page()
       figures.open.push((await paintAt(opened, 'first-paint')) - asked)
-      await opened.close()
+      await page.evaluate(() => window.bareReady.then((b) => b.closeOpened()))
+      await waitFor('the second bare window closed', async () => (await bare.browser.pages()).length === 1, 30000, 50)
     }
   } finally {
     await bare.stop()
@@ -155,7 +191,7 @@ async function hubSocket(host) {
 
 async function appSignedIn(display, cloud, figures, { broadcast }) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-bench-footprint-'))
-  const host = await startHost(display, { home, standins: true, env: { ...appEnv, STANDIN_CONTROL: path.join(home, 'console.sock') } })
+  const host = await launch(display, { home, standins: true, env: { ...appEnv, STANDIN_CONTROL: path.join(home, 'console.sock') } })
   try {
     const main = await pageFor(host, 'main')
     await signInThroughHost(main)
@@ -201,7 +237,7 @@ function row(label, app, bare, unit, digits = 0) {
   const a = median(app)
   const b = median(bare)
   const ratio = Number.isFinite(a / b) && b > 0 ? `${(a / b).toFixed(2)}x` : '-'
-  console.log(`  ${label.padEnd(44)} app ${a.toFixed(digits).padStart(7)} ${unit}   bare ${b.toFixed(digits).padStart(7)} ${unit}   ${ratio}`)
+  console.log(`  ${label.padEnd(50)} app ${a.toFixed(digits).padStart(7)} ${unit}   bare ${b.toFixed(digits).padStart(7)} ${unit}   ${ratio}`)
 }
 
 async function main() {
@@ -212,12 +248,14 @@ async function main() {
   const bare = { paint: [], memRendered: [], memHandOver: [], mem60: [], cpuIdle: [], open: [] }
   try {
     for (let round = 0; round < starts; round++) {
-      await appSignInStart(display, app)
-      await bareStart(display, bare)
-      await appSignedIn(display, cloud, app, { broadcast: false })
-      await appSignedIn(display, cloud, app, { broadcast: true })
+      const of = `start ${round + 1}/${starts}`
+      await step(`${of}: the application to the sign-in view`, () => appSignInStart(display, app))
+      await step(`${of}: the bare window`, () => bareStart(display, bare))
+      await step(`${of}: the signed-in hall and its tool windows`, () => appSignedIn(display, cloud, app, { broadcast: false }))
+      await step(`${of}: a broadcast with the main window hidden`, () => appSignedIn(display, cloud, app, { broadcast: true }))
     }
   } finally {
+    for (const host of running) await host.stop().catch(() => undefined)
     await display.stop()
     await cloud.stop()
   }
@@ -232,8 +270,8 @@ async function main() {
   row('PSS at "main:rendered"', pss(app.memRendered), pss(bare.memRendered), 'MiB')
   row('RSS after the hand-over (bare: +1 s)', rss(app.memHandOver), rss(bare.memHandOver), 'MiB')
   row('PSS after the hand-over', pss(app.memHandOver), pss(bare.memHandOver), 'MiB')
-  row('RSS at 60 s', rss(app.mem60), rss(bare.mem60), 'MiB')
-  row('PSS at 60 s', pss(app.mem60), pss(bare.mem60), 'MiB')
+  row(`RSS at ${idleTo / 1000} s`, rss(app.mem60), rss(bare.mem60), 'MiB')
+  row(`PSS at ${idleTo / 1000} s`, pss(app.mem60), pss(bare.mem60), 'MiB')
   console.log(`CPU of the process tree, ${idleFrom / 1000} s to ${idleTo / 1000} s (% of one core; bare: its one window idle)`)
   row('sign-in view', app.cpuSignIn, bare.cpuIdle, '%', 1)
   row('signed-in hall', app.cpuHall, bare.cpuIdle, '%', 1)

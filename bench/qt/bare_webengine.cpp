@@ -1,8 +1,13 @@
 // The baseline for the shell's figures: a bare Qt WebEngine window started the same way as the host (same
 // engine switches), with one QWebChannel object whose echo method a page can time, and whose openWindow
-// method opens a second bare window (the baseline of a tool window's opening).
+// method opens a second bare window (the baseline of a tool window's opening), closed again by closeOpened
+// (DevTools cannot close a Qt WebEngine view: the engine only asks the application, which nobody answers);
+// its relay method hands a text straight back to the page with one runJavaScript (the baseline of an
+// event's delivery).
 #include <QApplication>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -15,6 +20,14 @@ public:
     Q_INVOKABLE QString echo(const QString& text) { return text; }
     // A new view of the same page, as a tool window opens: made, loaded and shown at once.
     Q_INVOKABLE void openWindow(const QString& title);
+    Q_INVOKABLE void closeOpened();
+    // The page's window.bareDeliver gets the JSON text as a script literal, as the shell delivers events.
+    Q_INVOKABLE void relay(const QString& json);
+
+    QWebEnginePage* page = nullptr;
+
+private:
+    QList<QPointer<QWebEngineView>> m_opened;
 };
 
 static const char* page_html = R"HTML(<!doctype html>
@@ -23,6 +36,7 @@ static const char* page_html = R"HTML(<!doctype html>
 window.bareReady = new Promise((resolve) => {
   new QWebChannel(qt.webChannelTransport, (channel) => resolve(channel.objects.bare))
 })
+window.bareDeliver = () => {}
 window.bareCall = (text) => window.bareReady.then((bare) => new Promise((resolve) => bare.echo(text, resolve)))
 </script></body></html>)HTML";
 
@@ -33,6 +47,17 @@ void Echo::openWindow(const QString& title) {
     view->resize(980, 650);
     view->setHtml(QString::fromUtf8(page_html), QUrl(QStringLiteral("qrc:///bare/") + title));
     view->show();
+    m_opened.append(view);
+}
+
+void Echo::closeOpened() {
+    for (const auto& view : m_opened)
+        if (view) view->close();
+    m_opened.clear();
+}
+
+void Echo::relay(const QString& json) {
+    if (page) page->runJavaScript(QStringLiteral("window.bareDeliver(%1)").arg(json));
 }
 
 int main() {
@@ -48,7 +73,9 @@ int main() {
 
     QWebEngineView view;
     auto* channel = new QWebChannel(view.page());
-    channel->registerObject(QStringLiteral("bare"), new Echo(channel));
+    auto* echo = new Echo(channel);
+    echo->page = view.page();
+    channel->registerObject(QStringLiteral("bare"), echo);
     view.page()->setWebChannel(channel);
     view.resize(980, 650);
     view.setHtml(QString::fromUtf8(page_html), QUrl(QStringLiteral("qrc:///bare/")));

@@ -126,6 +126,9 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
     if (name == "event.listen" || name == "event.unlisten") {
         auto event = event_of();
         if (!event) return event.failure();
+        // Page calls arrive on the UI thread, where deliveries read this too.
+        if (name == "event.listen")
+            if (WindowRecord* record = find(label)) record->events.listened(*event);
         return JsonValue(nullptr);
     }
     if (name == "event.emit") {

@@ -22,6 +22,7 @@
 #include "platform/app.h"
 #include "platform/asset_scope.h"
 #include "platform/http.h"
+#include "platform/page_events.h"
 #include "platform/shell.h"
 
 class QWebEngineProfile;
@@ -99,6 +100,7 @@ struct WindowRecord {
     bool fullscreen = false;  // asked for; applied when a parked window is shown
     bool maximized = false;
     bool resting = false;  // parked or minimised: its page pauses its decorative animations
+    PageEvents events;     // what the page asked for: only those events are run in it
     std::vector<std::function<void(WindowEventKind)>> handlers;
 };
 

@@ -98,11 +98,13 @@ void QtShell::deliver_to_pages(const std::optional<std::string>& label, const st
                          .arg(QString::fromStdString(dump_compact(JsonValue(event))),
                               QString::fromStdString(payload_json));
     run_on_ui(
-        [this, label, script] {
+        [this, label, event, script] {
             for (const auto& name : m_window_order) {
                 if (label && name != *label) continue;
                 WindowRecord* record = find(name);
                 if (!record || !record->application_page || !record->page) continue;
+                // A page with no handler for the event would parse the whole script only to drop it.
+                if (!record->events.wants(event)) continue;
                 // A page that navigated away from the application's origin gets no application events.
                 if (record->page->url().scheme() != QLatin1String(app_scheme)) continue;
                 record->page->runJavaScript(script, QWebEngineScript::MainWorld);

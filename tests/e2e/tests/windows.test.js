@@ -255,6 +255,35 @@ describe('tool windows', () => {
     assert.deepEqual(await recorded(tool, 'e2e-for-a'), [{ n: 1 }])
     assert.deepEqual(await recorded(main, 'e2e-for-a'), [])
   })
+
+  test('an event is run only in the pages that listen for it', async () => {
+    // What the host runs in a page shows in its engine as a parsed script of the event's size.
+    const session = await tool.target().createCDPSession()
+    const parsed = []
+    session.on('Debugger.scriptParsed', (script) => parsed.push(script.length))
+    await session.send('Debugger.enable')
+    parsed.length = 0  // enabling reports the scripts the page already has (its bundle among them)
+    const bulky = { text: 'x'.repeat(200_000) }
+    const bulkyParsed = () => parsed.filter((length) => length > 200_000 && length < 200_200).length
+    try {
+      await record(main, 'e2e-bulky')
+      await record(main, 'e2e-settle')
+      await record(tool, 'e2e-settle')
+      await main.evaluate((payload) => window.__velko.emit('e2e-bulky', payload), bulky)
+      // Deliveries to one page keep their order: once the next event is in, the bulky one was run or skipped.
+      await main.evaluate(() => window.__velko.emit('e2e-settle', 1))
+      await awaitRecorded(tool, 'e2e-settle', (n) => n === 1)
+      await awaitRecorded(main, 'e2e-bulky', () => true)
+      assert.equal(bulkyParsed(), 0)
+
+      await record(tool, 'e2e-bulky')
+      await main.evaluate((payload) => window.__velko.emit('e2e-bulky', payload), bulky)
+      await awaitRecorded(tool, 'e2e-bulky', (payload) => payload.text.length === 200_000)
+      assert.equal(bulkyParsed(), 1)
+    } finally {
+      await session.detach()
+    }
+  })
 })
 
 describe('the sign-in window', () => {
