@@ -107,6 +107,9 @@ export class DesignCanvas {
   private suppress = 0
   private hitTimer: ReturnType<typeof setTimeout> | null = null
   private previewNodes: IUIJSONData[] | null = null
+  // What was selected when the preview began: selected again when it ends, so that the state the next
+  // undo keeps (and its redo brings back) still has the user's selection.
+  private previewSelection: SelectionPath[] = []
   private drag: Drag | null = null
   private destroyed = false
 
@@ -225,6 +228,7 @@ export class DesignCanvas {
 
   private viewChanged(): void {
     this.store.zoomPercent = Math.round((this.app.tree.scaleX ?? 1) * 100)
+    this.warps.reachAll()
     this.refreshOverlays()
     this.updateScreenRect()
   }
@@ -771,6 +775,7 @@ export class DesignCanvas {
     const top = this.userChildren()
     if (!top.length) return false
     this.previewNodes = top.map((node) => node.toJSON() as IUIJSONData)
+    this.previewSelection = this.selected().map((node) => this.pathOf(node))
     this.editor.cancel()
     this.history.paused = true
     this.store.previewing = true
@@ -795,13 +800,16 @@ export class DesignCanvas {
     const nodes = this.previewNodes
     this.previewNodes = null
     this.history.applying = true
-    try {
-      this.replaceChildren(nodes)
-    } finally {
-      this.history.applying = false
-    }
     this.history.paused = false
     this.store.previewing = false
+    try {
+      this.replaceChildren(nodes)
+      const again = this.previewSelection.map((path) => this.nodeAt(path)).filter((node): node is IUI => !!node)
+      if (again.length) this.editor.select(again.length === 1 ? again[0] : again)
+    } finally {
+      this.history.applying = false
+      this.previewSelection = []
+    }
     this.changed()
   }
 
