@@ -250,10 +250,13 @@ describe('the material designer', () => {
     await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
   })
 
-  test('a warped rectangle is picked inside its quad, outside its old box', { skip: 'the pick outside the old box does not select yet: see the h25 note' }, async () => {
+  test('a warped rectangle is picked inside its quad, outside its old box', { skip: 'the corner drag passes; the pick past the old box does not select yet in the real host: see the h25 note' }, async () => {
     const page = await designerFor(host, port)
     await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
     await waitTitle(page, '矩形 属性')
+    // Near the frame's top-left, so the dragged corner stays on the canvas (the frame clips what lies past it).
+    await setNumber(page, 'X', 100)
+    await setNumber(page, 'Y', 100)
     await setNumber(page, '宽', 1000)
     await setNumber(page, '高', 500)
     await clickStill(page, await page.$('[data-designer="quad-editing"]'), 'the warp switch')

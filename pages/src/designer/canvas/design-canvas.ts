@@ -25,7 +25,7 @@ import '@leafer-in/view'
 import '@leafer-in/viewport'
 import '@leafer-in/export'
 import '@leafer-in/text-editor'
-import { EditorEvent, EditorMoveEvent, EditorRotateEvent, EditorScaleEvent, EditorSkewEvent } from '@leafer-in/editor'
+import { type Editor, EditorEvent, EditorMoveEvent, EditorRotateEvent, EditorScaleEvent, EditorSkewEvent } from '@leafer-in/editor'
 import { ZoomEvent, MoveEvent } from 'leafer-ui'
 import { canvas_to_doc, doc_to_canvas, normalize_doc, type MaterialDoc } from '@/material-doc'
 import { DesignHistory, type HistoryState, type SelectionPath, type Snapshot } from '../history'
@@ -54,6 +54,9 @@ import {
   type Point,
 } from '../warp'
 import { WarpRegistry, nodeQuad } from './warp-render'
+import { Rulers } from './rulers'
+import { SkewHandles } from './skew-handles'
+import { Snap } from 'leafer-x-easy-snap'
 
 export const SELECT_COLOUR = '#00cdcd'
 const EDIT_CONFIG = { editSize: 'size', lockRatio: 'corner' } as const
@@ -112,6 +115,8 @@ export class DesignCanvas {
   private previewSelection: SelectionPath[] = []
   private drag: Drag | null = null
   private destroyed = false
+  private rulers: Rulers | null = null
+  private snap: Snap | null = null
 
   constructor(
     private readonly view: HTMLElement,
@@ -135,6 +140,21 @@ export class DesignCanvas {
     } as ConstructorParameters<typeof App>[0])
     this.buildFrame([])
     this.listen()
+    this.rulers = new Rulers(view, this.app, () => this.selected())
+    if (this.editor) new SkewHandles(this.editor as unknown as Editor, SELECT_COLOUR)
+    // Moves snap to the edges and centre lines of the frame and of the other elements.
+    this.snap = new Snap(this.app as never, {
+      parentContainer: this.frame as never,
+      filter: (element: unknown) => !isInternal(element),
+      snapSize: 5,
+      lineColor: SELECT_COLOUR,
+      showLine: true,
+      showLinePoints: true,
+      showDistanceLabels: true,
+      showEqualSpacingBoxes: true,
+      distanceLabelStyle: { line: { dashPattern: [4, 2] } },
+    })
+    this.snap.enable(true)
   }
 
   // ---------------------------------------------------------------- tree helpers
@@ -262,6 +282,7 @@ export class DesignCanvas {
     this.app.tree.add(this.frame)
     for (const json of nodes) this.frame.add(UI.one(json) as IUI)
     this.prepareNodes(this.frame)
+    this.snap?.updateConfig({ parentContainer: this.frame as never })
   }
 
   /** Every group gets its hit rectangle, every element the edit settings and editability. */
@@ -1038,6 +1059,8 @@ export class DesignCanvas {
     this.destroyed = true
     if (this.hitTimer) clearTimeout(this.hitTimer)
     this.warps.destroy()
+    this.snap?.destroy()
+    this.rulers?.destroy()
     this.app.destroy()
   }
 }
