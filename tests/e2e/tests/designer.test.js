@@ -250,7 +250,7 @@ describe('the material designer', () => {
     await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
   })
 
-  test('a warped rectangle is picked inside its quad, outside its old box', { skip: 'the corner drag passes; the pick past the old box does not select yet in the real host: see the h25 note' }, async () => {
+  test('a warped rectangle is picked inside its quad, outside its old box', async () => {
     const page = await designerFor(host, port)
     await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
     await waitTitle(page, '矩形 属性')

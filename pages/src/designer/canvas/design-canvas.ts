@@ -277,7 +277,10 @@ export class DesignCanvas {
       fill: 'rgba(0,0,0,0)',
       editable: false,
       hittable: true,
-      hitSelf: false,
+      // A clipping box whose children reach past it (an element dragged partly off the canvas, or a
+      // warp's spread) is hit-tested itself before its children: without a hit of its own nothing in
+      // it could be picked then. It is not editable, so a click on its empty area still selects nothing.
+      hitSelf: true,
     })
     this.app.tree.add(this.frame)
     for (const json of nodes) this.frame.add(UI.one(json) as IUI)
