@@ -5,6 +5,7 @@ export default defineMessages(
   'designer',
   {
     title: '素材设计器',
+    untitled: '未命名素材',
     header: {
       category: '素材分类',
       categoryPlaceholder: '不分类',
@@ -166,6 +167,7 @@ export default defineMessages(
   },
   {
     title: 'Material designer',
+    untitled: 'Untitled material',
     header: {
       category: 'Category',
       categoryPlaceholder: 'Uncategorised',

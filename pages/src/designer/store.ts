@@ -2,6 +2,7 @@
 // The canvas itself lives in the canvas controller, which writes here after each change.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
+import { t } from '@/shell'
 import type { AnimationClip } from '@/material-doc'
 import type { Point } from './warp'
 import type { LocalMaterial } from './save-rules'
@@ -18,7 +19,8 @@ export interface RadiusOverlay {
 
 export const useDesignerStore = defineStore('material-designer', () => {
   const templateId = ref('')
-  const templateName = ref('未命名素材')
+  // The name before the window opens anything; opening clears it.
+  const templateName = ref(t('designer.untitled'))
   const templateType = ref('score_bar')
   const templateCategoryId = ref<unknown>(undefined)
   const templateSportType = ref('')

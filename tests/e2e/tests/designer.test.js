@@ -12,7 +12,8 @@ const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/
 const { startCloud } = require('../support/cloud')
 const { invoke, record, awaitRecorded, windowsTitled } = require('../support/pages')
 const session = require('../support/session')
-const { byText } = require('../support/clicks')
+const shared = require('../support/clicks')
+const { byText } = shared
 
 const smallPng = path.join(os.tmpdir(), `velko-e2e-designer-${process.pid}.png`)
 const noisePng = path.join(os.tmpdir(), `velko-e2e-designer-noise-${process.pid}.png`)
@@ -64,7 +65,8 @@ async function clickStill(page, handle, what = 'the element') {
   await page.mouse.click(x, y)
 }
 
-const clickText = async (page, selector, text) => clickStill(page, await byText(page, selector, text), `"${text}"`)
+// Popups and their options: the shared rule, which also waits for their entering animations to end.
+const clickText = shared.clickText
 
 const propsTitle = (page) => page.$eval('[data-designer-panel="properties"]', (el) => {
   const title = el.querySelector('[data-designer="props-title"]')
@@ -186,11 +188,11 @@ describe('the material designer', () => {
     await closeDesigner(host, display, page)
   })
 
-  test('a delete during the data preview never reaches the design or its history', { skip: 'not yet passing in the real host: see the h25 note' }, async () => {
+  test('a delete during the data preview never reaches the design or its history', async () => {
     const page = await designerFor(host, port)
     await clickStill(page, await page.$('[data-designer-add="Text"]'), 'the text button')
     await waitTitle(page, '文本 属性')
-    await clickStill(page, await page.$('[data-designer="binding"]'), 'the binding select')
+    await shared.clickStill(page, await page.$('[data-designer="binding"] input'), 'the binding select')
     await clickText(page, '.t-select-option', '主队队名')
     await waitTitle(page, '文本 属性（主队队名）')
     await clickText(page, 'button', '数据预览')
@@ -223,19 +225,22 @@ describe('the material designer', () => {
     await closeDesigner(host, display, page)
   })
 
-  test('a scene design goes back to the scene and the window closes; a reloaded page cannot read it again', { skip: 'not yet passing in the real host: see the h25 note' }, async () => {
+  test('a scene design goes back to the scene and the window closes; a reloaded page cannot read it again', async () => {
     await record(main, 'designer-material-saved')
     const doc = { name: '场景', mtrType: 'score_bar', x: 0, y: 0, width: 100, height: 40, elements: [{ type: 'rect', x: 0, y: 0, width: 100, height: 40 }], animationClips: [], groups: [] }
     let page = await designerFor(host, port, { load: '11', doc })
-    await waitFor('the scene layers', async () => (await layerKinds(page)).length === 1, 20000, 100)
+    // The document is one group (its own box) holding the rectangle.
+    await waitFor('the scene layers', async () => (await layerKinds(page)).join() === 'Group,Rect', 20000, 100)
     await page.reload()
-    await byText(page, '.t-dialog', '素材内容解析失败该素材内容无法解析，请检查素材数据是否完整。知道了').catch(async () => {
-      await byText(page, '.t-dialog__header', '素材内容解析失败')
-    })
+    await byText(page, '.t-dialog__header', '素材内容解析失败')
+    // The alert is modal: it is dismissed before the window can be closed.
+    await clickText(page, '.t-dialog button', '知道了')
+    await waitFor('the alert to go', () => page.$$eval('.t-dialog', (all) => all.every((el) => el.getClientRects().length === 0)), 20000, 50)
     await closeDesigner(host, display, page)
 
     page = await designerFor(host, port, { load: '11', doc })
-    await waitFor('the scene layers', async () => (await layerKinds(page)).length === 1, 20000, 100)
+    // The document is one group (its own box) holding the rectangle.
+    await waitFor('the scene layers', async () => (await layerKinds(page)).join() === 'Group,Rect', 20000, 100)
     await typeInto(page, '[data-designer="name"] input', '  场景改  ')
     await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
     const payload = await awaitRecorded(main, 'designer-material-saved', () => true)
@@ -245,10 +250,13 @@ describe('the material designer', () => {
     await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
   })
 
-  test('a warped rectangle is picked inside its quad, outside its old box', { skip: 'not yet passing in the real host: see the h25 note' }, async () => {
+  test('a warped rectangle is picked inside its quad, outside its old box', async () => {
     const page = await designerFor(host, port)
     await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
     await waitTitle(page, '矩形 属性')
+    // Near the frame's top-left, so the dragged corner stays on the canvas (the frame clips what lies past it).
+    await setNumber(page, 'X', 100)
+    await setNumber(page, 'Y', 100)
     await setNumber(page, '宽', 1000)
     await setNumber(page, '高', 500)
     await clickStill(page, await page.$('[data-designer="quad-editing"]'), 'the warp switch')
@@ -259,8 +267,9 @@ describe('the material designer', () => {
     await page.mouse.move(from.x + 60, from.y + 40, { steps: 5 })
     await page.mouse.move(from.x + 120, from.y + 80, { steps: 5 })
     await page.mouse.up()
+    // The handles are drawn again as the quad changes: the corner is looked up anew each time.
     await waitFor('the quad to follow', async () => {
-      const now = await corner.evaluate((el) => el.getBoundingClientRect())
+      const now = await page.$eval('[data-quad-corner="2"]', (el) => { const r = el.getBoundingClientRect(); return { left: r.left, width: r.width } })
       return Math.abs(now.left + now.width / 2 - (from.x + 120)) < 3
     }, 20000, 50)
     // Away from everything: the selection goes.

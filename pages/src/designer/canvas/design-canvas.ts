@@ -25,7 +25,7 @@ import '@leafer-in/view'
 import '@leafer-in/viewport'
 import '@leafer-in/export'
 import '@leafer-in/text-editor'
-import { EditorEvent, EditorMoveEvent, EditorRotateEvent, EditorScaleEvent, EditorSkewEvent } from '@leafer-in/editor'
+import { type Editor, EditorEvent, EditorMoveEvent, EditorRotateEvent, EditorScaleEvent, EditorSkewEvent } from '@leafer-in/editor'
 import { ZoomEvent, MoveEvent } from 'leafer-ui'
 import { canvas_to_doc, doc_to_canvas, normalize_doc, type MaterialDoc } from '@/material-doc'
 import { DesignHistory, type HistoryState, type SelectionPath, type Snapshot } from '../history'
@@ -54,6 +54,9 @@ import {
   type Point,
 } from '../warp'
 import { WarpRegistry, nodeQuad } from './warp-render'
+import { Rulers } from './rulers'
+import { SkewHandles } from './skew-handles'
+import { Snap } from 'leafer-x-easy-snap'
 
 export const SELECT_COLOUR = '#00cdcd'
 const EDIT_CONFIG = { editSize: 'size', lockRatio: 'corner' } as const
@@ -107,8 +110,13 @@ export class DesignCanvas {
   private suppress = 0
   private hitTimer: ReturnType<typeof setTimeout> | null = null
   private previewNodes: IUIJSONData[] | null = null
+  // What was selected when the preview began: selected again when it ends, so that the state the next
+  // undo keeps (and its redo brings back) still has the user's selection.
+  private previewSelection: SelectionPath[] = []
   private drag: Drag | null = null
   private destroyed = false
+  private rulers: Rulers | null = null
+  private snap: Snap | null = null
 
   constructor(
     private readonly view: HTMLElement,
@@ -132,6 +140,21 @@ export class DesignCanvas {
     } as ConstructorParameters<typeof App>[0])
     this.buildFrame([])
     this.listen()
+    this.rulers = new Rulers(view, this.app, () => this.selected())
+    if (this.editor) new SkewHandles(this.editor as unknown as Editor, SELECT_COLOUR)
+    // Moves snap to the edges and centre lines of the frame and of the other elements.
+    this.snap = new Snap(this.app as never, {
+      parentContainer: this.frame as never,
+      filter: (element: unknown) => !isInternal(element),
+      snapSize: 5,
+      lineColor: SELECT_COLOUR,
+      showLine: true,
+      showLinePoints: true,
+      showDistanceLabels: true,
+      showEqualSpacingBoxes: true,
+      distanceLabelStyle: { line: { dashPattern: [4, 2] } },
+    })
+    this.snap.enable(true)
   }
 
   // ---------------------------------------------------------------- tree helpers
@@ -225,6 +248,7 @@ export class DesignCanvas {
 
   private viewChanged(): void {
     this.store.zoomPercent = Math.round((this.app.tree.scaleX ?? 1) * 100)
+    this.warps.reachAll()
     this.refreshOverlays()
     this.updateScreenRect()
   }
@@ -253,11 +277,15 @@ export class DesignCanvas {
       fill: 'rgba(0,0,0,0)',
       editable: false,
       hittable: true,
-      hitSelf: false,
+      // A clipping box whose children reach past it (an element dragged partly off the canvas, or a
+      // warp's spread) is hit-tested itself before its children: without a hit of its own nothing in
+      // it could be picked then. It is not editable, so a click on its empty area still selects nothing.
+      hitSelf: true,
     })
     this.app.tree.add(this.frame)
     for (const json of nodes) this.frame.add(UI.one(json) as IUI)
     this.prepareNodes(this.frame)
+    this.snap?.updateConfig({ parentContainer: this.frame as never })
   }
 
   /** Every group gets its hit rectangle, every element the edit settings and editability. */
@@ -771,6 +799,7 @@ export class DesignCanvas {
     const top = this.userChildren()
     if (!top.length) return false
     this.previewNodes = top.map((node) => node.toJSON() as IUIJSONData)
+    this.previewSelection = this.selected().map((node) => this.pathOf(node))
     this.editor.cancel()
     this.history.paused = true
     this.store.previewing = true
@@ -795,13 +824,16 @@ export class DesignCanvas {
     const nodes = this.previewNodes
     this.previewNodes = null
     this.history.applying = true
-    try {
-      this.replaceChildren(nodes)
-    } finally {
-      this.history.applying = false
-    }
     this.history.paused = false
     this.store.previewing = false
+    try {
+      this.replaceChildren(nodes)
+      const again = this.previewSelection.map((path) => this.nodeAt(path)).filter((node): node is IUI => !!node)
+      if (again.length) this.editor.select(again.length === 1 ? again[0] : again)
+    } finally {
+      this.history.applying = false
+      this.previewSelection = []
+    }
     this.changed()
   }
 
@@ -1030,6 +1062,8 @@ export class DesignCanvas {
     this.destroyed = true
     if (this.hitTimer) clearTimeout(this.hitTimer)
     this.warps.destroy()
+    this.snap?.destroy()
+    this.rulers?.destroy()
     this.app.destroy()
   }
 }

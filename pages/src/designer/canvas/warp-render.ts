@@ -89,10 +89,34 @@ export class WarpRegistry {
   private track(node: IUI, quad: Quad): void {
     let entry = this.entries.get(node.innerId)
     if (!entry) entry = this.register(node)
+    this.reachHits(node, quad)
     const signature = quadSignature(node.width ?? 0, node.height ?? 0, quad)
     if (signature === entry.signature) return
     entry.signature = signature
     this.rerender(node, 3)
+  }
+
+  /** After a zoom: the hit reach is in screen pixels. */
+  reachAll(): void {
+    for (const entry of this.entries.values()) {
+      const quad = nodeQuad(entry.node)
+      if (quad && !entry.node.destroyed) this.reachHits(entry.node, quad)
+    }
+  }
+
+  /**
+   * The picker skips a node when the pointer is outside its box, before asking its hit routine: the
+   * node's hit radius (in screen pixels) is widened by how far the quad reaches past the box, and the
+   * quad's own test below decides.
+   */
+  private reachHits(node: IUI, quad: Quad): void {
+    const width = node.width ?? 0
+    const height = node.height ?? 0
+    const world = node.worldTransform
+    const scale = Math.max(Math.hypot(world.a, world.b), Math.hypot(world.c, world.d), 1e-6)
+    const reach = Math.ceil(quadOverflow(quadCorners(quad, width, height), width, height) * scale)
+    const radius = reach > 0 ? reach + 1 : undefined
+    if (node.hitRadius !== radius) node.hitRadius = radius
   }
 
   /** Marks the node for a new spread and render; retries while the spread has not caught up with the quad. */
@@ -141,7 +165,8 @@ export class WarpRegistry {
     self.__hitFill = ((point: { x: number; y: number; radiusX?: number; radiusY?: number }) => {
       const quad = nodeQuad(node)
       if (!quad) return (ordinary.__hitFill as (p: unknown) => boolean).call(node, point)
-      const radius = Math.max(point.radiusX ?? 0, point.radiusY ?? 0)
+      // The radius here is the widened hit radius set for the picker (reachHits): the quad is tested exactly.
+      const radius = node.hitRadius ? 0 : Math.max(point.radiusX ?? 0, point.radiusY ?? 0)
       return hitsQuad(quadCorners(quad, node.width ?? 0, node.height ?? 0), point, radius)
     }) as Routine
     return entry
@@ -151,6 +176,7 @@ export class WarpRegistry {
     const node = entry.node as unknown as Record<string, unknown>
     // The routines were set on the node itself; removing them uncovers its class's own again.
     for (const hook of HOOKS) delete node[hook]
+    if (!entry.node.destroyed && entry.node.hitRadius) entry.node.hitRadius = undefined
     entry.surface?.destroy()
     entry.surface = null
     this.entries.delete(entry.node.innerId)
