@@ -21,5 +21,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.spec.ts'],
+    // Checks about types alone live in *.test-d.ts: Vitest runs the type checker over them, so a green
+    // run means they held (at run time they would pass whatever the types say).
+    typecheck: { enabled: true, include: ['src/**/*.test-d.ts'], tsconfig: './tsconfig.json' },
   },
 })
