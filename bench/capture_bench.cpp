@@ -79,6 +79,7 @@ public:
     Result<void> window_focus(const std::string&) override { return no(); }
     Result<void> window_center(const std::string&) override { return no(); }
     Result<void> window_set_inner_size(const std::string&, double, double) override { return no(); }
+    Result<void> window_set_min_inner_size(const std::string&, double, double) override { return no(); }
     Result<platform::LogicalSize> window_inner_size(const std::string&) override { return fail("none"); }
     Result<bool> window_is_visible(const std::string&) override { return fail("none"); }
     Result<bool> window_is_fullscreen(const std::string&) override { return fail("none"); }

@@ -35,6 +35,10 @@ struct WindowOptions {
     double width = 980;
     double height = 650;
     bool resizable = true;
+    // A resizable window is never made smaller than this inner size, where its page's layout still holds;
+    // 0 leaves that side free. Never larger than the window's own size.
+    double min_width = 0;
+    double min_height = 0;
     bool maximizable = true;
     bool minimizable = true;
     bool fullscreen = false;  // borderless, on the window's monitor
@@ -95,6 +99,9 @@ public:
     virtual Result<void> window_focus(const std::string& label) = 0;
     virtual Result<void> window_center(const std::string& label) = 0;
     virtual Result<void> window_set_inner_size(const std::string& label, double width, double height) = 0;
+    // The smallest inner size a resizable window can be given (0 leaves that side free); ignored by a
+    // fixed-size window.
+    virtual Result<void> window_set_min_inner_size(const std::string& label, double width, double height) = 0;
     virtual Result<LogicalSize> window_inner_size(const std::string& label) = 0;
     virtual Result<bool> window_is_visible(const std::string& label) = 0;
     virtual Result<bool> window_is_fullscreen(const std::string& label) = 0;

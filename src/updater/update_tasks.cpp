@@ -28,6 +28,9 @@ void report_download_failure(const ShellHandle& shell, const std::string& text) 
 JsonValue update_window_request() {
     JsonValue request = JsonValue::object();
     request["height"] = 500.0;
+    // The release notes scroll; below this the version line and the buttons no longer fit side by side.
+    request["minHeight"] = 440.0;
+    request["minWidth"] = 400.0;
     request["name"] = "updater";
     request["resizable"] = true;
     request["route"] = "/updater";

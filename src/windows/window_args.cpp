@@ -12,10 +12,10 @@ namespace velko {
 namespace {
 
 // Only these keys may not be given twice; unknown keys are ignored however often they appear.
-constexpr std::array<std::string_view, 16> known_keys = {
-    "name",       "url",       "title",       "width",           "height", "resizable",        "maximizable",
-    "minimizable", "fullscreen", "transparent", "maximized",     "alwaysOnTop", "backgroundColor", "route",
-    "parentWindowName", "modal"};
+constexpr std::array<std::string_view, 18> known_keys = {
+    "name",       "url",       "title",       "width",           "height", "minWidth",  "minHeight", "resizable",
+    "maximizable", "minimizable", "fullscreen", "transparent", "maximized", "alwaysOnTop", "backgroundColor",
+    "route",       "parentWindowName", "modal"};
 
 bool is_known(const std::string& key) {
     return std::find(known_keys.begin(), known_keys.end(), key) != known_keys.end();
@@ -57,6 +57,8 @@ Result<WindowArgs> read_window_args(std::string_view payload) {
 
     for (auto failure : {read_optional(object, "url", args.url), read_optional(object, "title", args.title),
                          read_optional(object, "width", args.width), read_optional(object, "height", args.height),
+                         read_optional(object, "minWidth", args.min_width),
+                         read_optional(object, "minHeight", args.min_height),
                          read_optional(object, "resizable", args.resizable),
                          read_optional(object, "maximizable", args.maximizable),
                          read_optional(object, "minimizable", args.minimizable),

@@ -15,6 +15,8 @@ struct WindowArgs {
     std::optional<std::string> title;
     std::optional<double> width;
     std::optional<double> height;
+    std::optional<double> min_width;
+    std::optional<double> min_height;
     std::optional<bool> resizable;
     std::optional<bool> maximizable;
     std::optional<bool> minimizable;

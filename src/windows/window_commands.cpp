@@ -1,8 +1,12 @@
 // Page commands on windows. Window operations that fail are swallowed: a page learns only what the
 // command answers. show_main_window, close_launch_window and get_current_window_name live with setup.
+#include <algorithm>
 #include <array>
 
 #include "lib/command_lists.h"
+#include "lib/dispatcher.h"
+#include "lib/json.h"
+#include "lib/text.h"
 #include "windows/start_window_commands.h"
 
 namespace velko {
@@ -52,14 +56,34 @@ void switch_window_fullscreen(CommandCall& call) {
     on_labelled_window(call, *name, flip_fullscreen);
 }
 
+// An optional number: none (and the call failed) when it is given but is no number; 0 when absent.
+std::optional<double> optional_extent(CommandCall& call, const std::string& key) {
+    auto value = call.optional_json(key);
+    if (!value) return std::nullopt;
+    if (value->is_null()) return 0.0;
+    if (!value->is_number()) {
+        call.fail(format("invalid args `{}` for command `{}`: {}", key, call.name(), invalid_type_text(*value, "f64")));
+        return std::nullopt;
+    }
+    return value->get<double>();
+}
+
 void set_window_size(CommandCall& call) {
     auto width = call.number("width");
     if (!width) return;
     auto height = call.number("height");
     if (!height) return;
+    // The page that sizes its window also names the smallest size its layout holds at; without one the
+    // window may be made as small as the desktop allows (a minimum another page set does not linger).
+    auto min_width = optional_extent(call, "minWidth");
+    if (!min_width) return;
+    auto min_height = optional_extent(call, "minHeight");
+    if (!min_height) return;
     auto window = call.calling_window();
     if (!window) return;
-    // Passed on as asked; the platform layer keeps sizes within what it can show.
+    // Passed on as asked; the platform layer keeps sizes within what it can show. The minimum never
+    // exceeds the size asked for.
+    (void)call.shell()->window_set_min_inner_size(*window, std::min(*min_width, *width), std::min(*min_height, *height));
     (void)call.shell()->window_set_inner_size(*window, *width, *height);
     call.answer(nullptr);
 }

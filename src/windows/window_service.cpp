@@ -79,6 +79,8 @@ platform::WindowOptions window_options(const ShellHandle& shell, const WindowArg
     options.title = args.title.value_or(std::string(config::product_name));
     options.width = args.width.value_or(980);
     options.height = args.height.value_or(650);
+    options.min_width = args.min_width.value_or(0);
+    options.min_height = args.min_height.value_or(0);
     options.resizable = args.resizable.value_or(true);
     options.maximizable = args.maximizable.value_or(true);
     options.minimizable = args.minimizable.value_or(true);

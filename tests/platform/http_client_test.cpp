@@ -66,10 +66,10 @@ public:
         std::lock_guard lock(m_mutex);
         return m_seen;
     }
-    // Waits until `count` requests have arrived; false when they do not come.
-    bool wait_for_requests(std::size_t count) {
+    // Waits until `count` requests have arrived; false when they do not come within `limit`.
+    bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit = 10s) {
         std::unique_lock lock(m_mutex);
-        return m_arrived.wait_for(lock, 10s, [&] { return m_seen.size() >= count; });
+        return m_arrived.wait_for(lock, limit, [&] { return m_seen.size() >= count; });
     }
     std::size_t open_connections() {
         std::lock_guard lock(m_mutex);
@@ -462,7 +462,10 @@ TEST_F(HttpClientTest, RunsAtMostTheCapAtOnceAndStartsTheNextWhenOneEnds) {
     auto b = send("b", at("/slow"));
     auto c = send("c", at("/echo"));
     ASSERT_TRUE(server.wait_for_requests(2));
-    // The third waits for a free place while two hang.
+    // The third waits for a free place while two hang: with a cap one higher it would reach the server
+    // within moments on loopback, so give it that chance before counting what arrived.
+    EXPECT_FALSE(server.wait_for_requests(3, 500ms));
+    EXPECT_EQ(server.seen().size(), 2u);
     EXPECT_EQ(client->pending(), 3u);
     EXPECT_EQ(c.wait_for(0s), std::future_status::timeout);
     client->cancel("a");

@@ -94,6 +94,14 @@ Result<void> FakeShell::window_set_inner_size(const std::string& label, double w
     return ok();
 }
 
+Result<void> FakeShell::window_set_min_inner_size(const std::string& label, double width, double height) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("set_min_size", label); !r) return r;
+    find(label)->min_width = width;
+    find(label)->min_height = height;
+    return ok();
+}
+
 Result<platform::LogicalSize> FakeShell::window_inner_size(const std::string& label) {
     std::lock_guard lock(m_mutex);
     if (auto r = op("inner_size", label); !r) return r.failure();

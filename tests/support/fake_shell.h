@@ -24,6 +24,7 @@ struct FakeWindow {
     bool fullscreen = false;
     bool always_on_top = false;
     double width = 0, height = 0;
+    double min_width = 0, min_height = 0;
     std::vector<std::string> scripts;
     std::vector<std::function<void(platform::WindowEventKind)>> handlers;
 };
@@ -51,6 +52,7 @@ public:
     Result<void> window_focus(const std::string& label) override;
     Result<void> window_center(const std::string& label) override;
     Result<void> window_set_inner_size(const std::string& label, double width, double height) override;
+    Result<void> window_set_min_inner_size(const std::string& label, double width, double height) override;
     Result<platform::LogicalSize> window_inner_size(const std::string& label) override;
     Result<bool> window_is_visible(const std::string& label) override;
     Result<bool> window_is_fullscreen(const std::string& label) override;

@@ -21,7 +21,7 @@ using testing::ScriptedReply;
 
 constexpr const char* manifest_path = "/pcapp/releases/latest.json";
 constexpr const char* window_request =
-    R"({"height":500.0,"name":"updater","resizable":true,"route":"/updater","title":"发现新版本","width":440.0})";
+    R"({"height":500.0,"minHeight":440.0,"minWidth":400.0,"name":"updater","resizable":true,"route":"/updater","title":"发现新版本","width":440.0})";
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
     auto deadline = std::chrono::steady_clock::now() + limit;
@@ -146,7 +146,11 @@ TEST_F(UpdateFlow, ChecksThatFindNothingOrFailLeaveThePendingUpdateAlone) {
         EXPECT_EQ(events.back().name, "update-check-complete") << c.what;
         EXPECT_EQ(events.back().payload, c.outcome) << c.what;
         EXPECT_EQ(logs.out, c.out) << c.what;
-        EXPECT_TRUE(logs.err.starts_with(c.err_start)) << c.what << ": " << logs.err;
+        // A check that finds nothing writes nothing to the error log; a failed one starts with its text.
+        if (std::string_view(c.err_start).empty())
+            EXPECT_EQ(logs.err, "") << c.what;
+        else
+            EXPECT_TRUE(logs.err.starts_with(c.err_start)) << c.what << ": " << logs.err;
         std::lock_guard lock(pending->update_mutex);
         EXPECT_EQ(pending->update->version, "3.3.0") << c.what;
     }

@@ -24,6 +24,8 @@ TEST(WindowArgs, ReadingRulesTable) {
         {R"({"name":"a","Name":5,"foo":1,"foo":2})", nullptr},
         {R"({"name":"a","extra":{"k":1,"k":2}})", nullptr},
         {R"({"name":"a","width":"800"})", R"(invalid type: string "800", expected f64)"},
+        {R"({"name":"a","minHeight":"400"})", R"(invalid type: string "400", expected f64)"},
+        {R"({"name":"a","minWidth":1,"minWidth":2})", "duplicate field `minWidth`"},
         {R"({"name":"a","alwaysOnTop":1})", "invalid type: integer `1`, expected a boolean"},
         {R"({"name":"a","route":7})", "invalid type: integer `7`, expected a string"},
         {R"(["a"])", "invalid type: sequence, expected struct WindowArgs"},

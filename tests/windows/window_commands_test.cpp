@@ -118,6 +118,34 @@ TEST_F(WindowCommands, SetWindowSizePassesTheNumbersUnchanged) {
     EXPECT_EQ(shell->operations().back(), "center tool");
 }
 
+TEST_F(WindowCommands, SetWindowSizeGivesTheMinimumThePageNamesNeverAboveTheSize) {
+    struct Case {
+        const char* what;
+        const char* args;
+        double min_width, min_height;
+    } cases[] = {
+        {"a minimum below the size", R"({"width":980,"height":650,"minWidth":860,"minHeight":560})", 860, 560},
+        {"a minimum above the size is cut to it", R"({"width":360,"height":560,"minWidth":500,"minHeight":600})", 360, 560},
+        {"one side only", R"({"width":980,"height":650,"minWidth":700})", 700, 0},
+        // Another page's minimum does not linger: sizing without one frees the window.
+        {"no minimum", R"({"width":360,"height":560})", 0, 0},
+        {"null counts as absent", R"({"width":360,"height":560,"minWidth":null})", 0, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(shell->window_set_min_inner_size("main", 1, 1));
+        ASSERT_EQ(*call("set_window_size", c.args, "main"), nullptr) << c.what;
+        EXPECT_EQ(shell->window("main").min_width, c.min_width) << c.what;
+        EXPECT_EQ(shell->window("main").min_height, c.min_height) << c.what;
+    }
+    // The minimum is set before the size, so that a smaller size is not held up by the old minimum.
+    auto operations = shell->operations();
+    ASSERT_GE(operations.size(), 2u);
+    EXPECT_EQ(operations[operations.size() - 2], "set_min_size main");
+    EXPECT_EQ(operations.back(), "set_size main");
+    EXPECT_EQ(call("set_window_size", R"({"width":980,"height":650,"minWidth":"860"})", "main").error(),
+              "invalid args `minWidth` for command `set_window_size`: invalid type: string \"860\", expected f64");
+}
+
 TEST_F(WindowCommands, CallsFromOutsideAWindowFail) {
     for (const char* command : {"center_window", "get_current_window_is_fullscreen", "toggle_always_on_top"})
         EXPECT_EQ(call(command, "{}", "").error(), "the calling web view is not a window's web view") << command;

@@ -68,6 +68,8 @@ TEST_F(WindowService, NewApplicationWindowGetsTheDefaultsAndStaysHidden) {
     EXPECT_EQ(options.title, "Velko Sports");
     EXPECT_EQ(options.width, 980);
     EXPECT_EQ(options.height, 650);
+    EXPECT_EQ(options.min_width, 0);
+    EXPECT_EQ(options.min_height, 0);
     EXPECT_TRUE(options.resizable && options.maximizable && options.minimizable);
     EXPECT_FALSE(options.fullscreen || options.transparent || options.always_on_top || options.decorations);
     EXPECT_TRUE(options.centered);
@@ -80,13 +82,16 @@ TEST_F(WindowService, NewApplicationWindowGetsTheDefaultsAndStaysHidden) {
 
 TEST_F(WindowService, EverySettingIsPassedOn) {
     open_window(*shell, "main");
-    request(R"({"name":"tool","title":"工具","width":1280.5,"height":720,"resizable":false,"maximizable":false,)"
+    request(R"({"name":"tool","title":"工具","width":1280.5,"height":720,"minWidth":900,"minHeight":560.5,"resizable":false,)"
+            R"("maximizable":false,)"
             R"("minimizable":false,"fullscreen":true,"transparent":true,"alwaysOnTop":true,"maximized":true,)"
             R"("route":"/tools?x=1","parentWindowName":"main","backgroundColor":"#00000000","modal":true})");
     auto options = shell->window("tool").options;
     EXPECT_EQ(options.title, "工具");
     EXPECT_EQ(options.width, 1280.5);
     EXPECT_EQ(options.height, 720);
+    EXPECT_EQ(options.min_width, 900);
+    EXPECT_EQ(options.min_height, 560.5);
     EXPECT_FALSE(options.resizable || options.maximizable || options.minimizable);
     EXPECT_TRUE(options.fullscreen && options.transparent && options.always_on_top);
     EXPECT_EQ(options.route, "/tools?x=1");

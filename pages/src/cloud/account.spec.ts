@@ -23,7 +23,7 @@ describe('which copy of the account wins', () => {
     expect(shouldAdopt(mine, other)).toBe(adopted)
   })
 
-  it('adopts any signed-in copy when ours was never stamped', () => {
+  it('with ours never stamped, takes a stamped signed-in copy and refuses an unstamped one', () => {
     expect(shouldAdopt(freshEmptyAccount(), { token: 'x' })).toBe(false)
     expect(shouldAdopt(freshEmptyAccount(), { token: 'x', version: 1 })).toBe(true)
   })

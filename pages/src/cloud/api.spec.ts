@@ -274,7 +274,7 @@ describe('token refresh', () => {
     const failures = await Promise.all([1, 2, 3].map(() => api.get('/user/a', { showErrorMessage: false }).catch((e) => e)))
     for (const failure of failures) expect((failure as Error).message).toBe('登录过期，请重新登录')
     await Promise.resolve()
-    expect(account.state.logouts).toBeGreaterThanOrEqual(1)
+    expect(account.state.logouts).toBe(1)
     expect(toasts).toEqual(['登录过期，请重新登录'])
   })
 

@@ -85,7 +85,7 @@ export default defineMessages(
       header: 'Security check',
       textBefore: 'Your sign-in environment changed. Enter the SMS code sent to ',
       textAfter: '',
-      placeholder: 'Enter the 6-digit SMS code',
+      placeholder: '6-digit SMS code',
       confirm: 'Confirm',
       countdown: '{seconds}s',
     },

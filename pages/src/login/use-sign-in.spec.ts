@@ -33,7 +33,8 @@ vi.mock('@/shell/toast', () => ({
 }))
 vi.mock('@/shell/window-client', () => ({
   getCurrentWindowName: async () => windowLabel,
-  setWindowSize: async (width: number, height: number) => void windowCalls.push(`size ${width}x${height}`),
+  setWindowSize: async (width: number, height: number, minimum?: { width: number; height: number }) =>
+    void windowCalls.push(`size ${width}x${height}` + (minimum ? ` min ${minimum.width}x${minimum.height}` : '')),
   centerWindow: async () => void windowCalls.push('center'),
 }))
 vi.mock('./links', () => ({ webOrigin: () => 'http://scan.test' }))
@@ -112,7 +113,7 @@ describe('the sign-in forms', () => {
     expect(account.setAccountInfo).toHaveBeenCalledWith(expect.objectContaining({ token: 't1', anchor: null }))
     expect(localStorage.getItem(rememberedPhoneKey)).toBe('13800138000')
     expect(shown).toContain('success login.success')
-    expect(windowCalls).toEqual(['size 980x650', 'center'])
+    expect(windowCalls).toEqual(['size 980x650 min 860x560', 'center'])
     expect(replace).toHaveBeenCalledWith('/')
   })
 
@@ -236,9 +237,9 @@ describe('the SMS code button', () => {
 
 describe('leaving the sign-in page', () => {
   it.each([
-    ['main', '/', 'size 980x650'],
-    ['games', '/plugin/games', 'size 980x700'],
-    ['user-center', '/plugin/user-center', 'size 560x720'],
+    ['main', '/', 'size 980x650 min 860x560'],
+    ['games', '/plugin/games', 'size 980x700 min 860x560'],
+    ['user-center', '/plugin/user-center', 'size 560x720 min 480x560'],
   ])('window %s adopting a signed-in copy goes to %s', async (label, route, size) => {
     windowLabel = label
     const { signIn } = mountSignIn()
@@ -247,6 +248,8 @@ describe('leaving the sign-in page', () => {
     account.isLogin = true
     await flush()
     expect(replace).toHaveBeenCalledWith(route)
+    // The sign-in page's own size comes first, with its size as its minimum.
+    expect(windowCalls[0]).toBe('size 360x560 min 360x560')
     expect(windowCalls).toContain(size)
     expect(shown).toEqual([])
   })

@@ -246,7 +246,7 @@ export function useSignIn() {
       if (!target || left) return
       left = true
       stopAll()
-      await setWindowSize(target.width, target.height).catch(() => undefined)
+      await setWindowSize(target.width, target.height, target.minimum).catch(() => undefined)
       await centerWindow().catch(() => undefined)
       await router.replace(target.route)
     })()
@@ -285,7 +285,7 @@ export function useSignIn() {
       form.mobile = stored
       remember.value = true
     }
-    void setWindowSize(loginWindowSize.width, loginWindowSize.height)
+    void setWindowSize(loginWindowSize.width, loginWindowSize.height, loginWindowSize)
       .catch(() => undefined)
       .then(() => centerWindow())
       .catch(() => undefined)

@@ -19,7 +19,12 @@ const host = vi.hoisted(() => {
     },
   }
 })
-vi.mock('@/bridge', () => ({ invoke: host.invoke, listen: host.listen }))
+// Calls go through `host` at call time, so a test can replace `host.invoke` with a spy that the module
+// under test really reaches.
+vi.mock('@/bridge', () => ({
+  invoke: (...args: Parameters<typeof host.invoke>) => host.invoke(...args),
+  listen: (...args: Parameters<typeof host.listen>) => host.listen(...args),
+}))
 
 import {
   announceCurrentMatch,
@@ -91,6 +96,9 @@ describe('relayed events', () => {
   it('a failed relay is ignored', async () => {
     const spy = vi.spyOn(host, 'invoke').mockRejectedValueOnce(new Error('gone'))
     await expect(announceCurrentMatch(3)).resolves.toBeUndefined()
+    expect(spy).toHaveBeenCalledTimes(1)
+    expect(spy).toHaveBeenCalledWith('emit_to_all_renderer', { channel: 'match:current-changed', data: { matchId: 3 } })
+    expect(host.relayed).toEqual([])
     spy.mockRestore()
   })
 })

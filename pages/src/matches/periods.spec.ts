@@ -1,9 +1,38 @@
 import { describe, expect, it } from 'vitest'
-import { periodLabel, PERIOD_LABELS } from './periods'
+import { periodLabel, PERIOD_CODES, PERIOD_LABELS } from './periods'
+
+// Written out, not read from the table: a wrong entry in the table must fail here.
+const EXPECTED_LABELS: [string, string][] = [
+  ['R-0', '热身中'],
+  ['Q-1', '第一节'],
+  ['Q-2', '第二节'],
+  ['Q-3', '第三节'],
+  ['Q-4', '第四节'],
+  ['OT-1', '加时赛'],
+  ['OT-2', '双加时'],
+  ['OT-3', '三加时'],
+  ['OT-4', '四加时'],
+  ['OT-5', '五加时'],
+  ['OT-6', '六加时'],
+  ['OT-7', '七加时'],
+  ['OT-8', '八加时'],
+  ['OT-9', '九加时'],
+  ['OT-10', '十加时'],
+]
+
+describe('period table', () => {
+  it.each(EXPECTED_LABELS)('%s reads %s', (code, label) => {
+    expect(PERIOD_LABELS[code]).toBe(label)
+    expect(periodLabel(code)).toBe(label)
+  })
+
+  it('holds exactly these codes, in this order', () => {
+    expect(PERIOD_CODES).toEqual(EXPECTED_LABELS.map(([code]) => code))
+  })
+})
 
 describe('periodLabel', () => {
   it.each([
-    ['every table code', null, null],
     ['R-0', 'R-0', '热身中'],
     ['warm-up spellings', 'r0', '热身中'],
     ['热身', '热身', '热身中'],
@@ -31,10 +60,6 @@ describe('periodLabel', () => {
     ['null', null, ''],
     ['a number', 2, '第二节'],
   ])('%s', (_name, code, expected) => {
-    if (expected === null) {
-      for (const [tableCode, label] of Object.entries(PERIOD_LABELS)) expect(periodLabel(tableCode)).toBe(label)
-      return
-    }
     expect(periodLabel(code)).toBe(expected)
   })
 })

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { eventBody, linkTeams, matchBarStart, matchBody, toEventView, toMatchRow, type EventForm } from './rows'
+import { eventBody, eventDatesInOrder, linkTeams, matchBarStart, matchBody, toEventView, toMatchRow, type EventForm } from './rows'
 import type { CloudMatch } from './types'
 
 // Run with TZ=Asia/Shanghai: local-time mistakes show there and hide in UTC.
@@ -110,5 +110,21 @@ describe('request bodies', () => {
   it('event view takes the first ten characters of guarded dates', () => {
     const view = toEventView({ id: 3, name: '联赛', startTime: '2025-06-01 00:00:00', endTime: null, organizerName: '甲' })
     expect(view).toMatchObject({ id: 3, name: '联赛', short_name: '联赛', start_date: '2025-06-01', over_date: '', organizers: '甲', organizer: '甲', sport_id: 0, teams: [], matchs: [] })
+  })
+})
+
+describe('event date order', () => {
+  it.each([
+    ['start before end', '2025-06-01', '2025-06-30', true],
+    ['the same day', '2025-06-01', '2025-06-01', true],
+    ['start after end', '2025-07-01', '2025-06-30', false],
+    ['a later clock time on the same day still counts as that day', '2025-06-01 20:00:00', '2025-06-01', true],
+    ['across a year', '2024-12-31', '2025-01-01', true],
+    ['across a year the wrong way', '2025-01-01', '2024-12-31', false],
+    ['no start yet', '', '2025-06-30', true],
+    ['no end yet', '2025-06-01', '', true],
+    ['neither', '', '', true],
+  ])('%s', (_name, start, over, inOrder) => {
+    expect(eventDatesInOrder(start, over)).toBe(inOrder)
   })
 })

@@ -8,6 +8,14 @@ export function datePart(value: unknown): string {
   return typeof value === 'string' ? value.slice(0, 10) : ''
 }
 
+/**
+ * Whether an event's start and end dates are in order: either may be empty (the other is then not
+ * checked), only the date part counts, and both on the same day is in order.
+ */
+export function eventDatesInOrder(start: string, over: string): boolean {
+  return !start || !over || start.slice(0, 10) <= over.slice(0, 10)
+}
+
 export function toEventView(event: CloudEvent): EventView {
   return {
     id: numberOr(event.id, 0),

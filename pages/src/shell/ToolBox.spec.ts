@@ -4,6 +4,8 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from '@/bridge/fake'
 import { currentLocale, i18n, setLocale } from './catalogue'
 import ToolBox from './ToolBox.vue'
+import { toast } from './toast'
+import { updateToastDelayMs } from './update-check'
 
 // The kit's message service draws toasts the menu has nothing to do with.
 vi.mock('./toast', () => ({ toast: { error: vi.fn(), info: vi.fn(), success: vi.fn(), warning: vi.fn() } }))
@@ -66,6 +68,55 @@ describe('the title bar\'s settings menu', () => {
     await flushPromises()
     didIt()
     expect(menuShown()).toBe(false)
+  })
+
+  describe('the update check', () => {
+    const checks = () => host.calls.filter((call) => call.command === 'check_for_update').length
+    async function chooseCheck() {
+      await openMenu()
+      menuItem('check-update')!.click()
+      await flushPromises()
+    }
+    afterEach(() => {
+      vi.useRealTimers()
+      vi.mocked(toast.error).mockClear()
+      vi.mocked(toast.info).mockClear()
+    })
+
+    it('asks the host once while a check runs, and again once it completed', async () => {
+      vi.useFakeTimers()
+      await chooseCheck()
+      await chooseCheck()
+      expect(checks()).toBe(1)
+      // The spinner tells the user the first check still runs.
+      await openMenu()
+      expect(menuItem('check-update')!.querySelector('.toolbox-menu__spinner')).not.toBeNull()
+      host.deliver('update-check-complete', 'update-not-available')
+      await vi.advanceTimersByTimeAsync(updateToastDelayMs)
+      expect(toast.info).toHaveBeenCalledWith('当前已是最新版本')
+      await bar.get('[data-toolbox="setting"]').trigger('click')
+      await chooseCheck()
+      expect(checks()).toBe(2)
+    })
+
+    it.each([
+      ['the host reports a failed check', 'complete'],
+      ['the host refuses the command', 'refused'],
+    ])('%s: the failure toast, and the next choice checks again', async (_name, how) => {
+      vi.useFakeTimers()
+      if (how === 'refused') host.answers.set('check_for_update', new Error('no updater'))
+      await chooseCheck()
+      if (how === 'complete') {
+        host.deliver('update-check-complete', 'error')
+        expect(toast.error).not.toHaveBeenCalled()
+        await vi.advanceTimersByTimeAsync(updateToastDelayMs)
+      }
+      expect(toast.error).toHaveBeenCalledTimes(1)
+      expect(toast.error).toHaveBeenCalledWith('检查更新失败')
+      host.answers.set('check_for_update', null)
+      await chooseCheck()
+      expect(checks()).toBe(2)
+    })
   })
 
   it('shows the version in its footer and opens again after an item closed it', async () => {

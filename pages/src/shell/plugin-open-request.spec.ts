@@ -89,6 +89,8 @@ describe('plugin:open-request', () => {
       route: '/plugin/games',
       width: 980,
       height: 700,
+      minWidth: 860,
+      minHeight: 560,
       resizable: true,
       minimizable: true,
       maximizable: true,

@@ -1,11 +1,12 @@
-// Short messages at the top of the window, in the component kit's style.
+// Short messages in the component kit's style, placed by the window's width.
 import { MessagePlugin } from 'tdesign-vue-next/es/message/plugin'
+import { toastOptions } from './toast-placement'
 
-const shownForMs = 3000
+const options = (text: string) => toastOptions(text, window.innerWidth)
 
 export const toast = {
-  success: (text: string) => void MessagePlugin.success(text, shownForMs),
-  info: (text: string) => void MessagePlugin.info(text, shownForMs),
-  warning: (text: string) => void MessagePlugin.warning(text, shownForMs),
-  error: (text: string) => void MessagePlugin.error(text, shownForMs),
+  success: (text: string) => void MessagePlugin.success(options(text)),
+  info: (text: string) => void MessagePlugin.info(options(text)),
+  warning: (text: string) => void MessagePlugin.warning(options(text)),
+  error: (text: string) => void MessagePlugin.error(options(text)),
 }

@@ -4,6 +4,9 @@
 export interface ToolWindowShape {
   width: number
   height: number
+  // The smallest size the page's layout still holds at.
+  minWidth: number
+  minHeight: number
   resizable: boolean
   maximizable: boolean
   minimizable: boolean
@@ -24,9 +27,16 @@ const entry = (id: string, name: string, route: string, window: ToolWindowShape)
   window,
 })
 
-const shape = (width: number, height: number, maximizable: boolean, alwaysOnTop?: boolean): ToolWindowShape => ({
+const shape = (
+  [width, height]: [number, number],
+  [minWidth, minHeight]: [number, number],
+  maximizable: boolean,
+  alwaysOnTop?: boolean,
+): ToolWindowShape => ({
   width,
   height,
+  minWidth,
+  minHeight,
   resizable: true,
   maximizable,
   minimizable: true,
@@ -34,19 +44,19 @@ const shape = (width: number, height: number, maximizable: boolean, alwaysOnTop?
 })
 
 export const toolWindows: Readonly<Record<string, ToolWindowEntry>> = Object.freeze({
-  scorekeeper: entry('scorekeeper', '技术统计', '/plugin/technical-statistics', shape(430, 450, false, true)),
-  assistant: entry('assistant', '我的助理', '/plugin/assistant', shape(550, 500, false)),
-  games: entry('games', '赛事管理', '/plugin/games', shape(980, 700, true)),
-  'camera-position': entry('camera-position', '机位管理', '/plugin/camera-position', shape(480, 550, false)),
-  uploader: entry('uploader', '上传管理', '/plugin/uploader', shape(400, 500, false)),
-  'material-designer': entry('material-designer', '素材设计器', '/plugin/material-designer', shape(1280, 800, true)),
-  'material-manager': entry('material-manager', '素材管理', '/plugin/material-manager', shape(1280, 800, true)),
-  'user-center': entry('user-center', '用户中心', '/plugin/user-center', shape(560, 720, false)),
+  scorekeeper: entry('scorekeeper', '技术统计', '/plugin/technical-statistics', shape([430, 450], [400, 420], false, true)),
+  assistant: entry('assistant', '我的助理', '/plugin/assistant', shape([550, 500], [480, 420], false)),
+  games: entry('games', '赛事管理', '/plugin/games', shape([980, 700], [860, 560], true)),
+  'camera-position': entry('camera-position', '机位管理', '/plugin/camera-position', shape([480, 550], [420, 460], false)),
+  uploader: entry('uploader', '上传管理', '/plugin/uploader', shape([400, 500], [360, 420], false)),
+  'material-designer': entry('material-designer', '素材设计器', '/plugin/material-designer', shape([1280, 800], [1024, 640], true)),
+  'material-manager': entry('material-manager', '素材管理', '/plugin/material-manager', shape([1280, 800], [960, 600], true)),
+  'user-center': entry('user-center', '用户中心', '/plugin/user-center', shape([560, 720], [480, 560], false)),
   'certification-center': entry(
     'certification-center',
     '认证中心',
     '/plugin/certification-center',
-    shape(573, 480, true),
+    shape([573, 480], [520, 440], true),
   ),
 })
 
@@ -75,6 +85,8 @@ export function toolWindowArgs(entry: ToolWindowEntry, route = entry.route) {
     route,
     width: entry.window.width,
     height: entry.window.height,
+    minWidth: entry.window.minWidth,
+    minHeight: entry.window.minHeight,
     resizable: entry.window.resizable,
     minimizable: entry.window.minimizable,
     maximizable: entry.window.maximizable,

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createWindow, closeWindow, emitToAll, openPlugin, toggleAlwaysOnTop } from './window-client'
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from '@/bridge/fake'
+import { toolWindows } from './tool-windows'
 
 const flush = async () => {
   for (let i = 0; i < 20; i++) await Promise.resolve()
@@ -89,6 +90,8 @@ describe('createWindow', () => {
       route: '/plugin/technical-statistics',
       width: 430,
       height: 450,
+      minWidth: 400,
+      minHeight: 420,
       resizable: true,
       minimizable: true,
       maximizable: false,
@@ -96,7 +99,18 @@ describe('createWindow', () => {
     })
     void openPlugin('games')
     await flush()
-    expect(bridge.emitted[1].payload).toMatchObject({ name: 'games', width: 980, height: 700, alwaysOnTop: false })
+    expect(bridge.emitted[1].payload).toMatchObject({ name: 'games', width: 980, height: 700, minWidth: 860, minHeight: 560, alwaysOnTop: false })
+  })
+})
+
+describe('the tool window registry', () => {
+  it('gives every window a minimum within its own size', () => {
+    for (const entry of Object.values(toolWindows)) {
+      const { width, height, minWidth, minHeight } = entry.window
+      expect(minWidth, entry.id).toBeGreaterThan(0)
+      expect(minHeight, entry.id).toBeGreaterThan(0)
+      expect(minWidth <= width && minHeight <= height, entry.id).toBe(true)
+    }
   })
 })
 

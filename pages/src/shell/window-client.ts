@@ -13,6 +13,9 @@ export interface WindowArgs {
   route?: string
   width?: number
   height?: number
+  // The smallest size the page's layout holds at; the user cannot make a resizable window smaller.
+  minWidth?: number
+  minHeight?: number
   resizable?: boolean
   minimizable?: boolean
   maximizable?: boolean
@@ -85,7 +88,12 @@ export const switchWindowFullscreen = (name: string) => invoke<void>('switch_win
 export const showMainWindow = () => invoke<void>('show_main_window')
 export const hideMainWindow = () => invoke<void>('hide_main_window')
 export const closeLaunchWindow = () => invoke<void>('close_launch_window')
-export const setWindowSize = (width: number, height: number) => invoke<void>('set_window_size', { width, height })
+// Sizes the calling window; `minimum` is the smallest size its page's layout holds at (none: any size).
+export const setWindowSize = (width: number, height: number, minimum?: { width: number; height: number }) =>
+  invoke<void>(
+    'set_window_size',
+    minimum ? { width, height, minWidth: minimum.width, minHeight: minimum.height } : { width, height },
+  )
 export const centerWindow = () => invoke<void>('center_window')
 export const getCurrentWindowName = () => invoke<string>('get_current_window_name')
 export const getCurrentWindowIsAlwaysOnTop = () => invoke<boolean>('get_current_window_is_always_on_top')

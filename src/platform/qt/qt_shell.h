@@ -122,6 +122,7 @@ public:
     Result<void> window_focus(const std::string& label) override;
     Result<void> window_center(const std::string& label) override;
     Result<void> window_set_inner_size(const std::string& label, double width, double height) override;
+    Result<void> window_set_min_inner_size(const std::string& label, double width, double height) override;
     Result<LogicalSize> window_inner_size(const std::string& label) override;
     Result<bool> window_is_visible(const std::string& label) override;
     Result<bool> window_is_fullscreen(const std::string& label) override;

@@ -25,6 +25,18 @@ int window_extent(double value) {
     return static_cast<int>(std::lround(value));
 }
 
+// A minimum side: 0 (or anything below 1) leaves it free.
+int minimum_extent(double value) {
+    if (std::isnan(value) || value < 1) return 0;
+    return window_extent(value);
+}
+
+// The minimum a resizable window gets: what was asked, never above the size the window is given, so that
+// a page that asks for a size always gets it.
+QSize minimum_within(double width, double height, QSize size) {
+    return QSize(minimum_extent(width), minimum_extent(height)).boundedTo(size);
+}
+
 // Far outside every screen: a parked window stays mapped there so that its page keeps painting.
 constexpr int parked_x = -30000;
 constexpr int parked_y = -30000;
@@ -157,6 +169,7 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
 
             QSize size(window_extent(options.width), window_extent(options.height));
             if (!options.resizable) view->setFixedSize(size);
+            else view->setMinimumSize(minimum_within(options.min_width, options.min_height, size));
             QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
             QRect geometry = options.centered ? centred(size, screen) : QRect(QPoint(0, 0), size);
             if (!options.centered && screen) geometry.moveTopLeft(screen->availableGeometry().topLeft());
@@ -321,8 +334,16 @@ Result<void> QtShell::window_set_inner_size(const std::string& label, double wid
     return on_window<void>(label, [width, height](WindowRecord& record) -> Result<void> {
         QSize size(window_extent(width), window_extent(height));
         if (!record.options.resizable) record.view->setFixedSize(size);
-        else record.view->resize(size);
-        record.placed.setSize(size);
+        else record.view->resize(size.expandedTo(record.view->minimumSize()));
+        record.placed.setSize(size.expandedTo(record.view->minimumSize()));
+        return ok();
+    });
+}
+
+Result<void> QtShell::window_set_min_inner_size(const std::string& label, double width, double height) {
+    return on_window<void>(label, [width, height](WindowRecord& record) -> Result<void> {
+        if (!record.options.resizable) return ok();
+        record.view->setMinimumSize(QSize(minimum_extent(width), minimum_extent(height)));
         return ok();
     });
 }

@@ -2,7 +2,8 @@
 // moved on the title bar moves the window by the pointer's offset and leaves it there; a quick click leaves
 // it where it is and no later pointer move drags it; a title-bar button (marked no-drag inside the bar's
 // drag region) clicks without moving the window; the frameless window's edges show the desktop's resize
-// pointers, and a press held and moved on a corner resizes it from that corner. The window is the signed-out
+// pointers, and a press held and moved on a corner resizes it from that corner, never below the page's
+// minimum. The window is the signed-out
 // main window, which shows the sign-in page with its title bar.
 //
 // Helpers live here, not in support/: pointer and page probes for dragging only.
@@ -204,5 +205,24 @@ describe('the drag region of the sign-in window', () => {
     // Back inside the page the pointer is the page's own again.
     await pageFollowsPointer(main, display, id, x - 100, y - 100)
     assert.equal((await pointerShape()).edge, null)
+  })
+
+  test('the window cannot be made smaller than the size its page holds at', async () => {
+    const grown = await settledRect(display, id)
+    const inner = await main.evaluate(() => [window.innerWidth, window.innerHeight])
+    const border = [grown.width - inner[0], grown.height - inner[1]]
+    const x = grown.left + grown.width - border[0] / 2 - 2
+    const y = grown.top + grown.height - border[1] / 2 - 2
+    await pageFollowsPointer(main, display, id, x, y)
+    // Far past the sign-in page's own size (360 x 560, its minimum): the window stops there.
+    await press(main, display, x, y)
+    moveHeld(display, x, y, -400, -400)
+    await waitFor('the page to stop at its minimum', async () => {
+      const size = await main.evaluate(() => [window.innerWidth, window.innerHeight])
+      return size[0] === 360 && size[1] === 560
+    }, 10000)
+    display.run('xdotool', ['mouseup', '1'])
+    await settledRect(display, id)
+    assert.deepEqual(await main.evaluate(() => [window.innerWidth, window.innerHeight]), [360, 560])
   })
 })

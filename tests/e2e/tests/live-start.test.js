@@ -104,8 +104,12 @@ describe('a live start from the hall', () => {
       data: { scene_id: '203', kind: 'text', name: '采访嘉宾', element: { type: 'text', x: 100, y: 100, w: 400, h: 80, text: '嘉宾：张三' } },
     })
     await waitFor('the material in the cloud', () => cloud.state.live.scenes.find((s) => s.id === 203).materials.some((m) => m.name === '采访嘉宾'), 20000)
-    await control.request({ op: 'wait', cmd: 'scene_sync', count: before + 1, timeout_ms: 20000 })
+    assert.deepEqual(await control.request({ op: 'wait', cmd: 'scene_sync', count: before + 1, timeout_ms: 20000 }), { ok: true, count: before + 1 })
+    // A second sync for the same addition must not follow: ask for one and expect the wait to run out.
+    const extra = await control.request({ op: 'wait', cmd: 'scene_sync', count: before + 2, timeout_ms: 1500 })
+    assert.equal(extra.ok, false)
     const { state } = await control.request({ op: 'state' })
+    assert.equal(syncedScenes(state), before + 1)
     assert.equal(state.scenes.find((s) => s.id === '203').materials.length, 1)
   })
 

@@ -1,10 +1,12 @@
 // Sign-in in the real host against the stand-in cloud: SMS, password with the security check and QR;
 // a second window on the sign-in page follows the first; signing out reaches every window; the offline
-// placeholder; the SMS cooldown across a reload.
+// placeholder; the SMS cooldown across a reload; a sign-in that survives a requested exit and a new start.
 'use strict'
 
 const { test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
+const fs = require('node:fs')
+const os = require('node:os')
 const path = require('node:path')
 const { startDisplay, startHost, pageFor, waitFor } = require('../support/host')
 const { startCloud } = require('../support/cloud')
@@ -176,6 +178,14 @@ test('a password sign-in that asks for the security check sends a code and signs
     await waitFor('the code sent at once', async () => requestsTo('POST', '/user/auth/sendCode').length === codes + 1)
     await shot(main, 'login-verify.png')
     await fill(main, 'verify-code', '24681')
+    // With a code typed the input shows its clear icon: the countdown button still fits in the dialog, which
+    // scrolls neither way.
+    const fit = await main.$eval('[data-test="verify-code"]', (input) => {
+      const body = input.closest('.t-dialog__body')
+      const resend = document.querySelector('[data-test="verify-resend"]').getBoundingClientRect()
+      return { overflow: body.scrollWidth - body.clientWidth, past: Math.round(resend.right - body.getBoundingClientRect().right) }
+    })
+    assert.ok(fit.overflow <= 0 && fit.past <= 0, `the typed dialog overflows: ${JSON.stringify(fit)}`)
     await press(main, '[data-test="verify-confirm"]')
     await waitForText(main, '请输入6位数字验证码')
     const logins = requestsTo('POST', '/user/auth/login')
@@ -203,4 +213,47 @@ test('a scanned and confirmed QR code signs the main window in', async () => {
   await waitForRoute(main, '/')
   assert.ok((await hostAccount(main)).token)
   await signOutEverywhere()
+})
+
+test('an account signed in through the form survives a requested exit: the next start opens the hall', async () => {
+  // Its own host on its own home folder; the shared one is done.
+  await host.stop()
+  host = null
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
+  let first
+  let again
+  try {
+    first = await startHost(display, { home, env: { TZ: 'Asia/Shanghai' } })
+    const page = await pageFor(first, 'main')
+    await waitForRoute(page, '/login', 60000)
+    await showTab(page, 'smscode')
+    await fill(page, 'mobile', phone)
+    await fill(page, 'smscode', '246810')
+    await tickTerms(page)
+    await page.click('[data-test="submit"]')
+    await waitForRoute(page, '/')
+    const token = (await hostAccount(page)).token
+    assert.ok(token)
+    // A requested exit: the account is on disk before the process ends.
+    page.evaluate(() => window.__velko.invoke('close_window', { name: 'main' })).catch(() => null)
+    assert.deepEqual(await first.exited, { code: 0, signal: null })
+    await first.stop()
+
+    again = await startHost(display, { home, env: { TZ: 'Asia/Shanghai' } })
+    const restarted = await pageFor(again, 'main', 90000)
+    // Every route the page shows on the way is recorded: the sign-in page must not be one of them.
+    await restarted.evaluate(() => {
+      window.__e2eRoutes = [location.hash]
+      window.addEventListener('hashchange', () => window.__e2eRoutes.push(location.hash))
+    })
+    // The hall's user panel, then the route: a fresh page starts on "/" before its guard decides.
+    await waitForText(restarted, '测试主播', 60000)
+    await waitForRoute(restarted, '/')
+    assert.equal((await hostAccount(restarted)).token, token)
+    assert.ok(!(await restarted.evaluate(() => window.__e2eRoutes)).includes('#/login'))
+  } finally {
+    await first?.stop()
+    await again?.stop()
+    fs.rmSync(home, { recursive: true, force: true })
+  }
 })

@@ -2,8 +2,8 @@ import type { IUIJSONData } from 'leafer-ui'
 import { describe, expectTypeOf, it } from 'vitest'
 import type { CanvasNodeJson } from './types'
 
-// These checks are about types: the page build's type check (vue-tsc) fails when the canvas node
-// JSON drifts from the canvas library's own node JSON.
+// These checks are about types: Vitest's type-check run (and the page build's vue-tsc) fails when the
+// canvas node JSON drifts from the canvas library's own node JSON.
 
 /** The keys a type names, without its index signature. */
 type KnownKeys<T> = keyof { [K in keyof T as string extends K ? never : number extends K ? never : K]: T[K] }

@@ -1,0 +1,57 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { i18n } from '@/shell/catalogue'
+
+const fakes = vi.hoisted(() => ({ uploadImage: vi.fn(), toastError: vi.fn() }))
+vi.mock('./games-api', () => ({ uploadImage: fakes.uploadImage }))
+vi.mock('./notify', () => ({ toastError: fakes.toastError }))
+
+import ImageUpload from './ImageUpload.vue'
+
+const fiveMegabytes = 5 * 1024 * 1024
+
+// A picked file of that type and size; only its size and type matter before the upload.
+async function pick(wrapper: ReturnType<typeof mount>, type: string, size: number): Promise<void> {
+  const file = new File([new Uint8Array(0)], 'cover', { type })
+  Object.defineProperty(file, 'size', { value: size })
+  const input = wrapper.get('[data-image-input]').element as HTMLInputElement
+  Object.defineProperty(input, 'files', { value: [file], configurable: true })
+  input.dispatchEvent(new Event('change'))
+  await flushPromises()
+}
+
+describe('the event cover upload', () => {
+  beforeEach(() => {
+    fakes.uploadImage.mockReset()
+    fakes.toastError.mockReset()
+  })
+
+  const mountUpload = () =>
+    mount(ImageUpload, {
+      props: { modelValue: '', accept: 'image/png,image/jpeg,image/jpg', maxBytes: fiveMegabytes, sizeMessage: '图片大小不能超过5MB' },
+      global: { plugins: [i18n] },
+    })
+
+  it.each([
+    ['a PNG of exactly 5 MB is uploaded', 'image/png', fiveMegabytes, 'https://files/cover.png', null],
+    ['a JPEG is uploaded', 'image/jpeg', 1024, 'https://files/cover.png', null],
+    ['one byte over 5 MB is refused with the size message', 'image/png', fiveMegabytes + 1, null, '图片大小不能超过5MB'],
+    ['a GIF is refused', 'image/gif', 1024, null, '图片上传失败'],
+    ['a file of no type is refused', '', 1024, null, '图片上传失败'],
+  ])('%s', async (_name, type, size, stored, toast) => {
+    fakes.uploadImage.mockResolvedValue('https://files/cover.png')
+    const upload = mountUpload()
+    await pick(upload, type, size)
+    expect(fakes.uploadImage).toHaveBeenCalledTimes(stored ? 1 : 0)
+    expect(upload.emitted('update:modelValue')).toEqual(stored ? [[stored]] : undefined)
+    expect(fakes.toastError.mock.calls).toEqual(toast ? [[toast]] : [])
+  })
+
+  it('a failed upload says so and leaves the field empty', async () => {
+    fakes.uploadImage.mockRejectedValue(new Error('503'))
+    const upload = mountUpload()
+    await pick(upload, 'image/png', 1024)
+    expect(fakes.toastError).toHaveBeenCalledWith('图片上传失败')
+    expect(upload.emitted('update:modelValue')).toEqual([['']])
+  })
+})

@@ -1,0 +1,13 @@
+import { describe, expect, it } from 'vitest'
+import { toastOptions } from './toast-placement'
+
+describe('where a toast shows', () => {
+  it.each([
+    ['the sign-in window (360 wide) puts it near the bottom, off the subtitle', 360, { placement: 'bottom', offset: [0, -24] }],
+    ['the widest narrow window', 480, { placement: 'bottom', offset: [0, -24] }],
+    ['the hall keeps the kit\'s top placement', 980, {}],
+    ['a tool window keeps it too', 560, {}],
+  ])('%s', (_name, width, placed) => {
+    expect(toastOptions('已发送', width)).toEqual({ content: '已发送', duration: 3000, ...placed })
+  })
+})
