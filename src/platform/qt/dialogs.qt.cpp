@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
@@ -40,7 +42,7 @@ namespace {
 // The pages' dark theme, as the component kit paints it on the application's background.
 QPalette dark_palette() {
     const QColor window(0x20, 0x21, 0x23), field(0x2c, 0x2c, 0x2c), alternate(0x26, 0x26, 0x26);
-    const QColor text(0xe6, 0xe6, 0xe6), muted(0x8b, 0x8b, 0x8b), disabled(0x5e, 0x5e, 0x5e);
+    const QColor text(0xe6, 0xe6, 0xe6), muted(0x8b, 0x8b, 0x8b), disabled(0x80, 0x80, 0x80);
     const QColor brand(0x4b, 0x48, 0xff), border(0x3a, 0x3a, 0x3a);
     QPalette palette;
     palette.setColor(QPalette::Window, window);
@@ -68,6 +70,11 @@ QPalette dark_palette() {
     return palette;
 }
 
+QLocale locale_of(DialogLanguage language) {
+    return language == DialogLanguage::chinese ? QLocale(QLocale::Chinese, QLocale::China)
+                                               : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 // The toolkit's own texts ("Open", "Cancel", "File name:") follow the language of the window that asks.
 // One translator serves every dialog; it changes only when a window of the other language asks.
 void use_language(DialogLanguage language) {
@@ -79,16 +86,13 @@ void use_language(DialogLanguage language) {
         if (!chinese->load(QStringLiteral("qtbase_zh_CN"), folder))
             log_stderr(format("[界面] 找不到对话框的中文翻译: {}/qtbase_zh_CN.qm", folder.toStdString()));
     }
+    // Sizes and dates in the file list follow the default locale, not the dialog's.
+    QLocale::setDefault(locale_of(language));
     const bool want = language == DialogLanguage::chinese && !chinese->isEmpty();
     if (want == installed) return;
     if (want) QCoreApplication::installTranslator(chinese);
     else QCoreApplication::removeTranslator(chinese);
     installed = want;
-}
-
-QLocale locale_of(DialogLanguage language) {
-    return language == DialogLanguage::chinese ? QLocale(QLocale::Chinese, QLocale::China)
-                                               : QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
 // Where a file dialog opens: the page's own start when it exists, else the user's pictures folder, else home.
@@ -147,6 +151,11 @@ QStringList accept_filters(const QStringList& accepted, DialogLanguage language)
 void dress(QDialog* dialog, DialogLanguage language) {
     use_language(language);
     dialog->setLocale(locale_of(language));
+    // The pages' sans face: without it Chinese falls back to whatever face the toolkit finds first.
+    QFont face = dialog->font();
+    face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("PingFang SC"), QStringLiteral("Microsoft YaHei"),
+                      QStringLiteral("DejaVu Sans")});
+    dialog->setFont(face);
     dialog->setPalette(dark_palette());
     dialog->setAutoFillBackground(true);
 }
@@ -167,6 +176,9 @@ QFileDialog* make_file_dialog(QWidget* parent, DialogKind kind, bool multiple, b
         if (directory) dialog->setOption(QFileDialog::ShowDirsOnly, true);
     }
     if (!filters.isEmpty()) dialog->setNameFilters(filters);
+    // Wide enough for the date column in either language, with room for the places' names.
+    dialog->resize(760, 460);
+    if (auto* split = dialog->findChild<QSplitter*>()) split->setSizes({150, 610});
     if (!start.file.isEmpty()) dialog->selectFile(start.file);
     return dialog;
 }
