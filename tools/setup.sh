@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin qt6-translations-l10n
   libboost1.81-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libbrotli-dev
   libjpeg62-turbo-dev libfreetype-dev libgtest-dev libgmock-dev
   libx11-dev libxext-dev libxcomposite-dev libxrandr-dev libxtst-dev libxfixes-dev libxcb1-dev

@@ -77,6 +77,79 @@ struct DesktopNotification {
     NotificationUrgency urgency = NotificationUrgency::normal;
 };
 
+// Window and monitor geometry in physical pixels, as the window manager placed them.
+struct PhysicalPosition {
+    std::int32_t x = 0, y = 0;
+    bool operator==(const PhysicalPosition&) const = default;
+};
+
+struct PhysicalSize {
+    std::uint32_t width = 0, height = 0;
+    bool operator==(const PhysicalSize&) const = default;
+};
+
+struct ShellMonitor {
+    std::string name;
+    PhysicalPosition position;
+    PhysicalSize size;
+    double scale_factor = 1;
+};
+
+enum class WindowTheme { light, dark };
+
+// What a page may ask about a window: its geometry and state as the window system reports them.
+struct WindowFacts {
+    std::string title;
+    PhysicalPosition inner_position, outer_position;
+    PhysicalSize inner_size, outer_size;
+    double scale_factor = 1;
+    bool visible = false, focused = false, minimized = false, maximized = false, fullscreen = false;
+    bool decorated = false, resizable = true, maximizable = true, minimizable = true, closable = true;
+    bool movable = true, enabled = true, always_on_top = false;
+    WindowTheme theme = WindowTheme::dark;
+    std::optional<ShellMonitor> monitor;  // the monitor the window is on
+};
+
+enum class DialogKind { message, open_file, save_file };
+enum class MessageLevel { info, warning, error };
+enum class MessageButtons { ok, ok_cancel, yes_no };
+enum class DialogButton { ok, cancel, yes, no };
+
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;  // without the dot; "*" for every file
+};
+
+struct DialogRequest {
+    DialogKind kind = DialogKind::message;
+    std::string title;
+    std::string message;  // message dialogs
+    MessageLevel level = MessageLevel::info;
+    MessageButtons buttons = MessageButtons::ok;
+    std::vector<FileFilter> filters;
+    bool multiple = false;   // open: several files
+    bool directory = false;  // open: a folder instead of files
+    // Where a file dialog starts (a folder, or a file name for a save dialog); none or a path that does not
+    // exist starts in the user's pictures folder, or home without one.
+    std::optional<std::string> default_path;
+};
+
+// A dialog's outcome; none of the fields set when the user cancelled it.
+struct DialogChoice {
+    std::optional<DialogButton> button;
+    std::vector<std::string> paths;
+    bool cancelled() const { return !button && paths.empty(); }
+};
+
+// The user's well-known folders a page may resolve.
+enum class KnownFolder { home, desktop, documents, downloads, pictures, music, videos, temp, cache, config, data };
+
+// An image decoded to straight RGBA, 4 bytes a pixel, rows top to bottom.
+struct RgbaImage {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
 using ListenerId = std::uint64_t;
 // Host listeners receive the payload as JSON text ("null" when there is none).
 using EventListener = std::function<void(const std::string& payload_json)>;
@@ -133,6 +206,31 @@ public:
     // it. Each one replaces the previous one, so a burst of messages leaves one on screen, not a pile.
     virtual void notify_desktop(const DesktopNotification&) {}
 
+    // Window facts, monitors and the shell's own dialogs. A shell without them says so.
+    virtual Result<WindowFacts> window_facts(const std::string& label) { return not_served(label, "window facts"); }
+    virtual Result<void> window_toggle_maximize(const std::string& label) { return not_served(label, "maximising"); }
+    // Every monitor, the primary one first.
+    virtual std::vector<ShellMonitor> monitors() { return {}; }
+    virtual std::optional<PhysicalPosition> cursor_position() { return std::nullopt; }
+    // Shows a dialog parented to the window, without waiting: done runs once, on the UI thread, with the
+    // user's choice or the reason no dialog could be shown.
+    virtual void show_dialog(const std::string& label, const DialogRequest& request,
+                             std::function<void(Result<DialogChoice>)> done) {
+        (void)request;
+        done(not_served(label, "dialogs"));
+    }
+    virtual Result<std::filesystem::path> known_folder(KnownFolder folder) {
+        (void)folder;
+        return fail("this shell knows no user folders");
+    }
+    virtual Result<RgbaImage> decode_image(const std::vector<std::uint8_t>& bytes) {
+        (void)bytes;
+        return fail("this shell decodes no images");
+    }
+    virtual Result<void> toggle_devtools(const std::string& label) { return not_served(label, "developer tools"); }
+    // The toolkit's version, what the pages know as the shell's own.
+    virtual std::string shell_version() { return "0"; }
+
     // Asks the run loop to end with the code; the final exit step then runs.
     virtual void exit_app(int code) = 0;
     // Runs fn on the UI thread: inline when already there; otherwise posted, and waited for when asked.
@@ -154,6 +252,11 @@ public:
     }
 
 private:
+    static Failure not_served(const std::string& label, const char* what) {
+        (void)label;
+        return fail(std::string("this shell has no ") + what);
+    }
+
     std::mutex m_states_mutex;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
 };

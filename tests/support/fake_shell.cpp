@@ -1,6 +1,7 @@
 #include "support/fake_shell.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "lib/text.h"
 
@@ -274,6 +275,77 @@ std::size_t FakeShell::delivered_count(const std::string& name) {
 bool FakeShell::wait_for_events(const std::string& name, std::size_t count, std::chrono::milliseconds timeout) {
     std::unique_lock lock(m_mutex);
     return m_delivered.wait_for(lock, timeout, [&] { return delivered_count(name) >= count; });
+}
+
+Result<platform::WindowFacts> FakeShell::window_facts(const std::string& label) {
+    std::lock_guard lock(m_mutex);
+    if (failing_operations.count("facts")) return fail("facts failed");
+    FakeWindow* w = find(label);
+    if (!w) return fail(format("window not found: {}", label));
+    platform::WindowFacts facts;
+    facts.title = w->options.title;
+    facts.inner_size = {static_cast<std::uint32_t>(w->width), static_cast<std::uint32_t>(w->height)};
+    facts.outer_size = facts.inner_size;
+    facts.visible = w->visible;
+    facts.focused = w->focused;
+    facts.minimized = w->minimized;
+    facts.maximized = w->maximized;
+    facts.fullscreen = w->fullscreen;
+    facts.decorated = w->options.decorations;
+    facts.resizable = w->options.resizable;
+    facts.maximizable = w->options.resizable && w->options.maximizable;
+    facts.minimizable = w->options.minimizable;
+    facts.always_on_top = w->always_on_top;
+    if (!monitor_list.empty()) facts.monitor = monitor_list.front();
+    return facts;
+}
+
+Result<void> FakeShell::window_toggle_maximize(const std::string& label) {
+    std::lock_guard lock(m_mutex);
+    if (auto r = op("toggle_maximize", label); !r) return r;
+    find(label)->maximized = !find(label)->maximized;
+    return ok();
+}
+
+void FakeShell::show_dialog(const std::string& label, const platform::DialogRequest& request,
+                            std::function<void(Result<platform::DialogChoice>)> done) {
+    Result<platform::DialogChoice> answer = platform::DialogChoice{};
+    {
+        std::lock_guard lock(m_mutex);
+        if (!find(label)) {
+            answer = fail(format("window not found: {}", label));
+        } else {
+            dialogs_shown.emplace_back(label, request);
+            if (!dialog_answers.empty()) {
+                answer = dialog_answers.front();
+                dialog_answers.pop_front();
+            }
+        }
+    }
+    done(std::move(answer));
+}
+
+Result<std::filesystem::path> FakeShell::known_folder(platform::KnownFolder folder) {
+    std::lock_guard lock(m_mutex);
+    auto found = known_folders.find(folder);
+    if (found == known_folders.end()) return fail("this desktop names no such folder");
+    return found->second;
+}
+
+Result<platform::RgbaImage> FakeShell::decode_image(const std::vector<std::uint8_t>& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    unsigned width = 0, height = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%ux%u:%n", &width, &height, &used) != 2 || used == 0 ||
+        bytes.size() != std::size_t(used) + std::size_t(width) * height * 4) {
+        return fail("the bytes are no image this shell can read");
+    }
+    return platform::RgbaImage{width, height, std::vector<std::uint8_t>(bytes.begin() + used, bytes.end())};
+}
+
+Result<void> FakeShell::toggle_devtools(const std::string& label) {
+    std::lock_guard lock(m_mutex);
+    return op("toggle_devtools", label);
 }
 
 std::vector<std::string> FakeShell::operations() {

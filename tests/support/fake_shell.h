@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -73,6 +74,17 @@ public:
     std::optional<platform::MonitorArea> primary_monitor() override;
     std::optional<std::string> pick_folder(const std::string& title, const std::optional<std::string>& start) override;
     void notify_desktop(const platform::DesktopNotification& notification) override;
+    Result<platform::WindowFacts> window_facts(const std::string& label) override;
+    Result<void> window_toggle_maximize(const std::string& label) override;
+    std::vector<platform::ShellMonitor> monitors() override { return monitor_list; }
+    std::optional<platform::PhysicalPosition> cursor_position() override { return cursor; }
+    void show_dialog(const std::string& label, const platform::DialogRequest& request,
+                     std::function<void(Result<platform::DialogChoice>)> done) override;
+    Result<std::filesystem::path> known_folder(platform::KnownFolder folder) override;
+    // Reads "WxH:" followed by W*H*4 bytes of RGBA; anything else is no image.
+    Result<platform::RgbaImage> decode_image(const std::vector<std::uint8_t>& bytes) override;
+    Result<void> toggle_devtools(const std::string& label) override;
+    std::string shell_version() override { return "fake-1"; }
 
     void exit_app(int code) override;
     void run_on_ui(std::function<void()> fn, bool wait) override;
@@ -87,6 +99,12 @@ public:
     std::vector<std::filesystem::path> allowed_asset_dirs;
     std::set<std::string> failing_operations;  // e.g. "show", "build", "is_fullscreen"
     std::optional<int> exit_code;
+    std::vector<platform::ShellMonitor> monitor_list;
+    std::optional<platform::PhysicalPosition> cursor;
+    std::map<platform::KnownFolder, std::filesystem::path> known_folders;
+    // Answers of the next dialogs, in order; a dialog with none left is cancelled.
+    std::deque<Result<platform::DialogChoice>> dialog_answers;
+    std::vector<std::pair<std::string, platform::DialogRequest>> dialogs_shown;  // window and request
 
     std::vector<EmittedEvent> events();
     std::vector<EmittedEvent> events_named(const std::string& name);

@@ -61,7 +61,11 @@ describe('the title bar\'s settings menu', () => {
 
   it.each([
     ['check-update', () => expect(host.calls.map((call) => call.command)).toContain('check_for_update')],
-    ['language', () => expect(currentLocale()).toBe('en')],
+    ['language', () => {
+      expect(currentLocale()).toBe('en')
+      // The host's own dialogs read the page's language from the document.
+      expect(document.documentElement.lang).toBe('en')
+    }],
   ])('choosing "%s" does what it says and closes the menu', async (key, didIt) => {
     await openMenu()
     menuItem(key)!.click()

@@ -60,6 +60,13 @@ export const i18n = createI18n({
 export const t = (key: string, values?: Record<string, unknown>): string =>
   values ? i18n.global.t(key, values) : i18n.global.t(key)
 
+// The document names its language, so the host's own dialogs (the file picker among them) speak it too.
+export function markDocumentLanguage(language: Locale, root: HTMLElement | undefined = globalThis.document?.documentElement): void {
+  if (root) root.lang = language === 'en' ? 'en' : 'zh-CN'
+}
+
+markDocumentLanguage(storedLocale())
+
 export function currentLocale(): Locale {
   return resolveLocale(i18n.global.locale.value)
 }
@@ -67,6 +74,7 @@ export function currentLocale(): Locale {
 // Switches this window at once and stores the choice; other open windows keep theirs until reopened.
 export function setLocale(language: Locale): void {
   i18n.global.locale.value = resolveLocale(language)
+  markDocumentLanguage(resolveLocale(language))
   try {
     window.localStorage.setItem(localeStorageKey, resolveLocale(language))
   } catch {

@@ -111,6 +111,7 @@ void QtShell::handle_page_call(const std::string& label, QWebEnginePage* page, c
         resolve(cancel_http_fetch(label, *args));
         return;
     }
+    if (m_commands->serve(label, name, *args, resolve)) return;
     resolve(shell_command(label, name, *args));
 }
 
@@ -142,18 +143,12 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
         });
         return JsonValue(nullptr);
     }
-    if (name == "app.version") return JsonValue(m_config.version);
     if (name == "os.platform") return JsonValue(os_platform_name());
     if (name == "os.type") return JsonValue(os_platform_name());
     if (name == "os.family") return JsonValue(executable_suffix().empty() ? "unix" : "windows");
     if (name == "os.version") return JsonValue(QSysInfo::productVersion().toStdString());
     if (name == "os.locale") return JsonValue(QLocale::system().bcp47Name().toStdString());
     if (name == "os.exe_extension") return JsonValue(executable_suffix());
-    if (name == "window.label") return JsonValue(label);
-    if (name.starts_with("window.is_") || name == "window.title" || name == "window.inner_size" ||
-        name == "window.scale_factor") {
-        return window_query(label, name);
-    }
     if (name == "window.start_dragging") {
         WindowRecord* record = find(label);
         if (!record || !record->view || !record->view->windowHandle()) return fail("window not found");
@@ -279,28 +274,6 @@ Result<JsonValue> QtShell::cancel_http_fetch(const std::string& label, const Jso
     if (m_http) m_http->cancel(*key);
     if (m_storage_http) m_storage_http->cancel(*key);
     return JsonValue(nullptr);
-}
-
-// What a page may ask about its own window; answered from what the shell recorded and the widget's state.
-Result<JsonValue> QtShell::window_query(const std::string& label, const std::string& name) {
-    WindowRecord* record = find(label);
-    if (!record || !record->view) return fail("window not found");
-    QWidget* view = record->view;
-    if (name == "window.is_visible") return JsonValue(record->shown);
-    if (name == "window.is_focused") return JsonValue(view->isActiveWindow());
-    if (name == "window.is_minimized") return JsonValue(view->isMinimized());
-    if (name == "window.is_maximized") return JsonValue(view->isMaximized() || record->maximized);
-    if (name == "window.is_fullscreen") return JsonValue(view->isFullScreen() || record->fullscreen);
-    if (name == "window.is_always_on_top") return JsonValue(record->on_top);
-    if (name == "window.is_resizable") return JsonValue(view->minimumSize() != view->maximumSize());
-    if (name == "window.title") return JsonValue(view->windowTitle().toStdString());
-    if (name == "window.scale_factor") return JsonValue(view->devicePixelRatioF());
-    if (name == "window.inner_size") {
-        const double ratio = view->devicePixelRatioF();
-        return JsonValue{{"height", static_cast<int>(view->height() * ratio)},
-                         {"width", static_cast<int>(view->width() * ratio)}};
-    }
-    return not_available(name);
 }
 
 }  // namespace velko::platform::qt

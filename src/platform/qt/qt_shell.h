@@ -19,10 +19,13 @@
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
 
+#include "lib/text.h"
 #include "platform/app.h"
 #include "platform/asset_scope.h"
 #include "platform/http.h"
 #include "platform/page_events.h"
+#include "platform/qt/dialogs.qt.h"
+#include "lib/shell_commands.h"
 #include "platform/shell.h"
 
 class QWebEngineProfile;
@@ -58,13 +61,18 @@ private:
 class FilteredPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    FilteredPage(QWebEngineProfile* profile, std::function<bool(const std::string&)> filter, QObject* parent);
+    using FileChooser = std::function<QStringList(FileSelectionMode, const QStringList&, const QStringList&)>;
+    FilteredPage(QWebEngineProfile* profile, std::function<bool(const std::string&)> filter, FileChooser chooser,
+                 QObject* parent);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+    // The file picker of the page's <input type=file>: the shell's own, dressed as its other dialogs.
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files, const QStringList& accepted) override;
 
 private:
     std::function<bool(const std::string&)> m_filter;
+    FileChooser m_chooser;
 };
 
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -91,6 +99,7 @@ struct WindowRecord {
     std::string label;
     WindowOptions options;
     QPointer<QWebEngineView> view;  // the top-level widget
+    QPointer<QWebEngineView> devtools;  // the developer tools' window, while open
     FilteredPage* page = nullptr;    // owned by the view
     bool application_page = true;    // false for an external URL
     bool shown = false;              // what the pages asked for; a hidden window stays mapped off-screen
@@ -143,6 +152,16 @@ public:
     std::optional<MonitorArea> primary_monitor() override;
     std::optional<std::string> pick_folder(const std::string& title, const std::optional<std::string>& start) override;
     void notify_desktop(const DesktopNotification& notification) override;
+    Result<WindowFacts> window_facts(const std::string& label) override;
+    Result<void> window_toggle_maximize(const std::string& label) override;
+    std::vector<ShellMonitor> monitors() override;
+    std::optional<PhysicalPosition> cursor_position() override;
+    void show_dialog(const std::string& label, const DialogRequest& request,
+                     std::function<void(Result<DialogChoice>)> done) override;
+    Result<std::filesystem::path> known_folder(KnownFolder folder) override;
+    Result<RgbaImage> decode_image(const std::vector<std::uint8_t>& bytes) override;
+    Result<void> toggle_devtools(const std::string& label) override;
+    std::string shell_version() override;
 
     void exit_app(int code) override;
     void run_on_ui(std::function<void()> fn, bool wait) override;
@@ -162,8 +181,13 @@ public:
     // Tells the window's page whether it rests (parked or minimised), when that changed.
     void update_resting(const std::string& label);
 
+    // The file picker of a window's page; waits for the user (or the test hook) as the engine needs.
+    QStringList choose_page_files(const std::string& label, QWebEnginePage::FileSelectionMode mode,
+                                  const QStringList& old_files, const QStringList& accepted);
+
 private:
-    Result<JsonValue> window_query(const std::string& label, const std::string& name);
+    // The interface language the window's page shows, once the page has said it.
+    void page_language(const std::string& label, std::function<void(DialogLanguage)> done);
     WindowRecord* find(const std::string& label);
     template <class T, class Op>
     Result<T> on_window(const std::string& label, Op op);
@@ -208,7 +232,26 @@ private:
     std::uint32_t m_last_notification = 0;  // UI thread only: the notification the next one replaces
     std::unique_ptr<HttpClient> m_http;  // made at the first request; UI thread only
     std::unique_ptr<HttpClient> m_storage_http;  // likewise
+    std::unique_ptr<ShellCommands> m_commands;  // the shell commands every shell serves alike
 };
+
+// Runs op on the window's record on the UI thread; a window that is gone answers so.
+template <class T, class Op>
+Result<T> QtShell::on_window(const std::string& label, Op op) {
+    std::optional<Result<T>> result;
+    run_on_ui(
+        [&] {
+            WindowRecord* record = find(label);
+            if (!record) {
+                result.emplace(fail(format("window not found: {}", label)));
+                return;
+            }
+            result.emplace(op(*record));
+        },
+        true);
+    if (!result) return fail("the application is shutting down");
+    return std::move(*result);
+}
 
 // The schemes must be known before the application object exists.
 void register_page_schemes();

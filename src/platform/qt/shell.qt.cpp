@@ -25,7 +25,8 @@
 namespace velko::platform::qt {
 
 QtShell::QtShell(ShellBuilder builder, AppConfig config)
-    : m_builder(std::move(builder)), m_config(std::move(config)), m_ui_thread(std::this_thread::get_id()) {}
+    : m_builder(std::move(builder)), m_config(std::move(config)), m_ui_thread(std::this_thread::get_id()),
+      m_commands(std::make_unique<ShellCommands>(*this, ShellFacts{m_config.identifier, m_config.version})) {}
 
 QtShell::~QtShell() = default;
 

@@ -73,8 +73,13 @@ QRect centred(const QSize& size, QScreen* screen) {
 }  // namespace
 
 FilteredPage::FilteredPage(QWebEngineProfile* profile, std::function<bool(const std::string&)> filter,
-                           QObject* parent)
-    : QWebEnginePage(profile, parent), m_filter(std::move(filter)) {}
+                           FileChooser chooser, QObject* parent)
+    : QWebEnginePage(profile, parent), m_filter(std::move(filter)), m_chooser(std::move(chooser)) {}
+
+QStringList FilteredPage::chooseFiles(FileSelectionMode mode, const QStringList& old_files, const QStringList& accepted) {
+    if (!m_chooser) return QWebEnginePage::chooseFiles(mode, old_files, accepted);
+    return m_chooser(mode, old_files, accepted);
+}
 
 bool FilteredPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
     if (m_filter && is_main_frame && !m_filter(url.toString().toStdString())) return false;
@@ -85,23 +90,6 @@ WindowRecord* QtShell::find(const std::string& label) {
     auto found = m_windows.find(label);
     if (found == m_windows.end() || !found->second->view) return nullptr;
     return found->second.get();
-}
-
-template <class T, class Op>
-Result<T> QtShell::on_window(const std::string& label, Op op) {
-    std::optional<Result<T>> result;
-    run_on_ui(
-        [&] {
-            WindowRecord* record = find(label);
-            if (!record) {
-                result.emplace(fail(format("window not found: {}", label)));
-                return;
-            }
-            result.emplace(op(*record));
-        },
-        true);
-    if (!result) return fail("the application is shutting down");
-    return std::move(*result);
 }
 
 Result<void> QtShell::build_window(const WindowOptions& options) {
@@ -135,7 +123,11 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
             view->setAttribute(Qt::WA_DeleteOnClose);
             view->setWindowTitle(QString::fromStdString(options.title));
 
-            auto* page = new FilteredPage(m_profile, options.navigation_filter, view);
+            auto chooser = [this, label = options.label](QWebEnginePage::FileSelectionMode mode, const QStringList& old_files,
+                                                         const QStringList& accepted) {
+                return choose_page_files(label, mode, old_files, accepted);
+            };
+            auto* page = new FilteredPage(m_profile, options.navigation_filter, chooser, view);
             record->page = page;
             if (options.transparent && (!options.background || transparency_shown())) {
                 view->setAttribute(Qt::WA_TranslucentBackground);

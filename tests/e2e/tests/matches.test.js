@@ -68,12 +68,14 @@ describe('events and matches, and camera positions', () => {
   let host
   let main
   let port
+  let dialogs
 
   before(async () => {
     fs.writeFileSync(coverPng, onePixelPng)
     display = await startDisplay()
     cloud = await startCloud()
-    host = await startHost(display, { standins: true, env: { TZ: 'Asia/Shanghai' } })
+    dialogs = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-dialogs-'))
+    host = await startHost(display, { standins: true, env: { TZ: 'Asia/Shanghai', VELKO_TEST_DIALOGS: dialogs } })
     main = await pageFor(host, 'main')
     await session.signInThroughHost(main)
     await main.evaluate(async () => {
@@ -88,6 +90,7 @@ describe('events and matches, and camera positions', () => {
     if (cloud) await cloud.stop()
     if (display) await display.stop()
     fs.rmSync(coverPng, { force: true })
+    if (dialogs) fs.rmSync(dialogs, { recursive: true, force: true })
   })
 
   test('"plugin:open" "games" and "camera-position" open the two tool windows', async () => {
@@ -275,5 +278,37 @@ describe('events and matches, and camera positions', () => {
     assert.deepEqual(await names(), ['全景（直播中）', '机位3102', '球门'])
     const owners = await cameras.$$eval('.cameras__owner', (els) => els.map((el) => el.textContent.replace(/\s+/g, ' ').trim()))
     assert.deepEqual(owners, ['省篮协直播', '省篮协直播', '高校足球邀请赛'])
+  })
+
+  test('the cover box opens the host\'s own picker, in Chinese, dark, in the home folder, and the chosen file uploads', async () => {
+    const games = await pageFor(host, 'games')
+    await toastsGone(games)
+    // The match dialog of the test before may still be open: a user closes it first.
+    const visibleDialog = async () => {
+      const dialog = await openDialog(games)
+      return dialog && (await dialog.evaluate((el) => el.getClientRects().length > 0)) ? dialog : null
+    }
+    if (await visibleDialog()) {
+      await games.keyboard.press('Escape')
+      await waitFor('no dialog open', async () => !(await visibleDialog()), 20000, 100)
+    }
+    await clickText(games, 'button', '添加赛事')
+    await waitFor('the event dialog', visibleDialog, 20000, 100)
+    const coverBox = await waitFor('the cover box', () => games.$('.t-dialog .image-upload__box'), 20000, 100)
+    // No interception this time (the earlier uploads left it on): the click reaches the host's picker,
+    // which the test hook answers.
+    await games._client().send('Page.setInterceptFileChooserDialog', { enabled: false })
+    fs.writeFileSync(path.join(dialogs, 'answer.json'), JSON.stringify(coverPng))
+    await clickStill(games, coverBox, 'the cover box')
+    const described = await waitFor('the picker described', () => {
+      const file = path.join(dialogs, '1.json')
+      return fs.existsSync(file) && JSON.parse(fs.readFileSync(file, 'utf8'))
+    }, 30000, 50)
+    assert.equal(described.language, 'zh-cn')
+    assert.equal(described.window, 'games')
+    assert.equal(described.background, '#202123')
+    assert.equal(described.folder, host.home, 'no pictures folder here: the picker starts at home')
+    assert.match(described.filters[0], /^支持的文件 \(.*\*\.png/)
+    await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
   })
 })

@@ -23,12 +23,12 @@ describe('the shell\'s own page commands', () => {
       const answers = await main.evaluate(async () => {
         const ask = (id, name) =>
           window.__velko.shell(name, {}).then((value) => [id, true, JSON.stringify(value)], (error) => [id, false, error])
-        return [await ask(1, 'tray.get_by_id'), await ask(2, 'webview.list'), await ask(3, 'os.platform'),
+        return [await ask(1, 'tray.get_by_id'), await ask(2, 'menu.new'), await ask(3, 'os.platform'),
           await ask(4, 'nothing.at_all')]
       })
       assert.deepEqual(answers, [
         [1, false, '`tray.get_by_id` is not available in this shell'],
-        [2, false, '`webview.list` is not available in this shell'],
+        [2, false, '`menu.new` is not available in this shell'],
         [3, true, '"linux"'],
         [4, false, 'nothing.at_all not allowed. Permissions associated with this command: none'],
       ])
