@@ -2,14 +2,15 @@
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import { fileURLToPath, URL } from 'node:url'
+import { precompiledCatalogue } from './precompiled-catalogue.ts'
+
+const alias = { '@': fileURLToPath(new URL('./src', import.meta.url)) }
 
 // The pages run in the host's Chromium 102 engine and are packed into the executable from ../dist.
 export default defineConfig({
   base: './',
-  plugins: [vue()],
-  resolve: {
-    alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
-  },
+  plugins: [vue(), precompiledCatalogue(alias)],
+  resolve: { alias },
   server: { port: 1420, strictPort: true },
   build: {
     outDir: '../dist',
