@@ -218,6 +218,10 @@ void QtShell::park(WindowRecord& record) {
 
 void QtShell::keep_parked(unsigned long native_window, int x, int y) {
     if (x == parked_x && y == parked_y) return;
+    if (m_spare && m_spare->view && m_spare->view->internalWinId() == native_window) {
+        move_native_window(native_window, parked_x, parked_y);
+        return;
+    }
     for (const auto& entry : m_windows) {
         const WindowRecord& record = *entry.second;
         if (record.parked && record.view && record.view->internalWinId() == native_window) {
