@@ -46,9 +46,9 @@ describe('a tool window from the spare view', () => {
     cloud = await startCloud()
     host = await startHost(display, { standins: true })
     main = await pageFor(host, 'main', 90000)
+    hub = await hubClient(host)
     await signInThroughHost(main)
     await waitForRoute(main, '/', 60000)
-    hub = await hubClient(host)
   })
 
   after(async () => {
@@ -58,12 +58,8 @@ describe('a tool window from the spare view', () => {
     await display?.stop()
   })
 
-  test('the first tool window is built anew and leaves a spare behind that no one sees as a window', async () => {
-    hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'assistant', params: null }))
-    await pageFor(host, 'assistant', 90000)
-    assert.equal(host.linesMatching('[窗口] assistant 使用备用视图').length, 0)
+  test('signing in leaves a spare view behind that no one sees as a window', async () => {
     await host.waitForLine(spareReady, 60000)
-
     const spare = (await host.browser.pages()).find((page) => page.url() === spareUrl)
     assert.ok(spare, 'the spare page')
     // Its page has not started, and its bridge has no window to act for.
@@ -91,10 +87,8 @@ describe('a tool window from the spare view', () => {
       size: [480, 550],
       started: true,
     })
-    // The window's title follows the same rule as the freshly built assistant window's (550 x 500).
-    const assistantTitle = titleOfSized(display, 550, 500)
-    const expected = assistantTitle === '我的助理' ? '机位管理' : assistantTitle
-    await waitFor(`the 480 x 550 window titled ${expected}`, () => titleOfSized(display, 480, 550) === expected, 30000)
+    // The title asked for (the registry's name), as a window built anew gets it.
+    await waitFor('the 480 x 550 window titled 机位管理', () => titleOfSized(display, 480, 550) === '机位管理', 30000)
 
     await record(camera, 'e2e:to-all')
     await invoke(main, 'emit_to_all_renderer', { channel: 'e2e:to-all', data: { n: 1 } })
