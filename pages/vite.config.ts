@@ -2,6 +2,9 @@
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import { fileURLToPath, URL } from 'node:url'
+import { precompiledCatalogue } from './precompiled-catalogue.ts'
+
+const alias = { '@': fileURLToPath(new URL('./src', import.meta.url)) }
 
 // The tests read local time in one zone wherever they run, so that `npx vitest` and `npm test` agree and
 // local-time mistakes show: UTC+8 is the product's home zone, and there a date read as UTC moves by hours.
@@ -11,10 +14,8 @@ process.env.TZ = 'Asia/Shanghai'
 // The pages run in the host's Chromium 102 engine and are packed into the executable from ../dist.
 export default defineConfig({
   base: './',
-  plugins: [vue()],
-  resolve: {
-    alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
-  },
+  plugins: [vue(), precompiledCatalogue(alias)],
+  resolve: { alias },
   server: { port: 1420, strictPort: true },
   build: {
     outDir: '../dist',

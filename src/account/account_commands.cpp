@@ -18,6 +18,9 @@ void set_account_info_command(CommandCall& call) {
     if (!manager) return;
     set_account_info(*manager, *info);
     call.answer(nullptr);
+    // Signed in after the start, tool windows may be asked for soon: have a loaded view ready for the
+    // first one (a start already signed in asks for it at the hand-over, never during the start).
+    if (is_logged_in(*manager) && !call.shell()->window_exists("launch")) call.shell()->keep_spare_view();
 }
 
 void user_logout_command(CommandCall& call) {

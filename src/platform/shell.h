@@ -205,6 +205,10 @@ public:
     // Shows a desktop notification without waiting for it; a shell without a notification service drops
     // it. Each one replaces the previous one, so a burst of messages leaves one on screen, not a pile.
     virtual void notify_desktop(const DesktopNotification&) {}
+    // Keeps one application view loaded off-screen, a little later when the UI is idle, for the next
+    // hidden application window without an owner to take: that window then skips starting a renderer and
+    // loading the page. A backend without one does nothing.
+    virtual void keep_spare_view() {}
 
     // Window facts, monitors and the shell's own dialogs. A shell without them says so.
     virtual Result<WindowFacts> window_facts(const std::string& label) { return not_served(label, "window facts"); }

@@ -163,6 +163,8 @@ void on_request_create_window(const ShellHandle& shell, const std::string& paylo
         return;
     }
     answer_success(shell, args.name);
+    // The next application window opens from a view already loaded.
+    if (!args.url) shell->keep_spare_view();
 }
 
 void on_window_ready(const ShellHandle& shell, const std::string& payload_text) {

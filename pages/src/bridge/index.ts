@@ -46,7 +46,24 @@ export interface HttpWireReply {
 declare global {
   interface Window {
     __velko?: VelkoBridge
+    // Set by the host in a spare view, a page loaded before any window asked for it.
+    __velko_spare?: boolean
+    __velko_take_window?: () => void
   }
+}
+
+// A spare view's page waits here until a window takes it: by then the host has given it the window's
+// label, size and route, so the page starts as if it had been opened for that window. Any other page
+// goes on at once.
+export function windowTaken(): Promise<void> {
+  if (window.__velko_spare !== true) return Promise.resolve()
+  return new Promise((resolve) => {
+    window.__velko_take_window = () => {
+      window.__velko_take_window = undefined
+      resolve()
+    }
+    if (window.__velko_spare !== true) resolve()
+  })
 }
 
 function bridge(): VelkoBridge {

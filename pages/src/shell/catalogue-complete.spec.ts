@@ -4,7 +4,7 @@
 import { readFileSync, readdirSync, statSync } from 'node:fs'
 import { join, relative } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { catalogue } from './catalogue'
+import { catalogue } from './catalogue-source'
 import type { MessageTree } from './messages'
 
 function leaves(tree: MessageTree, prefix = ''): Map<string, string> {

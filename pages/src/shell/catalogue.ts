@@ -1,42 +1,9 @@
-// The message catalogue of this window: the shell's groups and every area's group, merged before any
-// route chunk loads. Add an area's module to `areaGroups` when it has texts.
+// The message catalogue of this window, there before any route chunk loads, and its language.
 import { createI18n } from 'vue-i18n'
-import { buildCatalogue, commonMessages, resolveLocale, toolboxMessages, type Locale } from './messages'
-import loginMessages from '@/login/messages'
-import mainMessages from '@/hall/messages'
-import updaterMessages from '@/updater/messages'
-import liveMessages from '@/live/messages'
-import gamesMessages from '@/matches/messages'
-import designerMessages from '@/designer/messages'
-import cameraMessages from '@/cameras/messages'
-import toolPageMessages from '@/help/messages'
-import cashierMessages from '@/cashier/messages'
-import remoteMessages from '@/remote/messages'
-import techstatsMessages from '@/techstats/messages'
-import certificationMessages from '@/certification/messages'
-import userCenterMessages from '@/user-center/messages'
-import assistantMessages from '@/assistants/messages'
+import { resolveLocale, type Locale } from './messages'
+import { catalogue } from './catalogue-source'
 
 export const localeStorageKey = 'app-locale'
-
-const areaGroups = [
-  loginMessages,
-  mainMessages,
-  updaterMessages,
-  liveMessages,
-  gamesMessages,
-  cameraMessages,
-  toolPageMessages,
-  cashierMessages,
-  remoteMessages,
-  techstatsMessages,
-  designerMessages,
-  certificationMessages,
-  userCenterMessages,
-  assistantMessages,
-]
-
-export const catalogue = buildCatalogue([commonMessages, toolboxMessages, ...areaGroups])
 
 function storedLocale(): Locale {
   try {

@@ -53,6 +53,10 @@ BridgeHost::BridgeHost(QtShell* shell, std::string label, QWebEnginePage* page)
 
 void BridgeHost::request(double id, const QString& kind, const QString& name, const QString& args_json) {
     QPointer<BridgeHost> self(this);
+    if (m_label.empty()) {
+        answer(id, fail(format("`{}`: this view has no window yet", name.toStdString())));
+        return;
+    }
     QtShell* shell = m_shell;
     // Answers may come from any thread; they travel back to the page on the UI thread.
     auto resolve = [self, shell, id](Result<JsonValue> result) {

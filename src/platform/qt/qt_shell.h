@@ -46,6 +46,8 @@ public:
     // kind: "invoke" for the application's commands, "shell" for the shell's own. The answer comes back
     // through answered() with the same id.
     Q_INVOKABLE void request(double id, const QString& kind, const QString& name, const QString& args_json);
+    // A spare view has no window until one takes it; its page calls nothing before that.
+    void set_label(std::string label) { m_label = std::move(label); }
 
 Q_SIGNALS:
     void answered(double id, bool ok, const QString& payload_json);
@@ -162,6 +164,7 @@ public:
     Result<RgbaImage> decode_image(const std::vector<std::uint8_t>& bytes) override;
     Result<void> toggle_devtools(const std::string& label) override;
     std::string shell_version() override;
+    void keep_spare_view() override;
 
     void exit_app(int code) override;
     void run_on_ui(std::function<void()> fn, bool wait) override;
@@ -198,6 +201,11 @@ private:
     void park(WindowRecord& record);
     void unpark(WindowRecord& record);
     void watch_resting(WindowRecord& record);
+    void schedule_spare();
+    void make_spare();
+    void drop_spare();
+    // The spare view becomes the window `options` asks for; false when there is none that fits.
+    bool adopt_spare(const WindowOptions& options);
     Result<JsonValue> shell_command(const std::string& label, const std::string& name, const JsonValue& args);
     // The pages' HTTP requests answer from the client's own thread, never holding up the UI thread.
     void start_http_fetch(const std::string& label, const JsonValue& args, std::function<void(Result<JsonValue>)> resolve);
@@ -216,6 +224,11 @@ private:
     QString m_bridge_script;
 
     std::map<std::string, std::unique_ptr<WindowRecord>> m_windows;  // UI thread only
+    // The spare view (UI thread only): no label, not in m_windows, parked; loaded once its page finished.
+    std::unique_ptr<WindowRecord> m_spare;
+    BridgeHost* m_spare_bridge = nullptr;
+    bool m_spare_loaded = false;
+    bool m_spare_scheduled = false;
     std::vector<std::string> m_window_order;
     std::string m_focused;
 

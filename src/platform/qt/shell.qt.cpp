@@ -238,6 +238,8 @@ void QtShell::shut_down_and_exit(int code) {
     }
     m_windows.clear();
     m_window_order.clear();
+    if (m_spare && m_spare->view) delete m_spare->view.data();
+    m_spare.reset();
     delete m_profile;
     m_profile = nullptr;
     // The engine writes page storage out when it shuts down with the application object; ending the

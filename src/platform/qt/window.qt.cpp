@@ -1,14 +1,19 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <QWindow>
 
+#include "lib/json.h"
+#include "lib/log.h"
 #include "lib/text.h"
 #include "platform/capture.h"
 #include "platform/qt/parked_window_keeper.h"
@@ -70,6 +75,15 @@ QRect centred(const QSize& size, QScreen* screen) {
                  size.width(), size.height());
 }
 
+void paint_background(QWebEngineView* view, QWebEnginePage* page, const Rgba& c) {
+    QColor colour(c.r, c.g, c.b, c.a);
+    page->setBackgroundColor(colour);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, colour);
+    view->setPalette(palette);
+    view->setAutoFillBackground(true);
+}
+
 }  // namespace
 
 FilteredPage::FilteredPage(QWebEngineProfile* profile, std::function<bool(const std::string&)> filter,
@@ -109,6 +123,10 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
                 result.emplace(fail("the web profile is not ready"));
                 return;
             }
+            if (adopt_spare(options)) {
+                result.emplace(ok());
+                return;
+            }
             auto record = std::make_unique<WindowRecord>();
             record->label = options.label;
             record->options = options;
@@ -133,13 +151,7 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
                 view->setAttribute(Qt::WA_TranslucentBackground);
                 page->setBackgroundColor(Qt::transparent);
             } else if (options.background) {
-                const Rgba& c = *options.background;
-                QColor colour(c.r, c.g, c.b, c.a);
-                page->setBackgroundColor(colour);
-                QPalette palette = view->palette();
-                palette.setColor(QPalette::Window, colour);
-                view->setPalette(palette);
-                view->setAutoFillBackground(true);
+                paint_background(view, page, *options.background);
             }
             if (record->application_page) {
                 auto* channel = new QWebChannel(page);
@@ -211,6 +223,10 @@ void QtShell::park(WindowRecord& record) {
 
 void QtShell::keep_parked(unsigned long native_window, int x, int y) {
     if (x == parked_x && y == parked_y) return;
+    if (m_spare && m_spare->view && m_spare->view->internalWinId() == native_window) {
+        move_native_window(native_window, parked_x, parked_y);
+        return;
+    }
     for (const auto& entry : m_windows) {
         const WindowRecord& record = *entry.second;
         if (record.parked && record.view && record.view->internalWinId() == native_window) {
@@ -425,6 +441,137 @@ void QtShell::focus_window_changed(QWindow* now_focused) {
     m_focused = focused;
     if (!previous.empty()) raise_window_event(previous, WindowEventKind::unfocused);
     if (!focused.empty()) raise_window_event(focused, WindowEventKind::focused);
+}
+
+// ---- The spare view ----------------------------------------------------------------------------------
+// A tool window used to cost a new web view, a renderer process, the page and its bundle on every
+// request. One spare view keeps the first three ready: loaded, parked off-screen, with no label and
+// outside the window list (no events, no commands: its bridge refuses calls). Its page waits for a window
+// before it starts; the next hidden application window without an owner takes it, gets its label, title,
+// size and route before the page starts, and another spare follows a little later.
+
+namespace {
+
+constexpr int spare_delay_ms = 2000;  // after the request or the window taken: never in their way
+constexpr const char* spare_mark = "velko-spare";
+
+QString take_window_script(const std::string& route) {
+    // The route as a script string literal, every non-ASCII character escaped.
+    const std::string literal = JsonValue(route).dump(-1, ' ', true, JsonValue::error_handler_t::replace);
+    return QStringLiteral(
+               "history.replaceState(null,'','#'+%1);window.__velko_spare=false;"
+               "window.__velko_take_window&&window.__velko_take_window()")
+        .arg(QString::fromStdString(literal));
+}
+
+}  // namespace
+
+void QtShell::keep_spare_view() {
+    run_on_ui([this] { schedule_spare(); }, false);
+}
+
+void QtShell::schedule_spare() {
+    if (m_spare && !m_spare->view) drop_spare();  // closed from outside
+    if (m_spare || m_spare_scheduled || m_exiting.load()) return;
+    m_spare_scheduled = true;
+    QTimer::singleShot(spare_delay_ms, qApp, [this] {
+        m_spare_scheduled = false;
+        make_spare();
+    });
+}
+
+void QtShell::make_spare() {
+    if (m_spare || m_exiting.load() || !m_profile) return;
+    auto record = std::make_unique<WindowRecord>();
+    record->placed = QRect(0, 0, 980, 650);
+    auto* view = new QWebEngineView();
+    record->view = view;
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    auto* page = new FilteredPage(m_profile, {}, view);
+    record->page = page;
+    auto* channel = new QWebChannel(page);
+    m_spare_bridge = new BridgeHost(this, std::string(), page);
+    channel->registerObject(QStringLiteral("velko"), m_spare_bridge);
+    page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    QWebEngineScript mark;
+    mark.setName(QString::fromLatin1(spare_mark));
+    mark.setSourceCode(QStringLiteral("window.__velko_spare=true"));
+    mark.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    mark.setWorldId(QWebEngineScript::MainWorld);
+    mark.setRunsOnSubFrames(false);
+    page->scripts().insert(mark);
+    view->setPage(page);
+    QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, [view] { view->close(); });
+    QObject::connect(page, &QWebEnginePage::loadFinished, view, [this, page](bool loaded) {
+        if (!m_spare || m_spare->page != page || m_spare_loaded) return;
+        if (!loaded) {
+            log_stderr("[窗口] 备用视图加载失败");
+            drop_spare();
+            return;
+        }
+        m_spare_loaded = true;
+        log_stdout("[窗口] 备用视图就绪");
+    });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view, [this, page] {
+        if (m_spare && m_spare->page == page) drop_spare();
+    });
+    WindowRecord& parked = *record;
+    m_spare = std::move(record);
+    m_spare_loaded = false;
+    park(parked);
+    page->load(QUrl(QStringLiteral("%1://localhost/index.html").arg(QString::fromLatin1(app_scheme))));
+}
+
+void QtShell::drop_spare() {
+    if (!m_spare) return;
+    std::unique_ptr<WindowRecord> spare = std::move(m_spare);
+    m_spare_loaded = false;
+    m_spare_bridge = nullptr;
+    if (spare->view) spare->view->deleteLater();
+}
+
+bool QtShell::adopt_spare(const WindowOptions& options) {
+    if (!m_spare || !m_spare_loaded || !m_spare->view || options.external_url || options.visible ||
+        options.transparent || options.owner_label)
+        return false;
+    std::unique_ptr<WindowRecord> record = std::move(m_spare);
+    m_spare_loaded = false;
+    BridgeHost* bridge = std::exchange(m_spare_bridge, nullptr);
+    QWebEngineView* view = record->view;
+    FilteredPage* page = record->page;
+    const std::string label = options.label;
+
+    record->label = label;
+    record->options = options;
+    record->on_top = options.always_on_top;
+    record->fullscreen = options.fullscreen;
+    bridge->set_label(label);
+    for (const QWebEngineScript& mark : page->scripts().find(QString::fromLatin1(spare_mark)))
+        page->scripts().remove(mark);
+    view->setWindowTitle(QString::fromStdString(options.title));
+    if (options.background) paint_background(view, page, *options.background);
+    QObject::connect(view, &QObject::destroyed, qApp, [this, label] { window_destroyed(label); });
+
+    QSize size(window_extent(options.width), window_extent(options.height));
+    if (!options.resizable) view->setFixedSize(size);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect geometry = options.centered ? centred(size, screen) : QRect(QPoint(0, 0), size);
+    if (!options.centered && screen) geometry.moveTopLeft(screen->availableGeometry().topLeft());
+    record->placed = geometry;
+    // Parked again with the window's own flags and size.
+    view->setWindowFlags(flags_for(options, record->on_top, true));
+    view->setGeometry(QRect(QPoint(parked_x, parked_y), size));
+    view->show();
+
+    WindowRecord& placed = *record;
+    m_windows[label] = std::move(record);
+    m_window_order.push_back(label);
+    watch_resting(placed);
+    update_resting(label);
+    page->runJavaScript(take_window_script(options.route), QWebEngineScript::MainWorld);
+    log_stdout(format("[窗口] {} 使用备用视图", label));
+    schedule_spare();
+    return true;
 }
 
 }  // namespace velko::platform::qt

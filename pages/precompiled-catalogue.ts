@@ -1,0 +1,74 @@
+// Build step: every window used to compile each text of the catalogue with vue-i18n's message compiler the
+// first time it showed it, and carried that compiler in its start bundle. The build now loads the catalogue
+// module as written, compiles every text to the same syntax tree the compiler would build in the window,
+// and serves that tree in the module's place; the windows get vue-i18n without its compiler. A text the
+// compiler refuses stops the build with its key, where the window would have shown it raw.
+import { join } from 'node:path'
+import { baseCompile } from '@intlify/message-compiler'
+import { runnerImport, type Plugin } from 'vite'
+
+type Tree = { [key: string]: string | Tree }
+type Compiled = { [key: string]: unknown }
+
+// Most texts are plain: their tree is always the same four nodes around the text, so the bundle carries
+// the text and the window rebuilds those nodes (`catalogue-trees.ts`).
+function staticText(ast: unknown): string | undefined {
+  const { t, b, ...rest } = ast as { t?: unknown; b?: { t?: unknown; i?: unknown; s?: unknown } }
+  if (t !== 0 || Object.keys(rest).length || !b || typeof b.s !== 'string') return undefined
+  if (Object.keys(b).length !== 3 || b.t !== 2 || JSON.stringify(b.i) !== '[{"t":3}]') return undefined
+  return b.s
+}
+
+export function compileTree(tree: Tree, path: string): Compiled {
+  const compiled: Compiled = {}
+  for (const [key, value] of Object.entries(tree)) {
+    const at = path ? `${path}.${key}` : key
+    if (typeof value !== 'string') {
+      compiled[key] = compileTree(value, at)
+      continue
+    }
+    const errors: string[] = []
+    const { ast } = baseCompile(value, {
+      jit: true,
+      minify: true,
+      location: false,
+      onError: (error) => errors.push(error.message),
+    })
+    if (errors.length) throw new Error(`message ${at} (${JSON.stringify(value)}): ${errors.join('; ')}`)
+    compiled[key] = staticText(ast) ?? ast
+  }
+  return compiled
+}
+
+// The flags keep vue-i18n's compiler (and its legacy API, which the windows never use) out of the bundle.
+export function precompiledCatalogue(alias: { '@': string }): Plugin {
+  const catalogueSource = join(alias['@'], 'shell', 'catalogue-source.ts')
+  const treesModule = join(alias['@'], 'shell', 'catalogue-trees.ts')
+  return {
+    name: 'velko-precompiled-catalogue',
+    apply: 'build',
+    config: () => ({
+      define: {
+        __INTLIFY_DROP_MESSAGE_COMPILER__: 'true',
+        __VUE_I18N_LEGACY_API__: 'false',
+        __VUE_I18N_FULL_INSTALL__: 'true',
+        __INTLIFY_PROD_DEVTOOLS__: 'false',
+      },
+    }),
+    async load(id) {
+      if (id !== catalogueSource) return null
+      const { module } = await runnerImport<{ catalogue: Tree }>(catalogueSource, {
+        configFile: false,
+        logLevel: 'silent',
+        resolve: { alias },
+      })
+      // JSON.parse of one string reads faster than the same object as a literal.
+      const json = JSON.stringify(compileTree(module.catalogue, ''))
+      return [
+        `import { restoreTextTrees } from ${JSON.stringify(treesModule)}`,
+        `export const catalogue = /* @__PURE__ */ restoreTextTrees(JSON.parse(${JSON.stringify(json)}))`,
+        '',
+      ].join('\n')
+    },
+  }
+}
