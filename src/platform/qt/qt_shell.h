@@ -66,6 +66,8 @@ public:
     using FileChooser = std::function<QStringList(FileSelectionMode, const QStringList&, const QStringList&)>;
     FilteredPage(QWebEngineProfile* profile, std::function<bool(const std::string&)> filter, FileChooser chooser,
                  QObject* parent);
+    // A page made before its window was known (the spare view) learns whose picker it opens when taken.
+    void set_chooser(FileChooser chooser) { m_chooser = std::move(chooser); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;

@@ -487,7 +487,7 @@ void QtShell::make_spare() {
     auto* view = new QWebEngineView();
     record->view = view;
     view->setAttribute(Qt::WA_DeleteOnClose);
-    auto* page = new FilteredPage(m_profile, {}, view);
+    auto* page = new FilteredPage(m_profile, {}, {}, view);
     record->page = page;
     auto* channel = new QWebChannel(page);
     m_spare_bridge = new BridgeHost(this, std::string(), page);
@@ -549,11 +549,16 @@ bool QtShell::adopt_spare(const WindowOptions& options) {
     for (const QWebEngineScript& mark : page->scripts().find(QString::fromLatin1(spare_mark)))
         page->scripts().remove(mark);
     view->setWindowTitle(QString::fromStdString(options.title));
+    page->set_chooser([this, label](QWebEnginePage::FileSelectionMode mode, const QStringList& old_files,
+                                    const QStringList& accepted) {
+        return choose_page_files(label, mode, old_files, accepted);
+    });
     if (options.background) paint_background(view, page, *options.background);
     QObject::connect(view, &QObject::destroyed, qApp, [this, label] { window_destroyed(label); });
 
     QSize size(window_extent(options.width), window_extent(options.height));
     if (!options.resizable) view->setFixedSize(size);
+    else view->setMinimumSize(minimum_within(options.min_width, options.min_height, size));
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect geometry = options.centered ? centred(size, screen) : QRect(QPoint(0, 0), size);
     if (!options.centered && screen) geometry.moveTopLeft(screen->availableGeometry().topLeft());
