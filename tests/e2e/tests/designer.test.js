@@ -250,6 +250,43 @@ describe('the material designer', () => {
     await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
   })
 
+  // What the canvas shows where a white rectangle was added: white in the layer the elements are drawn on,
+  // and white on the display itself (the window as the X server holds it), not only handles and the frame.
+  test('an added rectangle is drawn: white pixels in the canvas and on the screen where it lies', async () => {
+    const page = await designerFor(host, port)
+    await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
+    await waitTitle(page, '矩形 属性')
+    await setNumber(page, 'X', 100)
+    await setNumber(page, 'Y', 100)
+    await setNumber(page, '宽', 1000)
+    await setNumber(page, '高', 500)
+    // The checkerboard lies under the frame: its box is the frame's place on the screen.
+    const frame = await (await page.$('.designer__checker')).boundingBox()
+    const scale = frame.width / 1920
+    const inside = { x: Math.round(frame.x + 600 * scale), y: Math.round(frame.y + 350 * scale) }
+    const outside = { x: Math.round(frame.x + 1500 * scale), y: Math.round(frame.y + 900 * scale) }
+    // Every pixel of a 5 x 5 patch around a point, per canvas of the drawing, as [red, green, blue, alpha].
+    const patch = (point) => page.evaluate(({ x, y }) => [...document.querySelectorAll('#materialDesignerView .leafer-canvas-view')].map((canvas) => {
+      const box = canvas.getBoundingClientRect()
+      const ratio = canvas.width / box.width
+      const data = canvas.getContext('2d').getImageData(Math.round((x - box.left) * ratio) - 2, Math.round((y - box.top) * ratio) - 2, 5, 5).data
+      const pixels = []
+      for (let i = 0; i < data.length; i += 4) pixels.push([data[i], data[i + 1], data[i + 2], data[i + 3]])
+      return pixels
+    }), point)
+    const white = ([r, g, b, a]) => r > 240 && g > 240 && b > 240 && a > 240
+    await waitFor('white pixels in the element layer', async () => (await patch(inside))[0].every(white), 20000, 50)
+    assert.ok(!(await patch(outside)).some((pixels) => pixels.some(white)), 'white past the rectangle')
+    // The screen: the window raised over the main window, one pixel read back from the X server.
+    const id = display.run('wmctrl', ['-l']).split('\n').filter((line) => line.endsWith(' 素材设计器')).map((line) => line.split(/\s+/)[0])[0]
+    assert.ok(id, 'the designer window on the screen')
+    display.run('wmctrl', ['-i', '-a', id])
+    const screenPixel = ({ x, y }) => display.run('import', ['-window', id, '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'])
+    await waitFor('white on the screen', async () => /#FFFFFF/i.test(screenPixel(inside)), 20000, 100)
+    assert.doesNotMatch(screenPixel(outside), /#FFFFFF/i)
+    await closeDesigner(host, display, page)
+  })
+
   test('a warped rectangle is picked inside its quad, outside its old box', async () => {
     const page = await designerFor(host, port)
     await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
