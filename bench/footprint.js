@@ -7,8 +7,11 @@
 // - a tool window's "plugin:open" to the window shown with its route painted, beside a bare window's
 //   creation to its first paint.
 // The machine may be shared: every figure is a median, and only the ratio to the bare window of the same
-// run means much. Run: node bench/footprint.js [--quick]   (after tools/build.sh and npm ci in tests/e2e)
+// run means much. Run: node bench/footprint.js [--quick | --signin-only]   (after tools/build.sh and npm ci in
+// tests/e2e)
 // --quick: one start, idle CPU from 5 s to 15 s, two tool-window opens (a check that it runs, not figures).
+// --signin-only: only the sign-in view's idle CPU beside the bare window's, with the application's share
+// per process (host, renderer, ...) and the host's busiest threads (default 10 s to 35 s after start).
 // BENCH_STARTS (default 3), BENCH_IDLE_FROM / BENCH_IDLE_TO (seconds, default 10 / 60), BENCH_OPENS (5)
 // override either; VELKO_SCENE_GRAPH is passed to the application. Progress goes to standard error.
 'use strict'
@@ -22,9 +25,10 @@ const { signInThroughHost, waitForRoute } = require('../tests/e2e/support/sessio
 
 const bareBinary = path.join(path.dirname(path.dirname(appBinary)), 'bench', 'bench_bare_webengine')
 const quick = process.argv.includes('--quick')
+const signInOnly = process.argv.includes('--signin-only')
 const starts = Number(process.env.BENCH_STARTS || (quick ? 1 : 3))
 const idleFrom = Number(process.env.BENCH_IDLE_FROM || (quick ? 5 : 10)) * 1000
-const idleTo = Number(process.env.BENCH_IDLE_TO || (quick ? 15 : 60)) * 1000
+const idleTo = Number(process.env.BENCH_IDLE_TO || (quick ? 15 : signInOnly ? 35 : 60)) * 1000
 const opens = Number(process.env.BENCH_OPENS || (quick ? 2 : 5))
 // A step that takes longer than this has hung: the run ends naming it instead of waiting for ever.
 const stepLimitMs = idleTo + 180000
@@ -91,6 +95,39 @@ function treeTicks(rootPid) {
     } catch {}
   }
   return ticks
+}
+
+// What a process of the tree is: the host itself, or Chromium's --type (renderer, utility, ...), or its name.
+function processKind(pid, rootPid) {
+  if (pid === rootPid) return 'host'
+  try {
+    const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')
+    const type = args.find((a) => a.startsWith('--type='))
+    return type ? type.slice('--type='.length) : path.basename(args[0])
+  } catch {
+    return 'gone'
+  }
+}
+
+// CPU ticks of the tree's processes by kind, and of the host's threads by name.
+function detailedTicks(rootPid) {
+  const kinds = new Map()
+  for (const [pid, value] of treeTicks(rootPid)) {
+    const kind = processKind(pid, rootPid)
+    kinds.set(kind, (kinds.get(kind) ?? 0) + value)
+  }
+  const threads = new Map()
+  try {
+    for (const tid of fs.readdirSync(`/proc/${rootPid}/task`)) {
+      try {
+        const stat = fs.readFileSync(`/proc/${rootPid}/task/${tid}/stat`, 'utf8')
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+        threads.set(name, (threads.get(name) ?? 0) + Number(fields[11]) + Number(fields[12]))
+      } catch {}
+    }
+  } catch {}
+  return { kinds, threads }
 }
 
 // % of one core the tree used between two samples; a process started in between counts from zero.
@@ -176,6 +213,65 @@ async function bareStart(display, figures) {
   } finally {
     await bare.stop()
   }
+}
+
+// The sign-in view idle, with where its CPU goes.
+async function appSignInIdle(display, figures) {
+  const host = await startHost(display, { standins: true, env: appEnv })
+  try {
+    const main = await pageFor(host, 'main')
+    await main.waitForSelector('.login-box', { timeout: 30000 })
+    await onlyMainLeft(host)
+    await sleep(Math.max(0, host.started + idleFrom - Date.now()))
+    const before = treeTicks(host.child.pid)
+    const detailBefore = detailedTicks(host.child.pid)
+    const t0 = Date.now()
+    await sleep(Math.max(0, host.started + idleTo - Date.now()))
+    const seconds = (Date.now() - t0) / 1000
+    const after = treeTicks(host.child.pid)
+    const detailAfter = detailedTicks(host.child.pid)
+    figures.cpuSignIn.push(cpuPercent(before, after, seconds))
+    const share = (a, b) => new Map([...a].map(([key, value]) => [key, ((value - (b.get(key) ?? 0)) / ticksPerSecond / seconds) * 100]))
+    figures.detail.push({ kinds: share(detailAfter.kinds, detailBefore.kinds), threads: share(detailAfter.threads, detailBefore.threads) })
+  } finally {
+    await host.stop()
+  }
+}
+
+async function bareIdle(display, figures) {
+  const bare = await startHost(display, { binary: bareBinary })
+  try {
+    await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
+    const idle = await idleWindow(bare.child.pid, bare.started)
+    figures.cpuIdle.push(idle.cpu)
+  } finally {
+    await bare.stop()
+  }
+}
+
+async function signInOnlyMain() {
+  const load = os.loadavg()[0]
+  const display = await startDisplay()
+  const app = { cpuSignIn: [], detail: [] }
+  const bare = { cpuIdle: [] }
+  try {
+    for (let round = 0; round < starts; round++) {
+      await appSignInIdle(display, app)
+      await bareIdle(display, bare)
+      console.log(`  start ${round + 1}: sign-in ${app.cpuSignIn[round].toFixed(1)} %, bare ${bare.cpuIdle[round].toFixed(1)} %`)
+    }
+  } finally {
+    await display.stop()
+  }
+  console.log(`medians of ${starts} starts; load average ${load.toFixed(1)} at the start, ${os.loadavg()[0].toFixed(1)} at the end, ${os.cpus().length} cores`)
+  console.log(`CPU of the process tree, ${idleFrom / 1000} s to ${idleTo / 1000} s after start (% of one core)`)
+  row('sign-in view (bare: its one window idle)', app.cpuSignIn, bare.cpuIdle, '%', 1)
+  const medianOf = (field) => {
+    const keys = new Set(app.detail.flatMap((d) => [...d[field].keys()]))
+    return [...keys].map((key) => [key, median(app.detail.map((d) => d[field].get(key) ?? 0))]).sort((a, b) => b[1] - a[1])
+  }
+  console.log('  the sign-in view by process (zygote: the renderers, forked from it): ' + medianOf('kinds').map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', '))
+  console.log('  the host\'s busiest threads: ' + medianOf('threads').slice(0, 5).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', '))
 }
 
 async function hubSocket(host) {
@@ -280,7 +376,7 @@ async function main() {
   row('"plugin:open" to shown (bare: creation to paint)', app.open, bare.open, 'ms')
 }
 
-main().catch((error) => {
+(signInOnly ? signInOnlyMain : main)().catch((error) => {
   console.error(error)
   process.exit(1)
 })
