@@ -16,6 +16,7 @@
 // override either; VELKO_SCENE_GRAPH is passed to the application. Progress goes to standard error.
 'use strict'
 
+const { hubSocket } = require('./hub-socket')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
@@ -274,16 +275,6 @@ async function signInOnlyMain() {
   console.log('  the host\'s busiest threads: ' + medianOf('threads').slice(0, 5).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', '))
 }
 
-async function hubSocket(host) {
-  const { line } = await host.waitForLine(/^\[WebSocket\] 服务器已启动，端口: \d+$/, 30000)
-  const WebSocket = require(require.resolve('ws', { paths: [path.join(__dirname, '..', 'tests', 'e2e')] }))
-  const socket = new WebSocket(`ws://127.0.0.1:${/(\d+)$/.exec(line)[1]}/`)
-  await new Promise((resolve, reject) => {
-    socket.once('open', resolve)
-    socket.once('error', reject)
-  })
-  return socket
-}
 
 async function appSignedIn(display, cloud, figures, { broadcast }) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-bench-footprint-'))

@@ -13,11 +13,11 @@
 // BENCH_APP_BINARY: another build of the application to measure (an earlier one, for a before and after).
 'use strict'
 
+const { hubSocket } = require('./hub-socket')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
 const { spawn, execFileSync } = require('node:child_process')
-const WebSocket = require(require.resolve('ws', { paths: [path.join(__dirname, '..', 'tests', 'e2e')] }))
 const { startDisplay, startHost, pageFor, waitFor, sleep, descendants, appBinary } = require('../tests/e2e/support/host')
 const { startCloud } = require('../tests/e2e/support/cloud')
 const { signInThroughHost } = require('../tests/e2e/support/session')
@@ -231,15 +231,6 @@ async function deliveryRounds(app, bare) {
   return times
 }
 
-async function hubSocket(host) {
-  const { line } = await host.waitForLine(/^\[WebSocket\] 服务器已启动，端口: \d+$/, 30000)
-  const socket = new WebSocket(`ws://127.0.0.1:${/(\d+)$/.exec(line)[1]}/`)
-  await new Promise((resolve, reject) => {
-    socket.once('open', resolve)
-    socket.once('error', reject)
-  })
-  return socket
-}
 
 // Waits for one more of the host's lines than there were when `before` counted them.
 const lineCount = (host, line) => host.linesMatching(line).length

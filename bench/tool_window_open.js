@@ -9,6 +9,7 @@
 // Run: node bench/tool_window_open.js   (after tools/build.sh and npm ci in tests/e2e and the cloud)
 'use strict'
 
+const { hubSocket } = require('./hub-socket')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
@@ -87,16 +88,6 @@ async function bareOpens(display) {
   return times
 }
 
-async function hubSocket(host) {
-  const { line } = await host.waitForLine(/^\[WebSocket\] 服务器已启动，端口: \d+$/, 30000)
-  const WebSocket = require(require.resolve('ws', { paths: [path.join(__dirname, '..', 'tests', 'e2e')] }))
-  const socket = new WebSocket(`ws://127.0.0.1:${/(\d+)$/.exec(line)[1]}/`)
-  await new Promise((resolve, reject) => {
-    socket.once('open', resolve)
-    socket.once('error', reject)
-  })
-  return socket
-}
 
 // Asks for the window, waits until the host shows it, closes it; the time from the request to shown.
 async function openOnce(host, main, id, ask) {
