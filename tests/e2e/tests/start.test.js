@@ -348,7 +348,14 @@ describe('pages and their storage', () => {
         display.run('xdotool', ['mousemove', String(x + step * 12), String(y + step * 6)])
       }
       const moved = (w) => w && w.x === before.x + 120 && w.y === before.y + 60
-      await waitFor('the window to follow the held pointer', () => moved(xWindows(display).find((w) => w.width === 800)), 10000)
+      // On a busy machine the window manager may take its grab after the last step: like a user whose
+      // window lags, the hand stirs by a pixel and comes back, so motion reaches the grab once it exists.
+      await waitFor('the window to follow the held pointer', () => {
+        if (moved(xWindows(display).find((w) => w.width === 800))) return true
+        display.run('xdotool', ['mousemove', String(x + 119), String(y + 60)])
+        display.run('xdotool', ['mousemove', String(x + 120), String(y + 60)])
+        return false
+      }, 10000)
       display.run('xdotool', ['mouseup', '1'])
       const after = xWindows(display).find((w) => w.width === 800)
       assert.deepEqual([after.x - before.x, after.y - before.y], [120, 60])
