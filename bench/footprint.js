@@ -302,8 +302,10 @@ async function appSignedIn(display, cloud, figures, { broadcast }) {
             return lines.length > shownBefore ? lines[lines.length - 1] : null
           }, 30000, 10)
           figures.open.push(shown.at - asked)
+          // The window's own page, not a count of pages: signed in, the host keeps a spare view as well.
+          const opened = await pageFor(host, id)
           await main.evaluate((name) => window.__velko.invoke('close_window', { name }), id)
-          await waitFor(`${id} closed`, async () => (await host.browser.pages()).length === 1, 30000, 50)
+          await waitFor(`${id} closed`, () => opened.isClosed(), 30000, 50)
         }
       } finally {
         socket.close()
