@@ -32,6 +32,42 @@ const animationFrames = (page) =>
 
 // The media server stand-in starts and never connects, so "system-ready" comes from the hub's 5-second
 // fallback and the launch window stays long enough to be looked at.
+// Presses on the launch page and moves the held pointer; resolves once the window has followed it and
+// stays where the drag left it.
+async function dragLaunchWindow(display, host) {
+  const launch = await pageFor(host, 'launch')
+  await watchHandledPresses(launch)
+  const before = await waitFor('the launch window', () => xWindows(display).find((w) => w.width === 800 && onScreen(w)))
+  // Not the screen's centre, where the pointer starts: a move must really happen.
+  const x = before.x + 300
+  const y = before.y + 300
+  // The move starts where the pointer is when the host asks the window manager for it; on a busy
+  // machine that can be a few steps into the drag, so the window follows by up to the pointer's travel.
+  const moved = (w) => w && w.x > before.x && w.y > before.y && w.x - before.x <= 120 && w.y - before.y <= 60
+  display.run('xdotool', ['mousemove', String(x), String(y)])
+  display.run('xdotool', ['mousedown', '1'])
+  try {
+    // The hand moves once the host has begun the move, as one that holds the button a moment does.
+    await waitFor('the press handled by the host', async () => (await handledPresses(launch)) === 1)
+    for (let step = 1; step <= 10; step++) {
+      display.run('xdotool', ['mousemove', String(x + step * 12), String(y + step * 6)])
+    }
+    // The window manager may also take its grab after the last step: like a user whose window lags, the
+    // hand stirs by a pixel and comes back, so motion reaches the grab once it exists.
+    await waitFor('the window to follow the held pointer', () => {
+      if (moved(xWindows(display).find((w) => w.width === 800))) return true
+      display.run('xdotool', ['mousemove', String(x + 119), String(y + 60)])
+      display.run('xdotool', ['mousemove', String(x + 120), String(y + 60)])
+      return false
+    }, 10000).catch((error) => {
+      throw new Error(`${error.message}: ${JSON.stringify({ before, now: xWindows(display).filter((w) => w.width === 800) })}`)
+    })
+  } finally {
+    display.run('xdotool', ['mouseup', '1'])
+  }
+  assert.ok(moved(xWindows(display).find((w) => w.width === 800)), 'the window stays where the drag left it')
+}
+
 describe('a normal start', () => {
   let display
   let host
@@ -331,39 +367,22 @@ describe('pages and their storage', () => {
     }
   })
 
+  // The launch window lives only until the hand-over (here about 5 s, when the held media server leaves the
+  // hub to raise "system-ready" by itself): on a busy machine that can come before the drag is done. A
+  // drag cut short by the hand-over says so and starts again with a new host; any other failure is final.
   test('dragging the launch page\'s drag region moves the frameless window', async () => {
-    const host = await startHost(display, { mediaServer: 'hold' })
-    try {
-      const launch = await pageFor(host, 'launch')
-      await watchHandledPresses(launch)
-      const before = await waitFor('the launch window', () => xWindows(display).find((w) => w.width === 800 && onScreen(w)))
-      // Not the screen's centre, where the pointer starts: a move must really happen.
-      const x = before.x + 300
-      const y = before.y + 300
-      display.run('xdotool', ['mousemove', String(x), String(y)])
-      display.run('xdotool', ['mousedown', '1'])
-      // The hand moves once the host has begun the move, as one that holds the button a moment does.
-      await waitFor('the press handled by the host', async () => (await handledPresses(launch)) === 1)
-      for (let step = 1; step <= 10; step++) {
-        display.run('xdotool', ['mousemove', String(x + step * 12), String(y + step * 6)])
+    for (let attempt = 1; ; attempt++) {
+      const host = await startHost(display, { mediaServer: 'hold' })
+      try {
+        await dragLaunchWindow(display, host)
+        return
+      } catch (error) {
+        const cutShort = host.linesMatching(/launch:transition/).length > 0 && !xWindows(display).some((w) => w.width === 800)
+        if (!cutShort || attempt === 3) throw error
+        console.log(`attempt ${attempt}: the hand-over closed the launch window before the drag was done`)
+      } finally {
+        await host.stop()
       }
-      // The move starts where the pointer is when the host asks the window manager for it; on a busy
-      // machine that can be a few steps into the drag, so the window follows by up to the pointer's travel.
-      const moved = (w) => w && w.x > before.x && w.y > before.y && w.x - before.x <= 120 && w.y - before.y <= 60
-      // The window manager may also take its grab after the last step: like a user whose window lags, the
-      // hand stirs by a pixel and comes back, so motion reaches the grab once it exists.
-      await waitFor('the window to follow the held pointer', () => {
-        if (moved(xWindows(display).find((w) => w.width === 800))) return true
-        display.run('xdotool', ['mousemove', String(x + 119), String(y + 60)])
-        display.run('xdotool', ['mousemove', String(x + 120), String(y + 60)])
-        return false
-      }, 10000).catch((error) => {
-        throw new Error(`${error.message}: ${JSON.stringify({ before, now: xWindows(display).filter((w) => w.width === 800) })}`)
-      })
-      display.run('xdotool', ['mouseup', '1'])
-      assert.ok(moved(xWindows(display).find((w) => w.width === 800)), 'the window stays where the drag left it')
-    } finally {
-      await host.stop()
     }
   })
 
