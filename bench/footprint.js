@@ -166,6 +166,16 @@ const largestPaintAt = (page) =>
     }).observe({ type: 'largest-contentful-paint', buffered: true })
   }))
 
+// The scripts a window has loaded: its entry and every module the build's preloading named (the start
+// bundle, the route's chunk, and the areas' texts, which the main window loads once it has painted); sizes
+// from the packed files in dist/.
+const distAssets = path.join(__dirname, '..', 'dist', 'assets')
+async function loadedScripts(page) {
+  const names = await page.evaluate(() =>
+    [...document.querySelectorAll('script[src], link[rel="modulepreload"]')].map((node) => (node.src || node.href).split('/').pop()))
+  return [...new Set(names)].map((name) => ({ name, bytes: fs.statSync(path.join(distAssets, name)).size }))
+}
+
 const onlyMainLeft = (host) => waitFor('the hand-over', async () => (await host.browser.pages()).length === 1, 30000, 50)
 
 async function appSignInStart(display, figures) {
@@ -180,6 +190,7 @@ async function appSignInStart(display, figures) {
     await onlyMainLeft(host)
     await sleep(1000)
     figures.memHandOver.push(treeMemory(host.child.pid))
+    figures.scripts = await loadedScripts(main)
     const idle = await idleWindow(host.child.pid, host.started)
     figures.cpuSignIn.push(idle.cpu)
     figures.mem60.push(idle.memory)
@@ -354,6 +365,15 @@ async function main() {
   console.log('start (ms since the process started; bare: its first paint)')
   row('start to "main:rendered"', app.rendered, bare.paint, 'ms')
   row('start to the sign-in view painted', app.signInPainted, bare.paint, 'ms')
+  // In the order the page asked for them: the entry and the start bundle, then the sign-in route's chunks.
+  const kib = (scripts) => (scripts.reduce((sum, s) => sum + s.bytes, 0) / 1024).toFixed(1)
+  const scripts = app.scripts || []
+  const areaTexts = scripts.filter((s) => s.name.startsWith('catalogue-area-source'))
+  const ours = scripts.filter((s) => !areaTexts.includes(s))
+  const routeAt = ours.findIndex((s) => s.name.startsWith('Login-'))
+  const [start, route] = [ours.slice(0, routeAt), ours.slice(routeAt)]
+  console.log(`  scripts: start bundle ${kib(start)} KiB (${start.map((s) => `${s.name} ${kib([s])}`).join(', ')}),` +
+    ` the sign-in route ${kib(route)} KiB, the areas' texts (after the first paint) ${kib(areaTexts)} KiB`)
   console.log('memory of the process tree (MiB)')
   row('RSS at "main:rendered" (bare: first paint)', rss(app.memRendered), rss(bare.memRendered), 'MiB')
   row('PSS at "main:rendered"', pss(app.memRendered), pss(bare.memRendered), 'MiB')

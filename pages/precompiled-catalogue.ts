@@ -1,8 +1,8 @@
 // Build step: every window used to compile each text of the catalogue with vue-i18n's message compiler the
-// first time it showed it, and carried that compiler in its start bundle. The build now loads the catalogue
-// module as written, compiles every text to the same syntax tree the compiler would build in the window,
-// and serves that tree in the module's place; the windows get vue-i18n without its compiler. A text the
-// compiler refuses stops the build with its key, where the window would have shown it raw.
+// first time it showed it, and carried that compiler in its start bundle. The build now loads each part of
+// the catalogue as written, compiles every text to the same syntax tree the compiler would build in the
+// window, and serves that tree in the module's place; the windows get vue-i18n without its compiler. A text
+// the compiler refuses stops the build with its key, where the window would have shown it raw.
 import { join } from 'node:path'
 import { baseCompile } from '@intlify/message-compiler'
 import { runnerImport, type Plugin } from 'vite'
@@ -42,7 +42,8 @@ export function compileTree(tree: Tree, path: string): Compiled {
 
 // The flags keep vue-i18n's compiler (and its legacy API, which the windows never use) out of the bundle.
 export function precompiledCatalogue(alias: { '@': string }): Plugin {
-  const catalogueSource = join(alias['@'], 'shell', 'catalogue-source.ts')
+  // The two parts of the catalogue the windows load: the texts they start with and the areas' texts.
+  const catalogueSources = ['catalogue-start-source.ts', 'catalogue-area-source.ts'].map((name) => join(alias['@'], 'shell', name))
   const treesModule = join(alias['@'], 'shell', 'catalogue-trees.ts')
   return {
     name: 'velko-precompiled-catalogue',
@@ -56,8 +57,8 @@ export function precompiledCatalogue(alias: { '@': string }): Plugin {
       },
     }),
     async load(id) {
-      if (id !== catalogueSource) return null
-      const { module } = await runnerImport<{ catalogue: Tree }>(catalogueSource, {
+      if (!catalogueSources.includes(id)) return null
+      const { module } = await runnerImport<{ catalogue: Tree }>(id, {
         configFile: false,
         logLevel: 'silent',
         resolve: { alias },

@@ -54,9 +54,10 @@ declare global {
 
 // A spare view's page waits here until a window takes it: by then the host has given it the window's
 // label, size and route, so the page starts as if it had been opened for that window. Any other page
-// goes on at once.
-export function windowTaken(): Promise<void> {
+// goes on at once. `whileSpare` runs only in a spare view, for work that reads nothing of the window.
+export function windowTaken(whileSpare?: () => void): Promise<void> {
   if (window.__velko_spare !== true) return Promise.resolve()
+  whileSpare?.()
   return new Promise((resolve) => {
     window.__velko_take_window = () => {
       window.__velko_take_window = undefined

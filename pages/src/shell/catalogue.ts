@@ -1,7 +1,8 @@
-// The message catalogue of this window, there before any route chunk loads, and its language.
+// The message catalogue of this window and its language. The window starts with the texts of its first
+// views; the areas' texts come with the first route that needs them (`loadAreaTexts`).
 import { createI18n } from 'vue-i18n'
-import { resolveLocale, type Locale } from './messages'
-import { catalogue } from './catalogue-source'
+import { locales, resolveLocale, type Locale } from './messages'
+import { catalogue } from './catalogue-start-source'
 
 export const localeStorageKey = 'app-locale'
 
@@ -20,8 +21,27 @@ export const i18n = createI18n({
   fallbackLocale: 'zh-cn',
   missingWarn: false,
   fallbackWarn: false,
-  messages: catalogue,
+  // Copies of the start part's locales: the areas' texts are merged into these, not into the module.
+  messages: { 'zh-cn': { ...catalogue['zh-cn'] }, en: { ...catalogue.en } },
 })
+
+let areaTexts: Promise<void> | undefined
+
+// Adds the areas' texts to this window, once; every caller waits for the same load. A load that fails
+// (which a packed resource should not) is tried again by the next caller, and meanwhile the page shows
+// what it has rather than nothing.
+export function loadAreaTexts(): Promise<void> {
+  areaTexts ??= import('./catalogue-area-source').then(
+    ({ catalogue: areas }) => {
+      for (const locale of locales) i18n.global.mergeLocaleMessage(locale, areas[locale] as never)
+    },
+    (error: unknown) => {
+      areaTexts = undefined
+      console.error('the area texts failed to load', error)
+    },
+  )
+  return areaTexts
+}
 
 // Texts for code outside components (toasts from stores and the cloud client).
 export const t = (key: string, values?: Record<string, unknown>): string =>

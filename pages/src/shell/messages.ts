@@ -1,6 +1,6 @@
 // The shape every area's message module follows, and the shell's own groups. An area keeps its texts in
-// `<area>/messages.ts` as one group made with defineMessages; the shell's catalogue imports each module
-// eagerly, so the texts exist before any route chunk loads. "en" may leave keys out: they show the
+// `<area>/messages.ts` as one group made with defineMessages, listed in `catalogue-groups.ts`; a route's
+// texts are there before its view shows. "en" may leave keys out: they show the
 // "zh-cn" text. Texts use vue-i18n syntax: "{name}" is a placeholder; write "{'@'}" and "{'|'}" for a
 // literal "@" or "|".
 

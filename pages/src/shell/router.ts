@@ -1,6 +1,7 @@
 // The router of this window on the URL hash, with the sign-in guard.
 import { createRouter, createWebHashHistory, type RouteLocationNormalized } from 'vue-router'
 import { useAccountStore } from '@/cloud/account'
+import { loadAreaTexts } from './catalogue'
 import { routes } from './routes'
 
 export interface SignInState {
@@ -20,4 +21,10 @@ export const router = createRouter({
   routes,
 })
 
-router.beforeEach((to) => signInGuard(to, () => useAccountStore()))
+// The areas' texts load while the account sync is awaited, so a route waits for the slower of the two.
+export async function routeGuard(to: RouteLocationNormalized, account: () => SignInState, texts: () => Promise<void>) {
+  const [verdict] = await Promise.all([signInGuard(to, account), to.meta.startTextsOnly ? undefined : texts()])
+  return verdict
+}
+
+router.beforeEach((to) => routeGuard(to, () => useAccountStore(), loadAreaTexts))

@@ -6,13 +6,15 @@ import type { RouteRecordRaw } from 'vue-router'
 declare module 'vue-router' {
   interface RouteMeta {
     requiresAuth?: boolean
+    // The route shows only the texts every window starts with; any other route waits for the areas' texts.
+    startTextsOnly?: boolean
   }
 }
 
 export const routes: RouteRecordRaw[] = [
-  { path: '/launch', name: 'Launch', component: () => import('@/launch/Launch.vue') },
+  { path: '/launch', name: 'Launch', component: () => import('@/launch/Launch.vue'), meta: { startTextsOnly: true } },
   { path: '/', name: 'default', component: () => import('@/hall/Main.vue'), meta: { requiresAuth: true } },
-  { path: '/login', name: 'Login', component: () => import('@/login/Login.vue') },
+  { path: '/login', name: 'Login', component: () => import('@/login/Login.vue'), meta: { startTextsOnly: true } },
   { path: '/help', name: 'Help', component: () => import('@/help/Help.vue') },
   { path: '/inform', name: 'Inform', component: () => import('@/inform/Inform.vue') },
   { path: '/updater', name: 'Updater', component: () => import('@/updater/Updater.vue') },

@@ -19,6 +19,7 @@ function hooksRecording(steps: string[], sync: () => Promise<void> = async () =>
     },
     installPluginOpenRequestHandler: async () => void steps.push('plugin-handler'),
     installLogoutRequestHandler: async () => void steps.push('logout-handler'),
+    loadAreaTexts: async () => void steps.push('area-texts'),
   }
 }
 
@@ -47,7 +48,11 @@ describe('window start-up', () => {
   })
 
   it.each([
-    ['main', ['sync', 'listen-sync', 'refresh', 'plugin-handler', 'logout-handler', 'rendered', 'frame', 'frame'], ['main:rendered', null]],
+    [
+      'main',
+      ['sync', 'listen-sync', 'refresh', 'plugin-handler', 'logout-handler', 'rendered', 'frame', 'frame', 'area-texts'],
+      ['main:rendered', null],
+    ],
     ['help', ['sync', 'listen-sync', 'rendered'], ['window-ready', { name: 'help' }]],
     ['', ['sync', 'listen-sync', 'rendered'], ['window-ready', { name: '' }]],
   ])('window %j takes the account first, then reports itself', async (label, steps, event) => {

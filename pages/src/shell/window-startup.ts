@@ -17,6 +17,7 @@ export interface StartupHooks {
   installPluginOpenRequestHandler: () => Promise<void>
   // The main window runs the sign-outs that tool windows ask for.
   installLogoutRequestHandler: () => Promise<void>
+  loadAreaTexts: () => Promise<void>
 }
 
 export const browserFrames = {
@@ -67,6 +68,8 @@ export async function runWindowStartup(label: string, hooks: StartupHooks): Prom
     await hooks.nextFrame()
     await hooks.nextFrame()
     await emit('main:rendered', null).catch(() => undefined)
+    // Painted: the hall's texts load now, so signing in does not wait for them.
+    void hooks.loadAreaTexts()
     return
   }
   await hooks.firstViewRendered()

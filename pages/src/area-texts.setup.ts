@@ -1,0 +1,4 @@
+// Every spec runs as a window does once its route has come up: with the areas' texts loaded.
+import { loadAreaTexts } from '@/shell/catalogue'
+
+await loadAreaTexts()
