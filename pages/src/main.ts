@@ -1,8 +1,13 @@
 import { windowTaken } from '@/bridge'
 
+// The areas' texts, which every route but the main window's first ones and the launch view waits for.
+const loadAreaTexts = () => void import('@/shell/catalogue-area-source')
+
+// A tool window asks for them alongside the start bundle; the main window loads them once it has painted.
+if (!['', '/', '/launch', '/login'].includes(location.hash.slice(1).split('?')[0])) loadAreaTexts()
+
 // The application starts once the page has its window (at once, but in a spare view): nothing of it,
-// not even its router or language, is read before that. A spare view meanwhile loads the areas' texts,
-// which every tool window's route waits for.
-void windowTaken(() => void import('@/shell/catalogue-area-source'))
+// not even its router or language, is read before that. A spare view meanwhile loads the areas' texts.
+void windowTaken(loadAreaTexts)
   .then(() => import('@/shell/boot'))
   .then(({ startPages }) => startPages())

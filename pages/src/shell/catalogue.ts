@@ -21,8 +21,7 @@ export const i18n = createI18n({
   fallbackLocale: 'zh-cn',
   missingWarn: false,
   fallbackWarn: false,
-  // Copies of the start part's locales: the areas' texts are merged into these, not into the module.
-  messages: { 'zh-cn': { ...catalogue['zh-cn'] }, en: { ...catalogue.en } },
+  messages: catalogue,
 })
 
 let areaTexts: Promise<void> | undefined
@@ -33,7 +32,10 @@ let areaTexts: Promise<void> | undefined
 export function loadAreaTexts(): Promise<void> {
   areaTexts ??= import('./catalogue-area-source').then(
     ({ catalogue: areas }) => {
-      for (const locale of locales) i18n.global.mergeLocaleMessage(locale, areas[locale] as never)
+      // Whole groups are added beside the start part's: nothing is merged key by key or copied.
+      for (const locale of locales) {
+        i18n.global.setLocaleMessage(locale, { ...(i18n.global.getLocaleMessage(locale) as object), ...areas[locale] } as never)
+      }
     },
     (error: unknown) => {
       areaTexts = undefined
