@@ -21,7 +21,8 @@ export const i18n = createI18n({
   fallbackLocale: 'zh-cn',
   missingWarn: false,
   fallbackWarn: false,
-  messages: catalogue,
+  // A copy of the start part's map of languages: the areas' texts replace its entries, not the module's.
+  messages: { ...catalogue },
 })
 
 let areaTexts: Promise<void> | undefined
