@@ -10,5 +10,6 @@ export {
   type ChipStyle,
   type HeldCertification,
 } from './rules'
+export { heldShown } from './list-rules'
 export { getMyCertifications } from './api'
 export { default as CertChip } from './CertChip.vue'
