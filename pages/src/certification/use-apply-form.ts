@@ -2,6 +2,7 @@
 // applies only while its product is still the selected one), the application being changed and its values
 // taken once, the onboarding state, services, sports and media accounts.
 import { computed, reactive, ref } from 'vue'
+import { createLatestRequest } from '@/hall'
 import { t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
 import {
@@ -56,8 +57,8 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
   const onboarding = ref<Onboarding>({ state: 'unknown', organizationId: 0, applicationId: 0 })
   const loading = ref(true)
   let prefill: Prefill | null = null
-  let detailTicket = 0
-  let accountsTicket = 0
+  const detailRequest = createLatestRequest()
+  const accountsRequest = createLatestRequest()
   let onboardingRead = false
 
   const isOrg = computed(() => subject.value === 'org')
@@ -93,7 +94,7 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     if (id === selectedId.value && detail.value) return
     selectedId.value = id
     detail.value = null
-    const ticket = ++detailTicket
+    const ticket = detailRequest.begin()
     detailLoading.value = true
     // A new product clears the chosen identity tags and type; the application's own values come back once.
     identityTags.value = []
@@ -101,7 +102,7 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     void readOnboarding()
     try {
       const found = await getProductDetail(id)
-      if (ticket !== detailTicket || selectedId.value !== id) return
+      if (!detailRequest.isCurrent(ticket) || selectedId.value !== id) return
       detail.value = found
       const taken = prefill
       prefill = null
@@ -114,17 +115,17 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     } catch {
       // The client has shown why; the product stays selected without its detail.
     } finally {
-      if (ticket === detailTicket) detailLoading.value = false
+      if (detailRequest.isCurrent(ticket)) detailLoading.value = false
     }
   }
 
   async function reloadAccounts(): Promise<void> {
-    const ticket = ++accountsTicket
+    const ticket = accountsRequest.begin()
     try {
       const list = await listMediaAccounts()
-      if (ticket === accountsTicket) accounts.value = list
+      if (accountsRequest.isCurrent(ticket)) accounts.value = list
     } catch {
-      if (ticket === accountsTicket) accounts.value = []
+      if (accountsRequest.isCurrent(ticket)) accounts.value = []
     }
   }
 
