@@ -115,6 +115,11 @@ function list(value: unknown): Raw[] {
   return Array.isArray(value) ? value.filter(isPlainObject) : []
 }
 
+// The records of a reply that comes as a bare list or as {list}.
+function listOf(reply: unknown): Raw[] {
+  return list(Array.isArray(reply) ? reply : isPlainObject(reply) ? reply.list : undefined)
+}
+
 function texts(value: unknown): string[] {
   return Array.isArray(value) ? value.map(text).filter((item) => item !== '') : []
 }
@@ -191,10 +196,8 @@ export function toProduct(raw: Raw): Product {
   }
 }
 
-// Products come as a bare list or as {list}.
 export function productsFromReply(reply: unknown): Product[] {
-  const items = Array.isArray(reply) ? reply : isPlainObject(reply) ? reply.list : undefined
-  return list(items).map(toProduct).filter((product) => positiveId(product.id) !== null)
+  return listOf(reply).map(toProduct).filter((product) => positiveId(product.id) !== null)
 }
 
 const fieldTypes: readonly FieldType[] = ['text', 'textarea', 'select', 'image']
@@ -219,10 +222,6 @@ export function productDetailFromReply(reply: unknown): ProductDetail | null {
     types: list(reply.types).map((raw) => ({ code: text(raw.code), name: text(raw.name), certPrice: num(raw.certPrice) })),
     formFields: list(reply.formFields).map(toField).filter((field) => field.key !== ''),
   }
-}
-
-function listOf(reply: unknown): Raw[] {
-  return list(Array.isArray(reply) ? reply : isPlainObject(reply) ? reply.list : undefined)
 }
 
 export function mediaAccountsFromReply(reply: unknown): MediaAccount[] {
