@@ -4,8 +4,10 @@
 // window, and serves that tree in the module's place; the windows get vue-i18n without its compiler. A text
 // the compiler refuses stops the build with its key, where the window would have shown it raw.
 import { join } from 'node:path'
+import { isDeepStrictEqual } from 'node:util'
 import { baseCompile } from '@intlify/message-compiler'
 import { runnerImport, type Plugin } from 'vite'
+import { plainTextTree } from './src/shell/catalogue-trees.ts'
 
 type Tree = { [key: string]: string | Tree }
 type Compiled = { [key: string]: unknown }
@@ -13,10 +15,8 @@ type Compiled = { [key: string]: unknown }
 // Most texts are plain: their tree is always the same four nodes around the text, so the bundle carries
 // the text and the window rebuilds those nodes (`catalogue-trees.ts`).
 function staticText(ast: unknown): string | undefined {
-  const { t, b, ...rest } = ast as { t?: unknown; b?: { t?: unknown; i?: unknown; s?: unknown } }
-  if (t !== 0 || Object.keys(rest).length || !b || typeof b.s !== 'string') return undefined
-  if (Object.keys(b).length !== 3 || b.t !== 2 || JSON.stringify(b.i) !== '[{"t":3}]') return undefined
-  return b.s
+  const text = (ast as { b?: { s?: unknown } }).b?.s
+  return typeof text === 'string' && isDeepStrictEqual(ast, plainTextTree(text)) ? text : undefined
 }
 
 export function compileTree(tree: Tree, path: string): Compiled {

@@ -28,7 +28,6 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.spec.ts'],
     setupFiles: ['src/area-texts.setup.ts'],
-    env: { TZ: 'Asia/Shanghai' },
     // Checks about types alone live in *.test-d.ts: Vitest runs the type checker over them, so a green
     // run means they held (at run time they would pass whatever the types say).
     typecheck: { enabled: true, include: ['src/**/*.test-d.ts'], tsconfig: './tsconfig.json' },

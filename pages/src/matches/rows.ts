@@ -13,7 +13,7 @@ export function datePart(value: unknown): string {
  * checked), only the date part counts, and both on the same day is in order.
  */
 export function eventDatesInOrder(start: string, over: string): boolean {
-  return !start || !over || start.slice(0, 10) <= over.slice(0, 10)
+  return !start || !over || datePart(start) <= datePart(over)
 }
 
 export function toEventView(event: CloudEvent): EventView {

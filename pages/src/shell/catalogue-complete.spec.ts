@@ -1,21 +1,12 @@
 // Every text the areas show comes from the catalogue and reads as English in English mode: each Chinese key
 // has an English entry in English punctuation, and no page source writes interface text outside the
 // catalogues.
-import { readFileSync, readdirSync, statSync } from 'node:fs'
+import { readFileSync } from 'node:fs'
 import { join, relative } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import { catalogue } from './catalogue-source'
+import { leaves, pageSources } from './catalogue-walk'
 import type { MessageTree } from './messages'
-
-function leaves(tree: MessageTree, prefix = ''): Map<string, string> {
-  const found = new Map<string, string>()
-  for (const [key, value] of Object.entries(tree)) {
-    const path = prefix ? `${prefix}.${key}` : key
-    if (typeof value === 'string') found.set(path, value)
-    else for (const [inner, text] of leaves(value, path)) found.set(inner, text)
-  }
-  return found
-}
 
 const chinese = /[\u3400-\u9fff]/
 // Full-width marks that belong to Chinese sentences only.
@@ -84,15 +75,6 @@ const allowed: Record<string, string> = {
   'certification/formats.ts': 'the unit of Chinese follower counts (English counts thousands)',
 }
 
-function sources(folder: string): string[] {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name)
-    if (statSync(path).isDirectory()) return sources(path)
-    if (!/\.(ts|vue)$/.test(name) || /\.spec\.ts$|messages\.ts$|\.d\.ts$/.test(name)) return []
-    return [path]
-  })
-}
-
 // Chinese in string literals and in template text; comments do not count.
 function chineseTexts(source: string): string[] {
   const code = source.replace(/\/\*[\s\S]*?\*\//g, '').replace(/<!--[\s\S]*?-->/g, '').replace(/(^|[^:'"`])\/\/.*$/gm, '$1')
@@ -107,7 +89,7 @@ describe('the page sources', () => {
   it('write no interface text outside the catalogues', () => {
     const root = join(__dirname, '..')
     const found: string[] = []
-    for (const file of sources(root)) {
+    for (const file of pageSources(root, /messages\.ts$/)) {
       const name = relative(root, file)
       if (name in allowed) continue
       for (const line of chineseTexts(readFileSync(file, 'utf8'))) found.push(`${name}: ${line}`)

@@ -1,25 +1,18 @@
 // A window starts with the start part of the catalogue and loads the areas' part with its first route
 // that needs it: the launch and sign-in views, the title bar and the shell's own code must find every text
 // they show in the start part, or they would show a key until the areas' texts came.
-import { readFileSync, readdirSync, statSync } from 'node:fs'
+import { readFileSync } from 'node:fs'
 import { join, relative } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import { catalogue as whole } from './catalogue-source'
 import { catalogue as start } from './catalogue-start-source'
 import { catalogue as areas } from './catalogue-area-source'
 import { routes } from './routes'
+import { pageSources } from './catalogue-walk'
 import type { MessageTree } from './messages'
 
 // Folders whose code runs before any route has loaded the areas' texts.
 const startFolders = ['launch', 'login', 'shell', 'cloud', 'bridge']
-
-function sources(folder: string): string[] {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name)
-    if (statSync(path).isDirectory()) return sources(path)
-    return /\.(ts|vue)$/.test(name) && !/\.spec\.ts$|\.d\.ts$/.test(name) ? [path] : []
-  })
-}
 
 // Whether the dotted path names a text or a group of texts in the tree.
 function holds(tree: MessageTree, path: string): boolean {
@@ -48,7 +41,7 @@ describe('the parts of the catalogue', () => {
     const root = join(__dirname, '..')
     const found: string[] = []
     for (const folder of startFolders) {
-      for (const file of sources(join(root, folder))) {
+      for (const file of pageSources(join(root, folder))) {
         // A key, or the fixed front of one a template fills in ("toolbox.windows.${name}").
         for (const [, key] of readFileSync(file, 'utf8').matchAll(/['"`]([A-Za-z]+\.[A-Za-z][\w.]*)/g)) {
           const inAreas = holds(areas['zh-cn'] as MessageTree, key)

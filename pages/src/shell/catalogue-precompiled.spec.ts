@@ -5,17 +5,8 @@ import { createI18n } from 'vue-i18n'
 import { compileTree } from '../../precompiled-catalogue'
 import { catalogue } from './catalogue-source'
 import { plainTextTree, restoreTextTrees, type CompiledTree } from './catalogue-trees'
+import { leaves } from './catalogue-walk'
 import { locales, type MessageTree } from './messages'
-
-function leaves(tree: MessageTree, prefix = ''): Map<string, string> {
-  const found = new Map<string, string>()
-  for (const [key, value] of Object.entries(tree)) {
-    const path = prefix ? `${prefix}.${key}` : key
-    if (typeof value === 'string') found.set(path, value)
-    else for (const [inner, text] of leaves(value, path)) found.set(inner, text)
-  }
-  return found
-}
 
 type Translate = (key: string, values: Record<string, string>) => string
 

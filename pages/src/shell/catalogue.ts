@@ -55,18 +55,19 @@ export function markDocumentLanguage(language: Locale, root: HTMLElement | undef
   if (root) root.lang = language === 'en' ? 'en' : 'zh-CN'
 }
 
-markDocumentLanguage(storedLocale())
-
 export function currentLocale(): Locale {
   return resolveLocale(i18n.global.locale.value)
 }
 
+markDocumentLanguage(currentLocale())
+
 // Switches this window at once and stores the choice; other open windows keep theirs until reopened.
 export function setLocale(language: Locale): void {
-  i18n.global.locale.value = resolveLocale(language)
-  markDocumentLanguage(resolveLocale(language))
+  const locale = resolveLocale(language)
+  i18n.global.locale.value = locale
+  markDocumentLanguage(locale)
   try {
-    window.localStorage.setItem(localeStorageKey, resolveLocale(language))
+    window.localStorage.setItem(localeStorageKey, locale)
   } catch {
     // Without page storage the choice lasts as long as the window.
   }

@@ -7,6 +7,7 @@ declare module 'vue-router' {
   interface RouteMeta {
     requiresAuth?: boolean
     // The route shows only the texts every window starts with; any other route waits for the areas' texts.
+    // main.ts names these routes too, to leave the areas' texts out of a window that starts at one.
     startTextsOnly?: boolean
   }
 }
