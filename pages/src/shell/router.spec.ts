@@ -42,36 +42,29 @@ describe('the sign-in guard', () => {
 
 describe('the route guard', () => {
   const route = (meta: Record<string, boolean>) => ({ meta }) as unknown as RouteLocationNormalized
-  const signedIn = () => ({ ready: Promise.resolve(), isLogin: true })
+  const account = (isLogin: boolean) => () => ({ ready: Promise.resolve(), isLogin })
 
   it.each([
-    ['the sign-in view does not load the areas\' texts', { startTextsOnly: true }, 0],
-    ['a tool route waits for the areas\' texts', { requiresAuth: true }, 1],
-    ['an open route waits for them too', {}, 1],
-  ])('%s', async (_name, meta, loads) => {
+    ['the sign-in view does not load the areas\' texts', { startTextsOnly: true }, true, true, 0],
+    ['a tool route waits for the areas\' texts', { requiresAuth: true }, true, true, 1],
+    ['an open route waits for them too', {}, false, true, 1],
+    ['a guarded route sent to sign-in loads nothing', { requiresAuth: true }, false, { name: 'Login' }, 0],
+  ])('%s', async (_name, meta, isLogin, verdict, loads) => {
     let calls = 0
     const texts = async () => void calls++
-    expect(await routeGuard(route(meta), signedIn, texts)).toBe(true)
+    expect(await routeGuard(route(meta), account(isLogin), texts)).toEqual(verdict)
     expect(calls).toBe(loads)
   })
 
-  it('loads the texts while the account sync is awaited, and decides once both are in', async () => {
-    let settleSync!: () => void
+  it('lets a shown route through only once the texts are in', async () => {
     let settleTexts!: () => void
-    const state = { ready: new Promise<void>((resolve) => (settleSync = resolve)), isLogin: false }
-    let asked = false
-    const texts = () => {
-      asked = true
-      return new Promise<void>((resolve) => (settleTexts = resolve))
-    }
+    const texts = () => new Promise<void>((resolve) => (settleTexts = resolve))
     let verdict: unknown = 'pending'
-    void routeGuard(route({ requiresAuth: true }), () => state, texts).then((v) => (verdict = v))
-    expect(asked).toBe(true)
-    settleSync()
+    void routeGuard(route({ requiresAuth: true }), account(true), texts).then((v) => (verdict = v))
     await new Promise((resolve) => setTimeout(resolve, 0))
     expect(verdict).toBe('pending')
     settleTexts()
     await new Promise((resolve) => setTimeout(resolve, 0))
-    expect(verdict).toEqual({ name: 'Login' })
+    expect(verdict).toBe(true)
   })
 })

@@ -21,9 +21,13 @@ export const router = createRouter({
   routes,
 })
 
-// The areas' texts load while the account sync is awaited, so a route waits for the slower of the two.
+// A route that is shown waits for the areas' texts, unless it needs only the start texts. A route the
+// sign-in guard sends elsewhere loads nothing: the signed-out main window, asked for the hall, shows the
+// sign-in view without them. (Tool windows asked for the texts beside their start bundle, so by now the
+// load is under way or done.)
 export async function routeGuard(to: RouteLocationNormalized, account: () => SignInState, texts: () => Promise<void>) {
-  const [verdict] = await Promise.all([signInGuard(to, account), to.meta.startTextsOnly ? undefined : texts()])
+  const verdict = await signInGuard(to, account)
+  if (verdict === true && !to.meta.startTextsOnly) await texts()
   return verdict
 }
 
