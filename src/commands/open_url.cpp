@@ -1,32 +1,14 @@
 #include "commands/open_url.h"
 
-#include <array>
-#include <string_view>
 #include <system_error>
 
+#include "lib/shell_commands.h"
 #include "lib/text.h"
 #include "platform/opener.h"
 
 namespace velko {
 
 namespace {
-
-constexpr std::array<std::string_view, 4> scope_prefixes = {"mailto:", "tel:", "http://", "https://"};
-
-// Schemes compare without regard to case, as URLs define them.
-bool in_opener_scope(const std::string& url) {
-    for (auto prefix : scope_prefixes) {
-        if (url.size() <= prefix.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < prefix.size() && same; ++i) {
-            char c = url[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == prefix[i];
-        }
-        if (same) return true;
-    }
-    return false;
-}
 
 // A folder, not a link to one.
 bool is_real_folder(const std::string& text) {
@@ -50,7 +32,7 @@ Result<void> open_url_or_folder(const std::string& url, const Opener& opener) {
             return fail(format("打开 URL 失败: {}", explored.error()));
         return ok();
     }
-    if (!in_opener_scope(url)) return fail(format("打开 URL 失败: not allowed by the opener scope: {}", url));
+    if (!platform::opener_url_in_scope(url)) return fail(format("打开 URL 失败: not allowed by the opener scope: {}", url));
     if (auto opened = opener.open_url(url); !opened) return fail(format("打开 URL 失败: {}", opened.error()));
     return ok();
 }

@@ -119,6 +119,14 @@ std::optional<double> CommandCall::number(const std::string& key) {
     return value->get<double>();
 }
 
+std::optional<std::optional<double>> CommandCall::optional_number(const std::string& key) {
+    if (!ensure_parsed(key)) return std::nullopt;
+    auto value = present_value(m_args->value, key);
+    if (!value) return std::optional<double>{};
+    if (!value->is_number()) return fail_arg(key, invalid_type_text(*value, "f64")), std::nullopt;
+    return std::optional<double>{value->get<double>()};
+}
+
 std::optional<std::optional<std::uint32_t>> CommandCall::optional_u32(const std::string& key) {
     if (!ensure_parsed(key)) return std::nullopt;
     auto value = present_value(m_args->value, key);

@@ -54,6 +54,7 @@ public:
     std::optional<std::string> text(const std::string& key);
     std::optional<std::optional<std::string>> optional_text(const std::string& key);
     std::optional<double> number(const std::string& key);
+    std::optional<std::optional<double>> optional_number(const std::string& key);
     std::optional<std::optional<std::uint32_t>> optional_u32(const std::string& key);
     std::optional<JsonValue> json(const std::string& key);
     std::optional<JsonValue> optional_json(const std::string& key);

@@ -125,10 +125,13 @@ ShellOpener system_shell_opener() {
 
 bool opener_url_in_scope(std::string_view url) {
     static constexpr std::string_view prefixes[] = {"mailto:", "tel:", "http://", "https://"};
-    std::string head;
-    for (char c : url.substr(0, 8)) head.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    for (std::string_view prefix : prefixes)
-        if (std::string_view(head).starts_with(prefix)) return true;
+    const auto same_letter = [](char prefix, char c) {
+        return prefix == static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    for (std::string_view prefix : prefixes) {
+        // A scheme alone names nothing to open.
+        if (url.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), url.begin(), same_letter)) return true;
+    }
     return false;
 }
 

@@ -59,8 +59,8 @@ struct ShellOpener {
 };
 ShellOpener system_shell_opener();
 
-// True when the opener may hand the URL to the desktop: within "mailto:*", "tel:*", "http://*",
-// "https://*" (the scheme compared without regard to case).
+// True when the opener may hand the URL to the desktop: "mailto:", "tel:", "http://" or "https://" followed
+// by something (the scheme compared without regard to case). open_url_to_browser keeps to the same rule.
 bool opener_url_in_scope(std::string_view url);
 
 class ShellCommands {

@@ -4,9 +4,6 @@
 #include <array>
 
 #include "lib/command_lists.h"
-#include "lib/dispatcher.h"
-#include "lib/json.h"
-#include "lib/text.h"
 #include "windows/start_window_commands.h"
 
 namespace velko {
@@ -56,18 +53,6 @@ void switch_window_fullscreen(CommandCall& call) {
     on_labelled_window(call, *name, flip_fullscreen);
 }
 
-// An optional number: none (and the call failed) when it is given but is no number; 0 when absent.
-std::optional<double> optional_extent(CommandCall& call, const std::string& key) {
-    auto value = call.optional_json(key);
-    if (!value) return std::nullopt;
-    if (value->is_null()) return 0.0;
-    if (!value->is_number()) {
-        call.fail(format("invalid args `{}` for command `{}`: {}", key, call.name(), invalid_type_text(*value, "f64")));
-        return std::nullopt;
-    }
-    return value->get<double>();
-}
-
 void set_window_size(CommandCall& call) {
     auto width = call.number("width");
     if (!width) return;
@@ -75,15 +60,16 @@ void set_window_size(CommandCall& call) {
     if (!height) return;
     // The page that sizes its window also names the smallest size its layout holds at; without one the
     // window may be made as small as the desktop allows (a minimum another page set does not linger).
-    auto min_width = optional_extent(call, "minWidth");
+    auto min_width = call.optional_number("minWidth");
     if (!min_width) return;
-    auto min_height = optional_extent(call, "minHeight");
+    auto min_height = call.optional_number("minHeight");
     if (!min_height) return;
     auto window = call.calling_window();
     if (!window) return;
     // Passed on as asked; the platform layer keeps sizes within what it can show. The minimum never
     // exceeds the size asked for.
-    (void)call.shell()->window_set_min_inner_size(*window, std::min(*min_width, *width), std::min(*min_height, *height));
+    (void)call.shell()->window_set_min_inner_size(*window, std::min(min_width->value_or(0), *width),
+                                                    std::min(min_height->value_or(0), *height));
     (void)call.shell()->window_set_inner_size(*window, *width, *height);
     call.answer(nullptr);
 }

@@ -90,6 +90,33 @@ TEST(CommandCall, OptionalWholeNumberRules) {
     }
 }
 
+TEST(CommandCall, OptionalNumberRules) {
+    struct Case {
+        const char* args;
+        bool ok;
+        std::optional<double> value;
+    };
+    for (auto c : {Case{"{}", true, std::nullopt}, Case{R"({"minWidth":null})", true, std::nullopt},
+                   Case{R"({"minWidth":0})", true, 0.0}, Case{R"({"minWidth":860.5})", true, 860.5},
+                   Case{R"({"minWidth":"860"})", false, {}}, Case{R"({"minWidth":true})", false, {}}}) {
+        auto captured = std::make_shared<Captured>();
+        {
+            auto call = make_call(captured, "set_window_size", c.args);
+            auto read = call.optional_number("minWidth");
+            ASSERT_EQ(read.has_value(), c.ok) << c.args;
+            if (c.ok) {
+                EXPECT_EQ(*read, c.value) << c.args;
+                call.answer(nullptr);
+            }
+        }
+        ASSERT_EQ(captured->answers.size(), 1u) << c.args;
+        if (!c.ok) {
+            EXPECT_EQ(captured->answers[0].error().rfind("invalid args `minWidth` for command `set_window_size`: invalid type:", 0), 0u)
+                << c.args;
+        }
+    }
+}
+
 TEST(CommandCall, UnansweredCallIsFailedOnceWhenDropped) {
     auto captured = std::make_shared<Captured>();
     { auto call = make_call(captured, "x", "{}"); }

@@ -199,6 +199,8 @@ TEST_F(ShellCommands, OpenerKeepsToItsScopeAndReportsFailures) {
         {"opener.open_url", R"({"url":"HTTP://EXAMPLE.COM"})", "null"},
         {"opener.open_url", R"({"url":"mailto:a@example.com"})", "null"},
         {"opener.open_url", R"({"url":"tel:+8612345"})", "null"},
+        {"opener.open_url", R"({"url":"https://"})", std::string("!`https://") + refused},
+        {"opener.open_url", R"({"url":"mailto:"})", std::string("!`mailto:") + refused},
         {"opener.open_url", R"({"url":"file:///etc/passwd"})", std::string("!`file:///etc/passwd") + refused},
         {"opener.open_url", R"({"url":"/usr/bin/xterm"})", std::string("!`/usr/bin/xterm") + refused},
         {"opener.open_url", R"x({"url":"javascript:alert(1)"})x", std::string("!`javascript:alert(1)") + refused},

@@ -193,6 +193,8 @@ public:
 private:
     // The interface language the window's page shows, once the page has said it.
     void page_language(const std::string& label, std::function<void(DialogLanguage)> done);
+    // The file picker a window's page opens, as its FilteredPage calls it.
+    FilteredPage::FileChooser page_chooser(const std::string& label);
     WindowRecord* find(const std::string& label);
     template <class T, class Op>
     Result<T> on_window(const std::string& label, Op op);

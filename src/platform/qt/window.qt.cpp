@@ -84,6 +84,17 @@ void paint_background(QWebEngineView* view, QWebEnginePage* page, const Rgba& c)
     view->setAutoFillBackground(true);
 }
 
+// Gives a new window's view its size (fixed, or resizable down to its minimum) and answers where the window
+// goes when it is shown on the screen.
+QRect size_and_place(QWidget* view, const WindowOptions& options, QScreen* screen) {
+    QSize size(window_extent(options.width), window_extent(options.height));
+    if (!options.resizable) view->setFixedSize(size);
+    else view->setMinimumSize(minimum_within(options.min_width, options.min_height, size));
+    QRect geometry = options.centered ? centred(size, screen) : QRect(QPoint(0, 0), size);
+    if (!options.centered && screen) geometry.moveTopLeft(screen->availableGeometry().topLeft());
+    return geometry;
+}
+
 }  // namespace
 
 FilteredPage::FilteredPage(QWebEngineProfile* profile, std::function<bool(const std::string&)> filter,
@@ -98,6 +109,12 @@ QStringList FilteredPage::chooseFiles(FileSelectionMode mode, const QStringList&
 bool FilteredPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
     if (m_filter && is_main_frame && !m_filter(url.toString().toStdString())) return false;
     return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+}
+
+FilteredPage::FileChooser QtShell::page_chooser(const std::string& label) {
+    return [this, label](QWebEnginePage::FileSelectionMode mode, const QStringList& old_files, const QStringList& accepted) {
+        return choose_page_files(label, mode, old_files, accepted);
+    };
 }
 
 WindowRecord* QtShell::find(const std::string& label) {
@@ -141,11 +158,7 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
             view->setAttribute(Qt::WA_DeleteOnClose);
             view->setWindowTitle(QString::fromStdString(options.title));
 
-            auto chooser = [this, label = options.label](QWebEnginePage::FileSelectionMode mode, const QStringList& old_files,
-                                                         const QStringList& accepted) {
-                return choose_page_files(label, mode, old_files, accepted);
-            };
-            auto* page = new FilteredPage(m_profile, options.navigation_filter, chooser, view);
+            auto* page = new FilteredPage(m_profile, options.navigation_filter, page_chooser(options.label), view);
             record->page = page;
             if (options.transparent && (!options.background || transparency_shown())) {
                 view->setAttribute(Qt::WA_TranslucentBackground);
@@ -171,12 +184,8 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
             QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, [view] { view->close(); });
             QObject::connect(view, &QObject::destroyed, qApp, [this, label] { window_destroyed(label); });
 
-            QSize size(window_extent(options.width), window_extent(options.height));
-            if (!options.resizable) view->setFixedSize(size);
-            else view->setMinimumSize(minimum_within(options.min_width, options.min_height, size));
-            QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-            QRect geometry = options.centered ? centred(size, screen) : QRect(QPoint(0, 0), size);
-            if (!options.centered && screen) geometry.moveTopLeft(screen->availableGeometry().topLeft());
+            const QRect geometry =
+                size_and_place(view, options, owner ? owner->screen() : QGuiApplication::primaryScreen());
             record->placed = geometry;
             record->fullscreen = options.fullscreen;
 
@@ -549,23 +558,14 @@ bool QtShell::adopt_spare(const WindowOptions& options) {
     for (const QWebEngineScript& mark : page->scripts().find(QString::fromLatin1(spare_mark)))
         page->scripts().remove(mark);
     view->setWindowTitle(QString::fromStdString(options.title));
-    page->set_chooser([this, label](QWebEnginePage::FileSelectionMode mode, const QStringList& old_files,
-                                    const QStringList& accepted) {
-        return choose_page_files(label, mode, old_files, accepted);
-    });
+    page->set_chooser(page_chooser(label));
     if (options.background) paint_background(view, page, *options.background);
     QObject::connect(view, &QObject::destroyed, qApp, [this, label] { window_destroyed(label); });
 
-    QSize size(window_extent(options.width), window_extent(options.height));
-    if (!options.resizable) view->setFixedSize(size);
-    else view->setMinimumSize(minimum_within(options.min_width, options.min_height, size));
-    QScreen* screen = QGuiApplication::primaryScreen();
-    QRect geometry = options.centered ? centred(size, screen) : QRect(QPoint(0, 0), size);
-    if (!options.centered && screen) geometry.moveTopLeft(screen->availableGeometry().topLeft());
-    record->placed = geometry;
+    record->placed = size_and_place(view, options, QGuiApplication::primaryScreen());
     // Parked again with the window's own flags and size.
     view->setWindowFlags(flags_for(options, record->on_top, true));
-    view->setGeometry(QRect(QPoint(parked_x, parked_y), size));
+    view->setGeometry(QRect(QPoint(parked_x, parked_y), record->placed.size()));
     view->show();
 
     WindowRecord& placed = *record;
