@@ -116,6 +116,13 @@ Result<std::uint32_t> dimension_arg(const std::string& name, const JsonValue& ar
     return static_cast<std::uint32_t>(found->get<std::int64_t>());
 }
 
+// The entry a page's resource id names. Ids are 32-bit: a larger number names none, rather than being cut
+// down onto a small id (4294967297 is not 1).
+template <class Table>
+auto find_resource(Table& table, std::uint64_t rid) {
+    return rid > std::numeric_limits<std::uint32_t>::max() ? table.end() : table.find(static_cast<std::uint32_t>(rid));
+}
+
 }  // namespace
 
 ShellOpener system_shell_opener() {
@@ -467,7 +474,7 @@ Result<std::shared_ptr<const RgbaImage>> ShellCommands::image_of(const std::stri
     std::lock_guard lock(m_mutex);
     auto window = m_resources.find(label);
     if (window != m_resources.end()) {
-        auto found = window->second.find(rid->get<std::uint32_t>());
+        auto found = find_resource(window->second, rid->get<std::uint64_t>());
         if (found != window->second.end()) return found->second;
     }
     return fail(format("resource id {} is not an image of this window", rid->get<std::uint64_t>()));
@@ -478,9 +485,14 @@ Result<JsonValue> ShellCommands::close_resource(const std::string& label, const 
     if (rid == args.end() || !rid->is_number_unsigned()) return invalid("resources.close", "rid must be a resource id");
     std::lock_guard lock(m_mutex);
     auto window = m_resources.find(label);
-    if (window == m_resources.end() || window->second.erase(rid->get<std::uint32_t>()) == 0)
-        return fail(format("resource id {} is invalid", rid->get<std::uint64_t>()));
-    return JsonValue(nullptr);
+    if (window != m_resources.end()) {
+        auto found = find_resource(window->second, rid->get<std::uint64_t>());
+        if (found != window->second.end()) {
+            window->second.erase(found);
+            return JsonValue(nullptr);
+        }
+    }
+    return fail(format("resource id {} is invalid", rid->get<std::uint64_t>()));
 }
 
 void ShellCommands::forget_window(const std::string& label) {

@@ -175,6 +175,9 @@ TEST_F(ShellCommands, ImagesAreResourcesOfTheirWindow) {
         {"image.from_pixels", R"({"rgba":")" + pixel + R"(","width":1,"height":1})", R"({"height":1,"rid":1,"width":1})"},
         {"image.size", R"({"rid":1})", R"({"height":1,"width":1})"},
         {"image.rgba", R"({"rid":1})", "\"" + pixel + "\""},
+        // An id beyond 32 bits names no resource, not the one its low bits would.
+        {"image.size", R"({"rid":4294967297})", "!resource id 4294967297 is not an image of this window"},
+        {"resources.close", R"({"rid":4294967297})", "!resource id 4294967297 is invalid"},
         {"image.from_pixels", R"({"rgba":")" + pixel + R"(","width":2,"height":1})",
          "!invalid args for command `image.from_pixels`: rgba holds 4 bytes, 2 x 1 pixels need 8"},
         {"image.from_pixels", R"({"rgba":"","width":0,"height":1})",
