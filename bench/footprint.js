@@ -16,11 +16,10 @@
 // override either; VELKO_SCENE_GRAPH is passed to the application. Progress goes to standard error.
 'use strict'
 
-const { hubSocket } = require('./hub-socket')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
-const { startDisplay, startHost, pageFor, sleep, waitFor, appBinary, descendants } = require('../tests/e2e/support/host')
+const { startDisplay, startHost, pageFor, sleep, waitFor, appBinary, descendants, hubSocket } = require('../tests/e2e/support/host')
 const { startCloud } = require('../tests/e2e/support/cloud')
 const { signInThroughHost, waitForRoute } = require('../tests/e2e/support/session')
 

@@ -13,12 +13,11 @@
 // BENCH_APP_BINARY: another build of the application to measure (an earlier one, for a before and after).
 'use strict'
 
-const { hubSocket } = require('./hub-socket')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
 const { spawn, execFileSync } = require('node:child_process')
-const { startDisplay, startHost, pageFor, waitFor, sleep, descendants, appBinary } = require('../tests/e2e/support/host')
+const { startDisplay, startHost, pageFor, waitFor, sleep, descendants, appBinary, hubSocket } = require('../tests/e2e/support/host')
 const { startCloud } = require('../tests/e2e/support/cloud')
 const { signInThroughHost } = require('../tests/e2e/support/session')
 const { startPhone } = require('../tests/e2e/support/phone')
