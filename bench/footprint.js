@@ -16,13 +16,13 @@
 // override either; VELKO_SCENE_GRAPH is passed to the application. Progress goes to standard error.
 'use strict'
 
-const { hubSocket } = require('./hub-socket')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
-const { startDisplay, startHost, pageFor, sleep, waitFor, appBinary, descendants } = require('../tests/e2e/support/host')
+const { startDisplay, startHost, pageFor, sleep, waitFor, appBinary, descendants, hubSocket } = require('../tests/e2e/support/host')
 const { startCloud } = require('../tests/e2e/support/cloud')
 const { signInThroughHost, waitForRoute } = require('../tests/e2e/support/session')
+const { ticksPerSecond, treeTicks, cpuPercent } = require('./process-tree')
 
 const bareBinary = path.join(path.dirname(path.dirname(appBinary)), 'bench', 'bench_bare_webengine')
 const quick = process.argv.includes('--quick')
@@ -34,7 +34,6 @@ const opens = Number(process.env.BENCH_OPENS || (quick ? 2 : 5))
 // A step that takes longer than this has hung: the run ends naming it instead of waiting for ever.
 const stepLimitMs = idleTo + 180000
 const benchStarted = Date.now()
-const ticksPerSecond = 100 // USER_HZ on Linux
 // VELKO_SCENE_GRAPH given to the benchmark goes to the application (gl: the figures before the software path).
 const appEnv = process.env.VELKO_SCENE_GRAPH ? { VELKO_SCENE_GRAPH: process.env.VELKO_SCENE_GRAPH } : {}
 
@@ -85,19 +84,6 @@ function treeMemory(rootPid) {
   return { rss: rss / 1024, pss: pss / 1024 }
 }
 
-// CPU ticks (user + system) of every process of the tree, by pid.
-function treeTicks(rootPid) {
-  const ticks = new Map()
-  for (const pid of [rootPid, ...descendants(rootPid)]) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8')
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-      ticks.set(pid, Number(fields[11]) + Number(fields[12]))
-    } catch {}
-  }
-  return ticks
-}
-
 // What a process of the tree is: the host itself, or Chromium's --type (renderer, utility, ...), or its name.
 function processKind(pid, rootPid) {
   if (pid === rootPid) return 'host'
@@ -129,13 +115,6 @@ function detailedTicks(rootPid) {
     }
   } catch {}
   return { kinds, threads }
-}
-
-// % of one core the tree used between two samples; a process started in between counts from zero.
-function cpuPercent(before, after, seconds) {
-  let used = 0
-  for (const [pid, value] of after) used += value - (before.get(pid) ?? 0)
-  return (used / ticksPerSecond / seconds) * 100
 }
 
 // CPU of the tree from `fromMs` to `toMs` after `origin` (a Date.now() value), and its memory at the end.

@@ -13,21 +13,20 @@
 // BENCH_APP_BINARY: another build of the application to measure (an earlier one, for a before and after).
 'use strict'
 
-const { hubSocket } = require('./hub-socket')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
 const { spawn, execFileSync } = require('node:child_process')
-const { startDisplay, startHost, pageFor, waitFor, sleep, descendants, appBinary } = require('../tests/e2e/support/host')
+const { startDisplay, startHost, pageFor, waitFor, sleep, appBinary, hubSocket } = require('../tests/e2e/support/host')
 const { startCloud } = require('../tests/e2e/support/cloud')
 const { signInThroughHost } = require('../tests/e2e/support/session')
 const { startPhone } = require('../tests/e2e/support/phone')
+const { treeTicks, cpuPercent } = require('./process-tree')
 
 const quick = process.argv.includes('--quick')
 const windowMs = Number(process.env.BENCH_WINDOW_MS || (quick ? 4000 : 10000))
 const deliveries = quick ? 10 : 30
 const flips = quick ? 4 : 12
-const ticks = 100 // clock ticks per second on Linux
 const bareBinary = path.join(path.dirname(path.dirname(appBinary)), 'bench', 'bench_bare_webengine')
 const frameChars = 480 * 1024
 // Where the red box of the glass-to-glass rounds stands, in screen (and 1920 x 1080 video) pixels.
@@ -40,30 +39,13 @@ const median = (values) => {
 }
 const note = (text) => process.stderr.write(`${text}\n`)
 
-// CPU ticks (user + system) of each process of the tree, by pid.
-function treeTicks(rootPid) {
-  const found = new Map()
-  for (const pid of [rootPid, ...descendants(rootPid)]) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8')
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-      found.set(pid, Number(fields[11]) + Number(fields[12]))
-    } catch {
-      // gone
-    }
-  }
-  return found
-}
-
 // Share of one core the host and its engine processes used over the window; a process started meanwhile
 // counts from zero.
 async function hostCpu(host) {
   const before = treeTicks(host.child.pid)
   const started = Date.now()
   await sleep(windowMs)
-  let used = 0
-  for (const [pid, value] of treeTicks(host.child.pid)) used += value - (before.get(pid) ?? 0)
-  return (used / ticks / ((Date.now() - started) / 1000)) * 100
+  return cpuPercent(before, treeTicks(host.child.pid), (Date.now() - started) / 1000)
 }
 
 const onDisplay = (display) => ({ ...process.env, DISPLAY: display.display })

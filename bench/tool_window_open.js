@@ -9,11 +9,10 @@
 // Run: node bench/tool_window_open.js   (after tools/build.sh and npm ci in tests/e2e and the cloud)
 'use strict'
 
-const { hubSocket } = require('./hub-socket')
 const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
-const { startDisplay, startHost, pageFor, waitFor, appBinary } = require('../tests/e2e/support/host')
+const { startDisplay, startHost, pageFor, waitFor, appBinary, hubSocket } = require('../tests/e2e/support/host')
 const { startCloud } = require('../tests/e2e/support/cloud')
 const { signInThroughHost, waitForRoute } = require('../tests/e2e/support/session')
 

@@ -8,6 +8,7 @@ const net = require('node:net')
 const os = require('node:os')
 const path = require('node:path')
 const puppeteer = require('puppeteer-core')
+const WebSocket = require('ws')
 
 const repo = path.resolve(__dirname, '..', '..', '..')
 const buildDir = process.env.BUILD_DIR ? path.resolve(process.env.BUILD_DIR) : path.join(repo, 'build')
@@ -256,6 +257,17 @@ async function pageFor(host, label, timeoutMs = 30000) {
   }, timeoutMs, 100)
 }
 
+// A plain client of the running host's loopback hub, connected as a plugin connects.
+async function hubSocket(host) {
+  const { line } = await host.waitForLine(/^\[WebSocket\] 服务器已启动，端口: \d+$/, 30000)
+  const socket = new WebSocket(`ws://127.0.0.1:${/(\d+)$/.exec(line)[1]}/`)
+  await new Promise((resolve, reject) => {
+    socket.once('open', resolve)
+    socket.once('error', reject)
+  })
+  return socket
+}
+
 // Top-level X windows of the host: title, geometry and id, from the root window's tree.
 function xWindows(display) {
   const tree = display.run('xwininfo', ['-root', '-tree'])
@@ -286,4 +298,4 @@ function isMainWindow(w) {
   return !(w.width === 800 && w.height === 750)
 }
 
-module.exports = { onScreen, unexpectedFallback, isMainWindow, descendants, processesIn, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, xWindows }
+module.exports = { onScreen, unexpectedFallback, isMainWindow, descendants, processesIn, appBinary, failingConfigBinary, repo, sleep, waitFor, startDisplay, startHost, pageFor, hubSocket, xWindows }

@@ -5,8 +5,7 @@
 
 const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
-const WebSocket = require('ws')
-const { waitFor, startDisplay, startHost, pageFor } = require('../support/host')
+const { waitFor, startDisplay, startHost, pageFor, hubSocket } = require('../support/host')
 const { invoke, record, awaitRecorded } = require('../support/pages')
 const { startCloud } = require('../support/cloud')
 const { signInThroughHost, waitForRoute } = require('../support/session')
@@ -23,13 +22,9 @@ function titleOfSized(display, width, height) {
   return null
 }
 
+// A hub client that introduces itself with a "hello".
 async function hubClient(host) {
-  const { line } = await host.waitForLine(/^\[WebSocket\] 服务器已启动，端口: \d+$/, 30000)
-  const socket = new WebSocket(`ws://127.0.0.1:${/(\d+)$/.exec(line)[1]}/`)
-  await new Promise((resolve, reject) => {
-    socket.once('open', resolve)
-    socket.once('error', reject)
-  })
+  const socket = await hubSocket(host)
   socket.send(JSON.stringify({ type: 'hello', client: 'e2e-console' }))
   return socket
 }

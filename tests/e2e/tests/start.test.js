@@ -30,8 +30,6 @@ const animationFrames = (page) =>
       }),
   )
 
-// The media server stand-in starts and never connects, so "system-ready" comes from the hub's 5-second
-// fallback and the launch window stays long enough to be looked at.
 // Presses on the launch page and moves the held pointer; resolves once the window has followed it and
 // stays where the drag left it.
 async function dragLaunchWindow(display, host) {
@@ -68,6 +66,8 @@ async function dragLaunchWindow(display, host) {
   assert.ok(moved(xWindows(display).find((w) => w.width === 800)), 'the window stays where the drag left it')
 }
 
+// The media server stand-in starts and never connects, so "system-ready" comes from the hub's 5-second
+// fallback and the launch window stays long enough to be looked at.
 describe('a normal start', () => {
   let display
   let host
