@@ -72,6 +72,21 @@ test('a forced reply answers the next request of that method and path only', asy
   assert.equal((await control('force', {})).status, 400)
 })
 
+test('a delay holds matching requests until its time is up, and ms 0 clears it', async () => {
+  await control('delay', { method: 'get', path: '/t/us', ms: 400 })
+  const order = []
+  const started = Date.now()
+  const slow = call('GET', '/t/users').then((reply) => (order.push('held'), reply))
+  const quick = call('GET', '/t/open', { bearer: '' }).then((reply) => (order.push('other'), reply))
+  assert.equal((await slow).body.data, 1)
+  assert.equal((await quick).body.data, 'open')
+  assert.ok(Date.now() - started >= 400, 'the matching request was held')
+  assert.deepEqual(order, ['other', 'held'], 'a path outside the prefix is not held')
+  await control('delay', { method: 'GET', path: '/t/us', ms: 0 })
+  assert.deepEqual(cloud.delays, [])
+  assert.equal((await control('delay', { method: 'get', path: '/t', ms: -1 })).status, 400)
+})
+
 test('reset restores the seed, however the state was changed', async () => {
   await call('POST', '/t/users', { body: { id: 2 } })
   await control('seed', { storage: { files: { '/a/b.png': { type: 'image/png', base64: 'AA==' } } } })

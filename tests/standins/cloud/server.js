@@ -90,6 +90,7 @@ class CloudService {
     this.requests = []
     this.socketMessages = []
     this.forced = []
+    this.delays = []
     this.unauthorizedStyle = 'status'
     this.tables = { api: new RouteTable(), storage: new RouteTable(), scan: new RouteTable() }
     this.socketHandlers = new Map()
@@ -155,6 +156,7 @@ class CloudService {
     this.requests = []
     this.socketMessages = []
     this.forced = []
+    this.delays = []
     this.unauthorizedStyle = 'status'
   }
 
@@ -194,6 +196,18 @@ class CloudService {
       })
       return null
     })
+    // A slow cloud: every later request of method whose path starts with path waits ms before it is
+    // handled, so races that the instant replies hide can be played. {"ms":0} clears that method and path.
+    this.control('delay', (body) => {
+      const ms = Number(body && body.ms)
+      if (!body || !body.method || typeof body.path !== 'string' || !Number.isFinite(ms) || ms < 0) {
+        throw new CloudError(400, 'delay needs method, path and ms >= 0', { status: 400 })
+      }
+      const method = String(body.method).toUpperCase()
+      this.delays = this.delays.filter((d) => d.method !== method || d.path !== body.path)
+      if (ms > 0) this.delays.push({ method, path: body.path, ms })
+      return null
+    })
     // How a refused token is answered: "status" (HTTP 401) or "code" (HTTP 200, code 401).
     this.control('unauthorized-style', (body) => {
       if (body.style !== 'status' && body.style !== 'code') throw new CloudError(400, 'style is status or code', { status: 400 })
@@ -207,6 +221,13 @@ class CloudService {
   }
 
   // --- serving ---
+
+  // The longest hold of the delays whose method and path prefix match.
+  delayOf(method, pathname) {
+    let ms = 0
+    for (const d of this.delays) if (d.method === method && pathname.startsWith(d.path)) ms = Math.max(ms, d.ms)
+    return ms
+  }
 
   takeForced(method, pathname) {
     const index = this.forced.findIndex((f) => f.method === method && f.path === pathname)
@@ -241,6 +262,8 @@ class CloudService {
         body: Buffer.isBuffer(body) ? `<${body.length} bytes>` : body,
         bodyBytes: bodyBuffer.length,
       })
+      const delay = kind === 'api' ? this.delayOf(method, url.pathname) : 0
+      if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay))
       const forced = kind === 'api' ? this.takeForced(method, url.pathname) : null
       if (forced) return send(res, forced.status, forced.body, forced.headers)
       const found = this.tables[kind].find(method, url.pathname)
