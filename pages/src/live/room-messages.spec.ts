@@ -107,6 +107,19 @@ describe('scene messages from the live room', () => {
     expect(world.actions).toEqual([{ cmd: 'scene_switch', id: '1' }])
   })
 
+  it.each([
+    { name: 'the echo of a console output switch', made: ['scene_switch', 1] as const, type: 'switchOutputScene', data: { output_scene_id: 1, editing_scene_id: 2 } },
+    { name: 'the echo of a console editing switch', made: ['scene_edit', 2] as const, type: 'switchEditingScene', data: { editing_scene_id: 2 } },
+    { name: 'a switch keeping the output but changing the editing scene', type: 'switchOutputScene', data: { output_scene_id: 2, editing_scene_id: 2 } },
+  ])('$name sends no switch but moves the sources to the shown scenes', async ({ made, type, data }) => {
+    world.routes.set('PUT /user/live/scene/switch', () => null)
+    if (made) await consoleSwitch(made[0], made[1])
+    world.sourceCalls.length = 0
+    await deliver(type, data)
+    expect(world.actions).toEqual([])
+    expect(world.sourceCalls.sort()).toEqual(['live-streams', 'plaza-relays'])
+  })
+
   const material = { id: '11', scene_id: 1, name: '比分条', type: 'score_bar', content: '{"tag":"Rect","x":5}' }
   it.each([
     { type: 'addSceneMtr', data: { ...material, id: 90 }, synced: true, count: 3 },

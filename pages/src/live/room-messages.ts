@@ -45,10 +45,15 @@ export async function handleRoomMessage(context: LiveContext, type: string, raw:
 
 type RoomHandler = (context: LiveContext, data: JsonRecord) => Promise<void>
 
-async function reconcile(context: LiveContext): Promise<void> {
-  const { sources } = context
-  const { scenes } = context.state
-  await Promise.all([sources.reconcilePlazaRelays(scenes), sources.reconcileLiveStreams(scenes)])
+/**
+ * Every scene switch from the room moves the plaza relays and live streams to what the scenes now show,
+ * whether or not the console itself had to be switched. A console that has exited is left alone: its
+ * sources were stopped on purpose, and reconciling would start them again.
+ */
+async function reconcileAfterSwitch(context: LiveContext): Promise<void> {
+  const { sources, state } = context
+  if (!state.consoleConnected) return
+  await Promise.all([sources.reconcilePlazaRelays(state.scenes), sources.reconcileLiveStreams(state.scenes)])
 }
 
 const roomHandlers: Record<string, RoomHandler> = {
@@ -56,18 +61,17 @@ const roomHandlers: Record<string, RoomHandler> = {
     const { state } = context
     const output = toNumber(data.output_scene_id)
     if (output === undefined || !findScene(state, output)) return
-    // The console made this switch itself, and may have moved on since.
-    if (takeSwitchEcho(state, 'switchOutputScene', output)) return
+    // The console made this switch itself, and may have moved on since: only its sources follow.
+    if (takeSwitchEcho(state, 'switchOutputScene', output)) return reconcileAfterSwitch(context)
     const unchanged = output === state.outputSceneId
     state.outputSceneId = output
     const editing = toNumber(data.editing_scene_id)
     if (editing !== undefined && editing !== state.editingSceneId) state.editingSceneId = editing
     context.storeLastScenes()
-    // The console already shows this output; switching it again would only flicker. A console that has
-    // exited has nothing to switch, and its sources were stopped on purpose: reconciling would start them.
-    if (unchanged || !state.consoleConnected) return
-    await context.send({ cmd: 'scene_switch', id: String(output) })
-    await reconcile(context)
+    // The console already shows this output; switching it again would only flicker. The editing scene may
+    // still have changed, so the sources follow either way.
+    if (!unchanged && state.consoleConnected) await context.send({ cmd: 'scene_switch', id: String(output) })
+    await reconcileAfterSwitch(context)
   },
 
   async switchEditingScene(context, data) {
@@ -75,13 +79,13 @@ const roomHandlers: Record<string, RoomHandler> = {
     const editing = toNumber(data.editing_scene_id)
     if (editing === undefined || !findScene(state, editing)) return
     // Consumed even when it changes nothing, or a later switch to this scene from elsewhere would be taken
-    // for it.
-    if (takeSwitchEcho(state, 'switchEditingScene', editing) || editing === state.editingSceneId) return
+    // for it. The console's own switch reached it already; its sources still have to follow.
+    if (takeSwitchEcho(state, 'switchEditingScene', editing)) return reconcileAfterSwitch(context)
+    if (editing === state.editingSceneId) return
     state.editingSceneId = editing
     context.storeLastScenes()
-    if (!state.consoleConnected) return
-    await context.send({ cmd: 'scene_edit', id: String(editing) })
-    await reconcile(context)
+    if (state.consoleConnected) await context.send({ cmd: 'scene_edit', id: String(editing) })
+    await reconcileAfterSwitch(context)
   },
 
   addSceneMtr: (context, data) => upsertMaterial(context, data, false),
