@@ -43,7 +43,10 @@ export function readResult(payload: unknown): { id: number; result: AddResult } 
   }
 }
 
-export function createAddResults(keepMs = 5000): AddResults {
+/** How long a result is awaited: one kept for an add not yet registered, or an add guarding its camera. */
+export const resultWaitMs = 5000
+
+export function createAddResults(keepMs = resultWaitMs): AddResults {
   const pending = new Map<number, PendingAdd>()
   const early = new Map<number, { result: AddResult; timer: ReturnType<typeof setTimeout> }>()
 

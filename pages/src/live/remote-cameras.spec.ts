@@ -1,5 +1,7 @@
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { heldCandidatesAtMost } from './remote-cameras'
 import { createSourcesWorld, type SourcesWorld } from './sources-fixture'
+import { settle } from './test-fakes'
 
 const signalPath = '/user/live/remote/index/init-connection'
 const srtPath = '/user/live/remote/index/srt-response'
@@ -10,6 +12,10 @@ async function cameraWorld(): Promise<SourcesWorld> {
   world.routes.set(`POST ${srtPath}`, () => null)
   return world
 }
+
+afterEach(() => {
+  vi.restoreAllMocks()
+})
 
 const offer = (sdp: string, from: unknown = 2001) => ({ type: 'offer', from_user_id: from, data: { sdp } })
 const candidate = (text: string, from: unknown = 2001) => ({ type: 'candidate', from_user_id: from, iceData: { candidate: text } })
@@ -71,6 +77,62 @@ describe('WebRTC cameras', () => {
     expect(world.sentSince(1)).toEqual([
       { cmd: 'webrtc_signal', source_id: 5, sdp: 'sdp-2' },
       { cmd: 'webrtc_signal', source_id: 5, candidate: 'new' },
+    ])
+  })
+
+  it('a candidate sent while a second offer is waiting for its source goes to the new source', async () => {
+    const world = await cameraWorld()
+    await world.signal(offer('sdp-1'))
+    await world.answer('source_add_webrtc', true, { source_id: 5 })
+    await world.signal(offer('sdp-2'))
+    await world.signal(candidate('c'))
+    await world.answer('source_add_webrtc', true, { source_id: 6 })
+    expect(world.sentSince(2)).toEqual([
+      { cmd: 'source_add_webrtc', name: '远控机位[2001]' },
+      { cmd: 'source_remove', source_id: 5 },
+      { cmd: 'webrtc_signal', source_id: 6, sdp: 'sdp-2' },
+      { cmd: 'webrtc_signal', source_id: 6, candidate: 'c' },
+    ])
+  })
+
+  it('a source the console announced stays in the console when an add made before the announcement binds the camera', async () => {
+    const world = await cameraWorld()
+    await world.signal(offer('sdp-1'))
+    await world.event('remote_camera_source', { camera_id: 2001, source_id: 9 })
+    await world.answer('source_add_webrtc', true, { source_id: 6 })
+    expect(world.sentSince(1)).toEqual([{ cmd: 'webrtc_signal', source_id: 6, sdp: 'sdp-1' }])
+    // The camera now uses its own source: the next offer makes another, not a signal to either.
+    await world.signal(offer('sdp-2'))
+    expect(world.actions.at(-1)).toEqual({ cmd: 'source_add_webrtc', name: '远控机位[2001]' })
+  })
+
+  it.each([
+    { name: 'within the wait for its result', waitedMs: 4999, adds: 1 },
+    { name: 'after the wait for its result', waitedMs: 5000, adds: 2 },
+  ])('an add the console never answers holds back a new offer only $name', async ({ waitedMs, adds }) => {
+    const world = await cameraWorld()
+    await world.signal(offer('sdp-1'))
+    world.clock.now += waitedMs
+    await world.signal(offer('sdp-2'))
+    expect(world.cmds()).toEqual(Array(adds).fill('source_add_webrtc'))
+  })
+
+  it('holds candidates only for a camera whose offer waits, and only so many', async () => {
+    const world = await cameraWorld()
+    await world.signal(candidate('stray', 3003))
+    await world.signal(offer('sdp-1'))
+    for (let n = 0; n < heldCandidatesAtMost + 5; n++) await world.signal(candidate(`c${n}`))
+    await world.signal(offer('sdp-x', 3003))
+    await world.answer('source_add_webrtc', true, { source_id: 7 })
+    const sent = world.actions.filter((action) => action.cmd === 'webrtc_signal' && action.source_id === 7)
+    expect(sent.map((action) => action.candidate ?? action.sdp)).toEqual(['sdp-x'])
+    const first = world.numbers[world.actions.findIndex((action) => action.cmd === 'source_add_webrtc')]
+    world.result(first, true, { source_id: 8 })
+    await settle()
+    const toFirst = world.actions.filter((action) => action.source_id === 8)
+    expect(toFirst.map((action) => action.candidate ?? action.sdp)).toEqual([
+      'sdp-1',
+      ...Array.from({ length: heldCandidatesAtMost }, (_, n) => `c${n}`),
     ])
   })
 
@@ -173,6 +235,20 @@ describe('SRT cameras', () => {
     expect(world.toasts).toEqual(toast ? [toast] : [])
   })
 
+  it.each(['file:///etc/passwd', '1.2.3.4', 'javascript:x'])(
+    'a rendezvous request with the phone address %j is answered as one without, and logged',
+    async (address) => {
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
+      const world = await cameraWorld()
+      await world.room('srtStreamRequest', { mode: 'rendezvous', public_addr: address, from_user_id: 2001 })
+      expect(world.actions).toEqual([])
+      expect(world.posts(srtPath)).toEqual([
+        { type: 'srtStreamResponse', from_user_id: 1001, target_user_id: 2001, data: { status: 'error', message: '手机端公网地址缺失，无法打洞' } },
+      ])
+      expect(warn).toHaveBeenCalledTimes(1)
+    },
+  )
+
   it('asks the console for a rendezvous source with the phone address', async () => {
     const world = await cameraWorld()
     await world.room('srtStreamRequest', { mode: 'rendezvous', public_addr: '1.2.3.4:5000', from_user_id: '2001' })
@@ -228,6 +304,31 @@ describe('relayed cameras and removed sources', () => {
       expect(world.actions).toEqual([])
     },
   )
+
+  it.each([
+    { play_url: 'file:///etc/passwd' },
+    { pull_url: 'javascript:x' },
+    { stop_url: 'rtmp://host:99999/x' },
+    { play_url: 'rtmp://a/b\nc' },
+  ])('a relay start with %j sends nothing, keeps the announced source and is logged', async (bad) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
+    const world = await cameraWorld()
+    await world.event('remote_camera_source', { camera_id: 2001, source_id: 9 })
+    await world.room('remoteRelayStart', { ...relayStart, ...bad })
+    expect(world.actions).toEqual([])
+    expect(warn).toHaveBeenCalledTimes(1)
+    expect(String(warn.mock.calls[0][0])).toContain(Object.keys(bad)[0])
+    await world.signal(offer('sdp'))
+    expect(world.actions).toEqual([{ cmd: 'webrtc_signal', source_id: 9, sdp: 'sdp' }])
+  })
+
+  it('a relay whose result comes after an announcement replaces the announced source', async () => {
+    const world = await cameraWorld()
+    await world.room('remoteRelayStart', relayStart)
+    await world.event('remote_camera_source', { camera_id: 2001, source_id: 9 })
+    await world.answer('source_add_relay', true, { source_id: 12 })
+    expect(world.actions.at(-1)).toEqual({ cmd: 'source_remove', source_id: 9 })
+  })
 
   it('removal of an old source forgets only it; removal of the current one frees the camera', async () => {
     const world = await cameraWorld()

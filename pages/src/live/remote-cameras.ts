@@ -4,6 +4,7 @@
 import { apiPaths } from '@/cloud/paths'
 import type { AddResult } from './add-results'
 import { positiveId, textOf, type SourceKit } from './source-kit'
+import { isSrtPeerAddress } from './stream-addresses'
 import { isRecord, type JsonRecord } from './types'
 
 /** Source names the console shows; the phone's user id fills the brackets. */
@@ -38,7 +39,17 @@ export interface RemoteCameras {
   }
 }
 
-export function createRemoteCameras(kit: SourceKit): RemoteCameras {
+/** Candidates held for one camera; a phone sends a handful per offer, so more are dropped. */
+export const heldCandidatesAtMost = 64
+
+export interface RemoteCameraOptions {
+  now?: () => number
+  /** How long an add waits for its result before the camera may try again. */
+  resultWaitMs: number
+}
+
+export function createRemoteCameras(kit: SourceKit, options: RemoteCameraOptions): RemoteCameras {
+  const now = options.now ?? Date.now
   const { state } = kit.host
   const cameraSource = new Map<number, number>()
   const sourceCamera = new Map<number, number>()
@@ -47,20 +58,27 @@ export function createRemoteCameras(kit: SourceKit): RemoteCameras {
   const srtSource = new Map<number, number>()
   const pendingOffer = new Map<number, string>()
   const pendingCandidates = new Map<number, string[]>()
-  // One WebRTC add per camera at a time: a new offer meanwhile only replaces the held SDP.
-  const webrtcAdding = new Set<number>()
+  // One WebRTC add per camera at a time: a new offer meanwhile only replaces the held SDP. The console
+  // loses a command sent while it is going away and never answers it, so the guard lasts only as long
+  // as a result is awaited; the phone's next offer then adds again.
+  const webrtcAdding = new Map<number, { since: number }>()
 
   function removeSource(source: number): void {
     void kit.fire({ cmd: 'source_remove', source_id: source })
   }
 
-  /** Points the camera at a new source; the one it replaces leaves the console and every map. */
+  /**
+   * Points the camera at a new source; one this page added and the new one replaces leaves the console
+   * and every map. A source the console announced is the console's own: it stays in the console until
+   * the console removes it or a relay replaces it, and only the camera stops pointing at it.
+   */
   function bind(camera: number, source: number): void {
     const previous = cameraSource.get(camera)
     if (previous !== undefined && previous !== source) {
       if (sourceCamera.get(previous) === camera) sourceCamera.delete(previous)
       if (relaySource.get(camera) === previous) relaySource.delete(camera)
-      removeSource(previous)
+      if (announced.has(camera)) announced.delete(camera)
+      else removeSource(previous)
     }
     cameraSource.set(camera, source)
     sourceCamera.set(source, camera)
@@ -70,8 +88,8 @@ export function createRemoteCameras(kit: SourceKit): RemoteCameras {
     void kit.fire({ cmd: 'webrtc_signal', source_id: source, ...fields })
   }
 
-  function webrtcAdded(camera: number, result: AddResult): void {
-    webrtcAdding.delete(camera)
+  function webrtcAdded(camera: number, guard: { since: number }, result: AddResult): void {
+    if (webrtcAdding.get(camera) === guard) webrtcAdding.delete(camera)
     const source = result.ok ? positiveId(result.data.source_id) : undefined
     // A failed add keeps the held offer and candidates: the phone's next offer tries again.
     if (source === undefined) return
@@ -94,14 +112,16 @@ export function createRemoteCameras(kit: SourceKit): RemoteCameras {
     // A new offer replaces the held one, and the candidates of the old one mean nothing to the new.
     if (pendingOffer.has(camera)) pendingCandidates.delete(camera)
     pendingOffer.set(camera, sdp)
-    if (webrtcAdding.has(camera)) return
-    webrtcAdding.add(camera)
+    const adding = webrtcAdding.get(camera)
+    if (adding && now() - adding.since < options.resultWaitMs) return
+    const guard = { since: now() }
+    webrtcAdding.set(camera, guard)
     try {
       await kit.add({ cmd: 'source_add_webrtc', name: remoteSourceName(camera) }, 'webrtc', (result) =>
-        webrtcAdded(camera, result),
+        webrtcAdded(camera, guard, result),
       )
     } catch {
-      webrtcAdding.delete(camera)
+      if (webrtcAdding.get(camera) === guard) webrtcAdding.delete(camera)
       pendingOffer.delete(camera)
     }
   }
@@ -112,7 +132,10 @@ export function createRemoteCameras(kit: SourceKit): RemoteCameras {
       signalSource(source, { candidate: text })
       return
     }
+    // Held only for a camera whose offer is waiting for its source: anyone else's would never be sent.
+    if (!pendingOffer.has(camera)) return
     const held = pendingCandidates.get(camera) ?? []
+    if (held.length >= heldCandidatesAtMost) return
     held.push(text)
     pendingCandidates.set(camera, held)
   }
@@ -159,8 +182,9 @@ export function createRemoteCameras(kit: SourceKit): RemoteCameras {
       if (sourceCamera.get(previousRelay) === camera) sourceCamera.delete(previousRelay)
       removeSource(previousRelay)
     }
-    bind(camera, source)
+    // A relay replaces whatever the camera had, an announced source included.
     announced.delete(camera)
+    bind(camera, source)
     pendingOffer.delete(camera)
     pendingCandidates.delete(camera)
     relaySource.set(camera, source)
@@ -209,7 +233,12 @@ export function createRemoteCameras(kit: SourceKit): RemoteCameras {
     async srtRequest(camera, data) {
       const action: JsonRecord = { cmd: 'source_add_srt', name: remoteSourceName(camera) }
       if (data.mode === 'rendezvous') {
-        const address = textOf(data.public_addr)
+        let address = textOf(data.public_addr)
+        // An address that is none goes no further than a missing one.
+        if (address && !isSrtPeerAddress(address)) {
+          kit.refuse('public_addr', address)
+          address = ''
+        }
         if (!address) {
           await srtRespond(camera, { status: 'error', message: srtErrors.phoneAddressMissing })
           return
@@ -229,6 +258,7 @@ export function createRemoteCameras(kit: SourceKit): RemoteCameras {
       const pull = textOf(data.pull_url)
       const stop = textOf(data.stop_url)
       if (!play || !pull || !stop) return
+      if (!kit.streamAddresses({ play_url: play, pull_url: pull, stop_url: stop })) return
       const source = cameraSource.get(camera)
       if (source !== undefined && announced.has(camera)) {
         announced.delete(camera)

@@ -2,6 +2,7 @@
 // quiet cloud calls, toasts from the catalogue, and the readers of ids and texts that outside input carries.
 import type { AddKind, AddResult, AddResults } from './add-results'
 import type { SourcesHost } from './deps'
+import { isStreamAddress, refusedAddressLine } from './stream-addresses'
 import type { DirectorAction } from './types'
 
 export class ConsoleGone extends Error {
@@ -33,10 +34,18 @@ export interface SourceKit {
   post(path: string, body: unknown): Promise<unknown>
   get(path: string, params?: Record<string, unknown>): Promise<unknown>
   toast(theme: 'success' | 'warning' | 'error', key: string, values?: Record<string, unknown>, durationMs?: number): void
+  /** True when every address is a stream address; each one refused is logged. */
+  streamAddresses(addresses: Record<string, string>): boolean
+  /** Logs an address that is not passed on. */
+  refuse(what: string, address: string): void
 }
 
 export function createSourceKit(host: SourcesHost, results: AddResults): SourceKit {
   const { deps, state } = host
+
+  function refuse(what: string, address: string): void {
+    console.warn(refusedAddressLine(what, address))
+  }
 
   async function send(action: DirectorAction): Promise<number> {
     if (!state.consoleConnected) throw new ConsoleGone()
@@ -64,5 +73,15 @@ export function createSourceKit(host: SourcesHost, results: AddResults): SourceK
     toast(theme, key, values, durationMs) {
       deps.ui.toast(theme, deps.ui.t(`live.sources.${key}`, values), durationMs)
     },
+    streamAddresses(addresses) {
+      let accepted = true
+      for (const [what, address] of Object.entries(addresses)) {
+        if (isStreamAddress(address)) continue
+        refuse(what, address)
+        accepted = false
+      }
+      return accepted
+    },
+    refuse,
   }
 }

@@ -2,7 +2,7 @@
 // takes in (remote cameras, plaza relays, live streams), the signalling those need through the cloud, and
 // the lists the console asks for. Console events and room messages are taken synchronously and their work
 // runs on its own; a failure inside it is swallowed, as the director's other handlers do.
-import { createAddResults } from './add-results'
+import { createAddResults, resultWaitMs } from './add-results'
 import { createCameraLists } from './camera-lists'
 import type { LiveSources, SourcesHost } from './deps'
 import { createLiveStreams } from './live-streams'
@@ -23,7 +23,7 @@ export function createLiveSources(host: SourcesHost, options: SourcesOptions = {
   const results = createAddResults(options.keepResultMs)
   const kit = createSourceKit(host, results)
   const outputs = createOutputs(kit)
-  const cameras = createRemoteCameras(kit)
+  const cameras = createRemoteCameras(kit, { now: options.now, resultWaitMs: options.keepResultMs ?? resultWaitMs })
   const relays = createPlazaRelays(kit, options.now)
   const streams = createLiveStreams(kit)
   const lists = createCameraLists(kit)
