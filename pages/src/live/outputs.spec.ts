@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { createSourcesWorld, type SourcesWorld } from './sources-fixture'
 import { FakeFailure } from './test-fakes'
 import type { JsonRecord } from './types'
@@ -7,6 +7,10 @@ const relayStart = '/user/live/remote/relay/start'
 const relayStop = '/user/live/remote/relay/stop'
 const pushStart = (camera: number) => `/user/plaza/camera/${camera}/push-start`
 const pushEnd = (stream: number) => `/user/plaza/camera-stream/${stream}/push-end`
+
+afterEach(() => {
+  vi.restoreAllMocks()
+})
 
 async function withPushRoutes(): Promise<SourcesWorld> {
   const world = await createSourcesWorld()
@@ -63,7 +67,10 @@ describe('starting an output', () => {
     { name: 'relay add send fails', data: relay, failSend: 'output_add_rtmp', toast: ['error', '远程主机推流启动失败，请稍后重试'], ends: relayStop },
     { name: 'plaza gives no push address', data: plaza, pushUrl: '', toast: ['error', '直播广场推流启动失败，请稍后重试'], ends: pushEnd(70) },
     { name: 'plaza add send fails', data: plaza, failSend: 'output_add_rtmp', toast: ['error', '直播广场推流启动失败，请稍后重试'], ends: pushEnd(70) },
-  ])('$name: says so, keeps no output and ends what the cloud started', async ({ data, failSend, relayUrl, pushUrl, toast, ends }) => {
+    { name: 'relay gives a file address', data: relay, relayUrl: 'file:///etc/passwd', toast: ['error', '远程主机推流启动失败，请稍后重试'], ends: relayStop, logged: true },
+    { name: 'plaza gives a script address', data: plaza, pushUrl: 'javascript:x', toast: ['error', '直播广场推流启动失败，请稍后重试'], ends: pushEnd(70), logged: true },
+  ])('$name: says so, keeps no output and ends what the cloud started', async ({ data, failSend, relayUrl, pushUrl, toast, ends, logged }) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
     const world = await withPushRoutes()
     if (failSend) world.failSends.add(failSend)
     if (relayUrl !== undefined) world.routes.set(`POST ${relayStart}`, () => ({ rtmp_url: relayUrl }))
@@ -71,6 +78,8 @@ describe('starting an output', () => {
     await world.event('live_platform_start', data)
     expect(world.toasts.map((t) => [t.theme, t.text])).toEqual([toast])
     if (ends) expect(world.posts(ends)).toHaveLength(1)
+    expect(world.cmds()).toEqual([])
+    expect(warn).toHaveBeenCalledTimes(logged ? 1 : 0)
     // A stop after the failure has nothing left to end.
     const calls = world.restCalls.length
     await world.event('live_stop')
@@ -158,6 +167,20 @@ describe('stopping outputs', () => {
     expect(world.posts(relayStop)).toHaveLength(1)
     // The stop came after both starts had sent their adds.
     expect(world.cmds()).toEqual(['output_add_rtmp', 'output_add_rtmp'])
+  })
+
+  it.each([
+    { name: 'no target host', data: { ...relay, target_user_id: 0 } },
+    { name: 'no plaza camera', data: { ...relay, kind: 'plaza' } },
+  ])('a new start with the same platform id and $name leaves the running output alone', async ({ data }) => {
+    const world = await withPushRoutes()
+    await world.event('live_platform_start', relay)
+    await world.answer('output_add_rtmp', true, { output_id: 12 })
+    await world.event('live_platform_start', data)
+    expect(world.cmds()).toEqual(['output_add_rtmp'])
+    expect(world.posts(relayStop)).toEqual([])
+    await world.event('live_stop')
+    expect(world.sentSince(1)).toEqual([{ cmd: 'output_remove', output_id: 12 }])
   })
 
   it('a new start with the same platform id ends the old output first', async () => {

@@ -93,12 +93,12 @@ export function createOutputs(kit: SourceKit): Outputs {
     void endInCloud(record)
   }
 
-  async function startRemoteHost(platformId: string, data: JsonRecord, shape: ReturnType<typeof pushShape>): Promise<void> {
-    const target = positiveId(data.target_user_id)
-    if (target === undefined) {
-      kit.toast('warning', 'targetHostMissing')
-      return
-    }
+  async function startRemoteHost(
+    platformId: string,
+    target: number,
+    data: JsonRecord,
+    shape: ReturnType<typeof pushShape>,
+  ): Promise<void> {
     const size = { ...shape }
     delete (size as { bitrate_kbps?: number }).bitrate_kbps
     if (data.push_mode === 'direct') {
@@ -119,6 +119,8 @@ export function createOutputs(kit: SourceKit): Outputs {
       if (!url) throw new Error('the relay gave no address')
       const started: LiveOutput = { platformId, kind: 'relay', targetUserId: target }
       record = started
+      // The relay was opened in the cloud, so a refused address ends it there.
+      if (!kit.streamAddresses({ rtmp_url: url })) throw new Error('the relay gave no stream address')
       records.set(platformId, started)
       await kit.add({ cmd: 'output_add_rtmp', url, ...shape }, 'output', (result) => settle(started, result))
     } catch {
@@ -130,12 +132,7 @@ export function createOutputs(kit: SourceKit): Outputs {
     }
   }
 
-  async function startPlaza(platformId: string, data: JsonRecord, shape: ReturnType<typeof pushShape>): Promise<void> {
-    const camera = positiveId(data.camera_id)
-    if (camera === undefined) {
-      kit.toast('warning', 'plazaCameraMissing')
-      return
-    }
+  async function startPlaza(platformId: string, camera: number, shape: ReturnType<typeof pushShape>): Promise<void> {
     let record: LiveOutput | undefined
     try {
       const reply = (await kit.post(apiPaths.plaza.cameraPushStart(camera), {})) as JsonRecord | null
@@ -144,6 +141,7 @@ export function createOutputs(kit: SourceKit): Outputs {
       const started: LiveOutput = { platformId, kind: 'plaza', targetUserId: 0, ...(streamId ? { streamId } : {}) }
       record = started
       if (!url) throw new Error('the plaza gave no push address')
+      if (!kit.streamAddresses({ pushUrl: url })) throw new Error('the plaza gave no stream address')
       records.set(platformId, started)
       await kit.add({ cmd: 'output_add_rtmp', url, ...shape }, 'output', (result) => settle(started, result))
     } catch {
@@ -168,11 +166,17 @@ export function createOutputs(kit: SourceKit): Outputs {
           kit.toast('warning', 'platformUnsupported')
           return
         }
+        // A start that cannot go anywhere leaves the running output alone.
+        const target = positiveId(kind === 'remote_host' ? data.target_user_id : data.camera_id)
+        if (target === undefined) {
+          kit.toast('warning', kind === 'remote_host' ? 'targetHostMissing' : 'plazaCameraMissing')
+          return
+        }
         // A new start for the same output ends the old one first, so its push does not run on unseen.
         const previous = records.get(platformId)
         if (previous) await end(previous)
-        if (kind === 'remote_host') await startRemoteHost(platformId, data, shape)
-        else await startPlaza(platformId, data, shape)
+        if (kind === 'remote_host') await startRemoteHost(platformId, target, data, shape)
+        else await startPlaza(platformId, target, shape)
       }),
     stop: () =>
       inTurn(async () => {

@@ -28,7 +28,11 @@ export interface PlazaRelays {
   wanted: Set<string>
 }
 
-/** The relay start reply: each field from its `camera` first, then from the top level. */
+/**
+ * The relay start reply: the addresses and the record from its `camera` first, then from the top level.
+ * Whether the relay must be paid for is the reply's own answer: the top level decides, and the camera's
+ * flag counts only when the top level says nothing.
+ */
 export function readRelayStart(reply: unknown): {
   needPay: boolean
   playUrl: string
@@ -41,7 +45,7 @@ export function readRelayStart(reply: unknown): {
   const camera = isRecord(top.camera) ? top.camera : {}
   const field = (key: string) => (camera[key] !== undefined && camera[key] !== null ? camera[key] : top[key])
   return {
-    needPay: field('needPay') === true,
+    needPay: (top.needPay !== undefined && top.needPay !== null ? top.needPay : camera.needPay) === true,
     playUrl: textOf(field('playUrl')),
     pullUrl: textOf(field('pullUrl')),
     stopUrl: textOf(field('stopUrl')),
@@ -123,6 +127,7 @@ export function createPlazaRelays(kit: SourceKit, now: () => number = Date.now):
       return close()
     }
     if (!fields.playUrl || !fields.pullUrl || !fields.stopUrl) return close()
+    if (!kit.streamAddresses({ playUrl: fields.playUrl, pullUrl: fields.pullUrl, stopUrl: fields.stopUrl })) return close()
     const relay: PlazaRelay = {
       deviceId,
       plazaId,

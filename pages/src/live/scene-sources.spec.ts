@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { createSourcesWorld, showScenes, type SourcesWorld } from './sources-fixture'
 import { FakeFailure } from './test-fakes'
 import type { JsonRecord } from './types'
@@ -21,6 +21,10 @@ function startReply(record: number, extra: JsonRecord = {}): JsonRecord {
     ...extra,
   }
 }
+
+afterEach(() => {
+  vi.restoreAllMocks()
+})
 
 async function plazaWorld(reply: (body: JsonRecord) => unknown = () => startReply(501)): Promise<SourcesWorld> {
   const world = await createSourcesWorld()
@@ -75,6 +79,20 @@ describe('wanted plaza relays', () => {
     expect(world.posts(relayEnd(502))).toEqual([{}])
   })
 
+  it.each([
+    { pulledMs: 65_400, durationSec: 65 },
+    { pulledMs: 65_600, durationSec: 66 },
+  ])('a pull of $pulledMs ms is reported as $durationSec s', async ({ pulledMs, durationSec }) => {
+    const world = await plazaWorld()
+    showScenes(world, [plazaCamera(3101)])
+    await reconcile(world)
+    await world.answer('source_add_relay', true, { source_id: 40 })
+    world.clock.now += pulledMs
+    showScenes(world, [])
+    await reconcile(world)
+    expect(world.posts(cameraEnd(501))).toEqual([{ cameraId: 3101, durationSec, bitrateKbps: 2500 }])
+  })
+
   it('a relay not yet wanted again is not restarted while active', async () => {
     const world = await plazaWorld()
     showScenes(world, [plazaCamera(3101)])
@@ -88,7 +106,11 @@ describe('plaza relay starts that go no further', () => {
   it.each([
     { name: 'unpaid', reply: startReply(501, { needPay: true }), toast: ['warning', '广场机位 3101 转播费未支付，暂不拉流'] },
     { name: 'without a pull address', reply: { ...startReply(501), camera: { playUrl: 'rtmp://play', recordId: 501, bitrateKbps: 2500 } }, toast: undefined },
-  ])('$name: no source, and the opened record is closed', async ({ reply, toast }) => {
+    { name: 'unpaid by the top level although the camera says paid', reply: startReply(501, { needPay: true, camera: { ...(startReply(501).camera as JsonRecord), needPay: false } }), toast: ['warning', '广场机位 3101 转播费未支付，暂不拉流'] },
+    { name: 'with a file play address', reply: { ...startReply(501), camera: { ...(startReply(501).camera as JsonRecord), playUrl: 'file:///etc/passwd' } }, toast: undefined, logged: true },
+    { name: 'with a script stop address', reply: { ...startReply(501), camera: { ...(startReply(501).camera as JsonRecord), stopUrl: 'javascript:x' } }, toast: undefined, logged: true },
+  ])('$name: no source, and the opened record is closed', async ({ reply, toast, logged }) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
     const world = await plazaWorld(() => reply)
     showScenes(world, [plazaCamera(3101)])
     await reconcile(world)
@@ -96,6 +118,15 @@ describe('plaza relay starts that go no further', () => {
     expect(world.toasts.map((t) => [t.theme, t.text])).toEqual(toast ? [toast] : [])
     expect(world.posts(cameraEnd(501))).toEqual([{ cameraId: 3101, durationSec: 0, bitrateKbps: 2500 }])
     expect(world.posts(relayEnd(501))).toEqual([{}])
+    expect(warn).toHaveBeenCalledTimes(logged ? 1 : 0)
+  })
+
+  it('a camera flag saying unpaid does not hold back a relay the top level says is paid', async () => {
+    const world = await plazaWorld(() => startReply(501, { needPay: false, camera: { ...(startReply(501).camera as JsonRecord), needPay: true } }))
+    showScenes(world, [plazaCamera(3101)])
+    await reconcile(world)
+    expect(world.cmds()).toEqual(['source_add_relay'])
+    expect(world.toasts).toEqual([])
   })
 
   it('a start the scenes stopped wanting during its cloud call closes its record and adds nothing', async () => {
@@ -260,5 +291,13 @@ describe('results of add actions', () => {
     world.holdAnswers = false
     await world.context.sources.reconcileLiveStreams(world.context.state.scenes)
     expect(world.actions.at(-1)).toEqual({ cmd: 'source_remove', source_id: 50 })
+  })
+})
+
+describe('names from outside', () => {
+  it.each(['constructor', 'toString', '__proto__', 'hasOwnProperty'])('%s is neither a console event nor a room message of the sources', async (name) => {
+    const world = await createSourcesWorld()
+    expect(world.context.sources.handleConsoleEvent(name, {})).toBe(false)
+    expect(world.context.sources.handleRoomMessage(name, { from_user_id: 2001 })).toBe(false)
   })
 })

@@ -28,6 +28,11 @@ export function createLiveSources(host: SourcesHost, options: SourcesOptions = {
   const streams = createLiveStreams(kit)
   const lists = createCameraLists(kit)
 
+  // Names come from the console and the room: only the tables' own entries are handlers, never what
+  // every object inherits ("constructor", "toString").
+  const own = <T>(table: Record<string, T>, name: string): T | undefined =>
+    Object.prototype.hasOwnProperty.call(table, name) ? table[name] : undefined
+
   const swallow = (work: Promise<unknown> | void) => {
     if (work) work.catch(() => undefined)
   }
@@ -81,7 +86,7 @@ export function createLiveSources(host: SourcesHost, options: SourcesOptions = {
       }
     },
     handleConsoleEvent(name, data) {
-      const handler = consoleEvents[name]
+      const handler = own(consoleEvents, name)
       if (!handler) return false
       try {
         swallow(handler(data))
@@ -91,7 +96,7 @@ export function createLiveSources(host: SourcesHost, options: SourcesOptions = {
       return true
     },
     handleRoomMessage(type, data) {
-      const handler = roomMessages[type]
+      const handler = own(roomMessages, type)
       if (!handler) return false
       const from = positiveId(isRecord(data) ? data.from_user_id : undefined)
       if (from !== undefined) {
