@@ -2,7 +2,8 @@
 // cloud and a fake phone: the console gets the remote hosts, a phone's WebRTC offer becomes a source with its
 // signalling in order and the console's answer goes back to the phone, an SRT request is answered with the
 // console's address (and a warning for a symmetric NAT), a plaza push starts and ends in the cloud, a plaza
-// camera in the output scene is pulled and reported, and the console's end leaves nothing open in the cloud.
+// camera in the output scene is pulled and reported, a scene the console switches to pulls its plaza camera
+// when the room echoes the switch, and the console's end leaves nothing open in the cloud.
 'use strict'
 
 const { describe, test, before, after } = require('node:test')
@@ -159,6 +160,39 @@ describe('sources and outputs of a broadcast', () => {
     await waitFor('the relay reported ended', () => relays()[0].ended)
     assert.equal(relays()[0].cameras.length, 1)
     assert.equal(relays()[0].cameras[0].cameraId, 3101)
+  })
+
+  test("a scene the console switches to pulls its plaza camera once the room's echo of the switch comes", async () => {
+    // A plaza camera in a scene nobody shows yet pulls nothing.
+    const content = JSON.stringify({ tag: 'Rect', x: 0, y: 0, width: 640, height: 360, deviceId: 'plaza:3101', plazaId: 31 })
+    const addsBefore = ofCmd(await received(control), 'source_add_relay').length
+    const syncsBefore = ofCmd(await received(control), 'scene_sync').length
+    const relaysBefore = cloud.state.cameras.relays.length
+    await cloud.control('live-room-message', {
+      type: 'addSceneMtr',
+      data: { id: 398, scene_id: 203, name: '广场机位', type: 'diy', content, status: 1, is_lock: 0, z_index: 9 },
+    })
+    await waitForCount(control, 'scene_sync', syncsBefore + 1)
+    assert.equal(cloud.state.cameras.relays.length, relaysBefore)
+
+    const switchPath = '/user/live/scene/switch'
+    const switches = () => cloud.requests.filter((r) => r.method === 'PUT' && r.path === switchPath).map((r) => r.body)
+    const switchesBefore = switches().length
+    const consoleSwitchesBefore = ofCmd(await received(control), 'scene_switch').length
+    await control.request({ op: 'event', event: 'scene_switch', data: { id: 203 } })
+    await waitFor('the switch in the cloud', () => switches().length > switchesBefore)
+    assert.equal(switches().at(-1).output_scene_id, 203)
+    // The room repeats the switch to every device of the broadcast, this one included.
+    await cloud.control('live-room-message', {
+      type: 'switchOutputScene',
+      data: { room_id: 3001, output_scene_id: 203, editing_scene_id: switches().at(-1).editing_scene_id, event_type: 'switchOutputScene' },
+    })
+    await waitForCount(control, 'source_add_relay', addsBefore + 1)
+    const add = ofCmd(await received(control), 'source_add_relay').at(-1)
+    assert.equal(add.fields.name, '广场机位[3101]')
+    assert.equal(cloud.state.cameras.relays.length, relaysBefore + 1)
+    // The echo itself is not played back to the console.
+    assert.equal(ofCmd(await received(control), 'scene_switch').length, consoleSwitchesBefore)
   })
 
   test("the console's end leaves nothing open in the cloud", async () => {
