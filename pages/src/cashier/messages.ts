@@ -27,7 +27,7 @@ export default defineMessages(
     balanceTag: ' Balance ¥{balance} ',
     qrIdle: 'Press the button below to get the payment QR code',
     qrHint: 'Scan the QR code with the Alipay app to pay',
-    waiting: ' Waiting for the payment… ({left} checks left) ',
+    waiting: 'Waiting for the payment… ({left} checks left) | Waiting for the payment… ({left} check left) | Waiting for the payment… ({left} checks left)',
     timedOut: ' Still confirming the payment; if you have paid, refresh later ',
     balanceNow: 'Current balance: ¥{balance}',
     balanceHint: 'If the balance is too low, pay by Alipay QR code instead',

@@ -132,9 +132,9 @@ export function deleteMediaAccount(id: number) {
   return cloudApi.delete(apiPaths.mediaAccount.byId(pathId(id)))
 }
 
-// The stored path of an uploaded image: `filePath`, else `url`.
+// The stored path of an uploaded image: `filePath`, else `url`. Quiet: the caller shows the one toast.
 export async function uploadCertificationFile(file: MultipartFile): Promise<string> {
-  const reply = await cloudApi.upload(apiPaths.upload, 'file', file, { uploadSource: 'certification' })
+  const reply = await cloudApi.upload(apiPaths.upload, 'file', file, { uploadSource: 'certification' }, quiet)
   const raw = isPlainObject(reply) ? reply : {}
   const path = text(raw.filePath) || text(raw.url)
   if (!path) throw new Error('the upload gave no path')

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import {
+  carriedValues,
   checkApplication,
   formDataText,
   groupCheck,
@@ -29,6 +30,7 @@ const goodPerson = {
 function person(extra: Partial<ApplyCheckInput> = {}, values: Record<string, string> = {}): ApplyCheckInput {
   return {
     productSelected: true,
+    detailLoaded: true,
     subject: 'personal',
     modify: false,
     orgType: '',
@@ -57,6 +59,7 @@ function org(extra: Partial<ApplyCheckInput> = {}, values: Record<string, string
 describe('the checks before a submit, in order', () => {
   it.each([
     ['no product before anything else', person({ productSelected: false, identityTags: [] }), { warn: 'check.product' }],
+    ['a product whose detail is not in', person({ detailLoaded: false, identityTags: [] }), { warn: 'check.product' }],
     ['identity before sport', person({ identityTags: [], sportIds: [] }), { warn: 'check.identity' }],
     ['sport before accounts', person({ sportIds: [], mediaAccounts: 0 }), { warn: 'check.sport' }],
     ['accounts before the fields', person({ mediaAccounts: 0 }, { realName: '' }), { warn: 'check.media' }],
@@ -71,6 +74,7 @@ describe('the checks before a submit, in order', () => {
     ['an e-mail with a space', person({}, { email: 'a b@c.cn' }), { warn: 'check.email' }],
     ['an e-mail without a dot after the at sign', person({}, { email: 'a@bcn' }), { warn: 'check.email' }],
     ['equal phones', person({}, { backupContactPhone: '13812345678' }), { warn: 'check.samePhones' }],
+    ['a bad ID number before equal phones', person({}, { idCard: '123', backupContactPhone: '13812345678' }), { warn: 'check.idCard' }],
     ['equal phones after trimming', person({}, { backupContactPhone: ' 13812345678 ' }), { warn: 'check.samePhones' }],
     ['a sound personal application', person(), null],
   ])('%s', (_name, input, result) => {
@@ -81,11 +85,13 @@ describe('the checks before a submit, in order', () => {
     ['no type', org({ orgType: '' }), { warn: 'check.orgType' }],
     ['a rejected onboarding', org({ onboarding: { state: 'rejected', organizationId: 0, applicationId: 0 } }), { warn: 'check.orgRejected' }],
     ['not onboarded and not tied', org({ onboarding: { state: 'apply', organizationId: 0, applicationId: 0 } }), { needOrgApply: true }],
+    ['its status not read yet', org({ onboarding: { state: 'unknown', organizationId: 0, applicationId: 0 } }), { warn: 'apply.onboardingState.unknown' }],
     ['tied to an onboarding under review', org({ onboarding: { state: 'reviewing', organizationId: 0, applicationId: 4 } }), null],
     ['no identity, sport or account needed', org(), null],
     ['phones are not checked for format or sameness', org({}, { contactPhone: '123', backupContactPhone: '123', idCard: 'x' }), null],
     ['required fields still count', org({}, { realName: '' }), { warn: 'check.required', values: { label: '真实姓名' } }],
     ['a change needs no onboarding', org({ modify: true, orgType: '', onboarding: { state: 'unknown', organizationId: 0, applicationId: 0 } }), null],
+    ['a change whose detail is not in', org({ modify: true, detailLoaded: false, orgType: '' }), { warn: 'check.product' }],
   ])('organisation: %s', (_name, input, result) => {
     expect(checkApplication(input)).toEqual(result)
   })
@@ -108,6 +114,22 @@ describe('what is sent', () => {
     ['personal', '', [], { typeCode: '', typeCodes: [] }],
   ] as const)('%s codes', (subject, orgType, tags, codes) => {
     expect(typeCodesFor(subject, orgType, tags)).toEqual(codes)
+  })
+})
+
+describe('onboarding details carried into the application', () => {
+  const orgFields = [field('orgName', '机构名称'), field('contactName', '联系人姓名'), field('contactPhone', '联系电话'), field('scale', '机构规模')]
+  const details = { name: ' 星火体育 ', type: 'venue', contactName: '王强', contactPhone: '13700001111' }
+
+  it.each([
+    ['fills the empty fields it names, trimmed', {}, { orgName: '星火体育', contactName: '王强', contactPhone: '13700001111' }],
+    ['keeps what the user typed', { orgName: '已填', contactPhone: ' ' }, { contactName: '王强', contactPhone: '13700001111' }],
+  ])('%s', (_name, values, filled) => {
+    expect(carriedValues(orgFields, values, details)).toEqual(filled)
+  })
+
+  it('fills only fields the product has', () => {
+    expect(carriedValues([field('scale', '机构规模')], {}, details)).toEqual({})
   })
 })
 

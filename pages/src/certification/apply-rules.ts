@@ -54,6 +54,9 @@ export const emailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/
 
 export interface ApplyCheckInput {
   productSelected: boolean
+  // The selected product's detail is in: without it the form holds none of the product's fields or types,
+  // and a submit would send an empty application (a change would even spend a modification chance on it).
+  detailLoaded: boolean
   subject: Subject
   modify: boolean
   orgType: string
@@ -71,10 +74,12 @@ export type ApplyCheck = { warn: string; values?: Record<string, string> } | { n
 const valueOf = (values: FormValues, key: string) => (Object.hasOwn(values, key) ? String(values[key] ?? '').trim() : '')
 
 export function checkApplication(input: ApplyCheckInput): ApplyCheck {
-  if (!input.productSelected) return { warn: 'check.product' }
+  if (!input.productSelected || !input.detailLoaded) return { warn: 'check.product' }
   const personal = input.subject === 'personal'
   if (!personal && !input.modify) {
     if (!input.orgType) return { warn: 'check.orgType' }
+    // Until the organisation's status is read an onboarded organisation looks like one that never applied.
+    if (input.onboarding.state === 'unknown') return { warn: 'apply.onboardingState.unknown' }
     if (input.onboarding.state === 'rejected') return { warn: 'check.orgRejected' }
     if (input.onboarding.organizationId <= 0 && input.onboarding.applicationId <= 0) return { needOrgApply: true }
   }
@@ -111,4 +116,30 @@ export function typeCodesFor(subject: Subject, orgType: string, identityTags: re
   return subject === 'org'
     ? { typeCode: orgType, typeCodes: [] as string[] }
     : { typeCode: identityTags[0] ?? '', typeCodes: [...identityTags] }
+}
+
+// What the organisation gave at onboarding, carried into its application so it is not typed twice.
+export interface OnboardingDetails {
+  name: string
+  type: string
+  contactName: string
+  contactPhone: string
+}
+
+const carriedFields: Record<string, keyof OnboardingDetails> = {
+  orgName: 'name',
+  contactName: 'contactName',
+  contactPhone: 'contactPhone',
+}
+
+// The form values the onboarding details fill: only fields of the product that are still empty, so
+// nothing the user typed is overwritten.
+export function carriedValues(fields: readonly FormField[], values: FormValues, details: OnboardingDetails): FormValues {
+  const filled: FormValues = {}
+  for (const field of fields) {
+    if (!Object.hasOwn(carriedFields, field.key) || valueOf(values, field.key)) continue
+    const value = details[carriedFields[field.key]].trim()
+    if (value) filled[field.key] = value
+  }
+  return filled
 }

@@ -59,6 +59,7 @@ describe('detail rows', () => {
     field('contactPhone', '联系电话'),
     field('email', '邮箱'),
     field('idCardFront', '身份证人像面', 'image'),
+    field('frontPhoto', '身份证人像面', 'image'),
     field('photo', '工作照', 'image'),
     field('empty', '空'),
     field('intro', '简介'),
@@ -69,12 +70,13 @@ describe('detail rows', () => {
     contactPhone: '13812345678',
     email: 'zhangming@example.com',
     idCardFront: '/uploads/a.png',
+    frontPhoto: '/uploads/c.png',
     photo: '/uploads/b.png',
     empty: '',
     intro: '十年解说经验',
   }
 
-  it('masks a passed application and leaves out its ID-card images', () => {
+  it('masks a passed application and leaves out its ID-card images, by key or by label', () => {
     expect(detailRows(fields, values, 2).map((row) => [row.key, row.value])).toEqual([
       ['realName', '张明'],
       ['idCard', '11**************34'],
@@ -87,7 +89,7 @@ describe('detail rows', () => {
 
   it('shows another status as it was written, images included', () => {
     const rows = detailRows(fields, values, 1)
-    expect(rows.map((row) => row.key)).toEqual(['realName', 'idCard', 'contactPhone', 'email', 'idCardFront', 'photo', 'intro'])
+    expect(rows.map((row) => row.key)).toEqual(['realName', 'idCard', 'contactPhone', 'email', 'idCardFront', 'frontPhoto', 'photo', 'intro'])
     expect(rows.find((row) => row.key === 'idCard')?.value).toBe('110101199003071234')
   })
 

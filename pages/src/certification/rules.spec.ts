@@ -80,6 +80,16 @@ describe('chip style, rank and date', () => {
 
   it('reads the held list of a reply and nothing else', () => {
     expect(heldFromReply({ certifications: [held(1, 'media'), null] })).toHaveLength(1)
+    // Each field in its own type; an expiry that is not text leaves its item out.
+    expect(
+      heldFromReply({
+        certifications: [
+          { id: '3', certificationId: 'x', code: 7, certificationName: ['a'], status: '1', expireTime: null },
+          { id: 4, certificationId: 12, code: 'media', certificationName: '自媒体认证', status: 1, expireTime: 20270101 },
+          { id: 5, certificationId: 12, code: 'media', certificationName: '自媒体认证', status: 1, expireTime: { at: 1 } },
+        ],
+      }),
+    ).toEqual([{ id: 3, code: '7', certificationName: '', status: 1, expireTime: '' }])
     expect(heldFromReply({ certifications: 'x' })).toEqual([])
     expect(heldFromReply(null)).toEqual([])
   })

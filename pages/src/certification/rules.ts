@@ -1,4 +1,6 @@
 // Certification kinds, their badge colours and ranks, and the choice of the badge an account shows.
+import { num, positiveId, text } from './records'
+
 export interface HeldCertification {
   id: number
   certificationId?: number
@@ -91,8 +93,26 @@ export function certificationDate(text: string | null | undefined): string {
   return space < 0 ? text : text.slice(0, space)
 }
 
-// The held list of a "my certifications" reply; anything that is not a list reads as none.
+// The held list of a "my certifications" reply, each item read into the record's own types; anything that
+// is not a list reads as none. An item whose expiry is not text cannot be judged and is left out: read as
+// empty it would look permanent, kept as it came it throws where it is shown.
 export function heldFromReply(reply: unknown): HeldCertification[] {
   const list = reply && typeof reply === 'object' ? (reply as { certifications?: unknown }).certifications : undefined
-  return Array.isArray(list) ? list.filter((item): item is HeldCertification => !!item && typeof item === 'object') : []
+  if (!Array.isArray(list)) return []
+  const held: HeldCertification[] = []
+  for (const item of list) {
+    if (!item || typeof item !== 'object' || Array.isArray(item)) continue
+    const raw = item as Record<string, unknown>
+    if (raw.expireTime !== undefined && raw.expireTime !== null && typeof raw.expireTime !== 'string') continue
+    const productId = positiveId(raw.certificationId)
+    held.push({
+      id: num(raw.id),
+      ...(productId !== null ? { certificationId: productId } : {}),
+      code: text(raw.code),
+      certificationName: text(raw.certificationName),
+      status: num(raw.status),
+      expireTime: typeof raw.expireTime === 'string' ? raw.expireTime : '',
+    })
+  }
+  return held
 }

@@ -117,6 +117,51 @@ describe('the apply form', () => {
     expect(api.getProductDetail).not.toHaveBeenCalled()
   })
 
+  it('keeps what was typed when the organisation onboards, and a status read still under way loses to it', async () => {
+    const orgDetail = (id: number): ProductDetail => ({
+      ...product(id, ['orgName', 'contactName', 'contactPhone', 'scale']),
+      subjectType: 'org',
+      types: [{ code: 'club', name: 'c', certPrice: 0 }, { code: 'venue', name: 'v', certPrice: 0 }],
+    })
+    api.getProductDetail.mockImplementation(async (id: number) => orgDetail(id))
+    const firstRead = deferred<unknown>()
+    api.getOrganizationStatus.mockReturnValueOnce(firstRead.promise)
+    const form = useApplyForm({ subject: 'org', tiedApplicationId: 0, modifyId: 0 }, vi.fn())
+    await form.start()
+    await settle()
+    form.values.contactName = '李雷'
+    form.values.scale = '50人以下'
+    form.serviceIds.value = [11]
+
+    form.onboarded({ organizationId: null, application: { id: 8, status: 0 } }, {
+      name: '星火体育',
+      type: 'venue',
+      contactName: '王强',
+      contactPhone: '13700001111',
+    })
+    firstRead.resolve({ organizationId: null, application: null })
+    await settle()
+    expect(form.onboarding.value).toEqual({ state: 'reviewing', organizationId: 0, applicationId: 8 })
+    expect({ ...form.values }).toEqual({ orgName: '星火体育', contactName: '李雷', contactPhone: '13700001111', scale: '50人以下' })
+    expect(form.orgType.value).toBe('venue')
+    expect(form.serviceIds.value).toEqual([11])
+  })
+
+  it('lets a submit wait for the organisation status', async () => {
+    api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
+    const read = deferred<unknown>()
+    api.getOrganizationStatus.mockReturnValue(read.promise)
+    const form = useApplyForm({ subject: 'org', tiedApplicationId: 0, modifyId: 0 }, vi.fn())
+    await form.start()
+    let ready = false
+    const waiting = form.onboardingReady().then(() => (ready = true))
+    await settle()
+    expect(ready).toBe(false)
+    read.resolve({ organizationId: 9, application: null })
+    await waiting
+    expect(form.onboarding.value).toEqual({ state: 'ok', organizationId: 9, applicationId: 0 })
+  })
+
   it('ties a new organisation application to the given onboarding application without asking', async () => {
     api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
     const form = useApplyForm({ subject: 'org', tiedApplicationId: 4, modifyId: 0 }, vi.fn())

@@ -14,13 +14,14 @@ import {
   listServices,
   listSports,
 } from './api'
-import { onboardingFrom, subjectOf, type Onboarding, type Subject } from './apply-rules'
+import { carriedValues, onboardingFrom, subjectOf, type Onboarding, type OnboardingDetails, type Subject } from './apply-rules'
 import {
   applicationsFromReply,
   type Application,
   type FormValues,
   type MediaAccount,
   type Named,
+  type OrganizationStatus,
   type Product,
   type ProductDetail,
   type ServiceNode,
@@ -30,6 +31,8 @@ export interface ApplyOptions {
   subject: Subject
   tiedApplicationId: number
   modifyId: number
+  // What the organisation gave at onboarding just before this view opened, if anything.
+  carried?: OnboardingDetails | null
 }
 
 interface Prefill {
@@ -57,9 +60,13 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
   const onboarding = ref<Onboarding>({ state: 'unknown', organizationId: 0, applicationId: 0 })
   const loading = ref(true)
   let prefill: Prefill | null = null
+  let carried: OnboardingDetails | null = options.carried ?? null
+  // Set once the user picks a type, which onboarding details then leave alone.
+  let typePicked = false
   const detailRequest = createLatestRequest()
   const accountsRequest = createLatestRequest()
-  let onboardingRead = false
+  const onboardingRequest = createLatestRequest()
+  let onboardingRead: Promise<void> | null = null
 
   const isOrg = computed(() => subject.value === 'org')
 
@@ -76,18 +83,54 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     return true
   }
 
-  async function readOnboarding(): Promise<void> {
-    if (onboardingRead || !isOrg.value || modify.value) return
-    onboardingRead = true
+  function readOnboarding(): Promise<void> {
+    if (!onboardingRead && isOrg.value && !modify.value) onboardingRead = loadOnboarding()
+    return onboardingRead ?? Promise.resolve()
+  }
+
+  async function loadOnboarding(): Promise<void> {
+    const ticket = onboardingRequest.begin()
     if (options.tiedApplicationId > 0) {
       onboarding.value = onboardingFrom(options.tiedApplicationId, null)
       return
     }
+    let found: Onboarding
     try {
-      onboarding.value = onboardingFrom(0, await getOrganizationStatus())
+      found = onboardingFrom(0, await getOrganizationStatus())
     } catch {
-      onboarding.value = onboardingFrom(0, null)
+      found = onboardingFrom(0, null)
     }
+    if (onboardingRequest.isCurrent(ticket)) onboarding.value = found
+  }
+
+  // Waits for the onboarding state a submit depends on; nothing to wait for once it is known.
+  async function onboardingReady(): Promise<void> {
+    if (onboarding.value.state === 'unknown') await readOnboarding()
+  }
+
+  // The onboarding details fill what is still empty; their type replaces only a type the user did not pick.
+  function applyCarried(): void {
+    const found = detail.value
+    if (!carried || !found || !isOrg.value) return
+    Object.assign(values, carriedValues(found.formFields, values, carried))
+    const type = carried.type
+    if (!typePicked && type && found.types.some((item) => item.code === type)) orgType.value = type
+  }
+
+  // The organisation onboarded while this form was open: the form keeps everything typed and takes the
+  // new onboarding state (from the status read after the onboarding) and the details given there.
+  function onboarded(status: OrganizationStatus | null, details: OnboardingDetails | null): void {
+    if (details) carried = details
+    applyCarried()
+    if (!isOrg.value || modify.value) return
+    onboardingRequest.begin()
+    onboardingRead = Promise.resolve()
+    onboarding.value = onboardingFrom(0, status)
+  }
+
+  function pickOrgType(code: string): void {
+    typePicked = true
+    orgType.value = code
   }
 
   async function selectProduct(id: number): Promise<void> {
@@ -99,6 +142,7 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     // A new product clears the chosen identity tags and type; the application's own values come back once.
     identityTags.value = []
     orgType.value = ''
+    typePicked = false
     void readOnboarding()
     try {
       const found = await getProductDetail(id)
@@ -112,6 +156,7 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
       }
       if (isOrg.value) orgType.value = taken?.typeCode || found?.types[0]?.code || ''
       else identityTags.value = taken ? (taken.typeCodes.length ? [...taken.typeCodes] : taken.typeCode ? [taken.typeCode] : []) : []
+      if (!taken) applyCarried()
     } catch {
       // The client has shown why; the product stays selected without its detail.
     } finally {
@@ -192,5 +237,8 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     start,
     selectProduct,
     reloadAccounts,
+    onboardingReady,
+    onboarded,
+    pickOrgType,
   }
 }

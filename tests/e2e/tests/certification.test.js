@@ -14,6 +14,7 @@ const { signInThroughHost, waitForRoute } = require('../support/session')
 const { clickText, clickStill, byText } = require('../support/clicks')
 
 const screenshotPng = path.join(os.tmpdir(), `velko-e2e-cert-shot-${process.pid}.png`)
+const emptyPng = path.join(os.tmpdir(), `velko-e2e-cert-empty-${process.pid}.png`)
 const onePixelPng = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')
 
 let display
@@ -43,6 +44,23 @@ async function clickTextInView(page, selector, text) {
   await clickStill(page, handle, `"${text}"`)
 }
 
+// Every toast the page shows from now on, in order, so a test can tell one toast from two.
+const recordToasts = (page) =>
+  page.evaluate(() => {
+    window.__shownToasts = []
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.nodeType !== 1) continue
+          const found = node.matches('.t-message') ? [node] : [...node.querySelectorAll('.t-message')]
+          for (const message of found) window.__shownToasts.push(message.textContent.trim())
+        }
+      }
+    }).observe(document.body, { subtree: true, childList: true })
+  })
+const shownToasts = (page) => page.evaluate(() => window.__shownToasts)
+const valueOf = (page, selector) => page.$eval(selector, (input) => input.value)
+
 async function typeInto(page, selector, text) {
   const input = await waitFor(selector, () => page.$(selector), 20000, 100)
   await input.evaluate((el) => el.scrollIntoView({ block: 'center' }))
@@ -56,6 +74,7 @@ async function typeInto(page, selector, text) {
 
 before(async () => {
   fs.writeFileSync(screenshotPng, onePixelPng)
+  fs.writeFileSync(emptyPng, Buffer.alloc(0))
   cloud = await startCloud()
   // An account that holds nothing and has applied for nothing, with enough balance for the fee.
   cloud.state.certification.held['1001'] = []
@@ -80,6 +99,7 @@ after(async () => {
   await cloud?.stop()
   await display?.stop()
   fs.rmSync(screenshotPng, { force: true })
+  fs.rmSync(emptyPng, { force: true })
 })
 
 test('a personal application is filled, paid, passed and then shown in the centre and the hall', async () => {
@@ -195,4 +215,108 @@ test('closing the payment question leaves the application to pay from the list, 
   await waitForText(centre, '已撤销')
   await waitFor('the cancelled application', async () => (await texts(centre, '[data-test="cert-record-status"]'))[0] === '已取消')
   await waitFor('the method cards again', async () => (await centre.$$('[data-test="cert-method"]')).length === 2)
+})
+
+test('an organisation application keeps what was typed through the onboarding its submit asks for', async () => {
+  cloud.state.certification.held['1001'] = []
+  cloud.state.certification.applications['1001'] = []
+  delete cloud.state.certification.organizations['1001']
+  if (cloud.state.certification.organizationApplications) delete cloud.state.certification.organizationApplications['1001']
+  const onboardings = () => cloud.requests.filter((r) => r.path === '/user/organization/apply')
+  const onboardedBefore = onboardings().length
+
+  // Not onboarded: the method card opens the onboarding dialog, whose fields say what they want.
+  await click(centre, '[data-test="cert-method"][data-subject="org"] [data-test="cert-start"]')
+  await waitForText(centre, '机构入驻信息')
+  assert.equal(await centre.$eval('[data-test="org-name"] input', (input) => input.placeholder), '请输入机构名称')
+  await typeInto(centre, '[data-test="org-name"] input', '星火体育')
+  await click(centre, '[data-test="org-type"]')
+  await clickText(centre, '.t-select-option', '场馆运营方')
+  await typeInto(centre, '[data-test="org-contact"] input', '王强')
+  await typeInto(centre, '[data-test="org-phone"] input', '13700001111')
+  // The status cannot be read after this onboarding, so the form opens untied and not onboarded.
+  await cloud.control('force', { method: 'GET', path: '/user/organization', times: 2 })
+  await shot(centre, 'cert-org-dialog.png')
+  await clickTextInView(centre, '[data-test="org-submit"]', '提交入驻申请')
+  await waitForText(centre, '尚未提交机构入驻信息')
+  assert.equal(onboardings().length, onboardedBefore + 1)
+
+  // What was given at onboarding is in the application already.
+  await waitFor('the carried name', async () => (await valueOf(centre, '[data-field="orgName"] input')) === '星火体育')
+  assert.equal(await valueOf(centre, '[data-field="contactPhone"] input'), '13700001111')
+  assert.deepEqual(await texts(centre, '[data-test="apply-type"].apply__choice--on'), ['场馆运营方'])
+
+  await typeInto(centre, '[data-field="contactName"] input', '李雷')
+  await clickTextInView(centre, '[data-test="apply-sport"]', '篮球')
+  await clickTextInView(centre, '[data-test="apply-submit"]', '提交认证申请')
+  await waitForText(centre, '机构入驻信息')
+  await clickTextInView(centre, '[data-test="org-submit"]', '提交入驻申请')
+  await waitForText(centre, '入驻申请审核中，可继续提交认证，提交时将一并关联')
+  assert.equal(onboardings().length, onboardedBefore + 2)
+  assert.equal(await valueOf(centre, '[data-field="contactName"] input'), '李雷')
+  assert.deepEqual(await texts(centre, '[data-test="apply-sport"].apply__choice--on'), ['篮球'])
+
+  // An upload the cloud refuses shows the cloud's text once; a good one then fills the field.
+  await recordToasts(centre)
+  const license = '[data-field="license"] [data-test="cert-image-input"]'
+  await (await waitFor('the licence input', () => centre.$(license))).uploadFile(emptyPng)
+  await waitForText(centre, '未收到文件')
+  await (await centre.$(license)).uploadFile(screenshotPng)
+  await waitFor('the uploaded licence', () => centre.$('[data-field="license"] [data-test="cert-image"]'), 20000, 100)
+  assert.deepEqual((await shownToasts(centre)).filter((text) => text !== ''), ['未收到文件'])
+
+  const tiedTo = cloud.state.certification.organizationApplications['1001'].id
+  await clickTextInView(centre, '[data-test="apply-submit"]', '提交认证申请')
+  await waitForText(centre, '认证申请已关联机构入驻申请（审核中）')
+  const [application] = cloud.state.certification.applications['1001']
+  assert.equal(application.organizationApplicationId, tiedTo)
+  assert.equal(application.typeCode, 'venue')
+  assert.deepEqual(JSON.parse(application.formData), {
+    orgName: '星火体育',
+    contactName: '李雷',
+    contactPhone: '13700001111',
+    scale: '',
+    license: JSON.parse(application.formData).license,
+  })
+  assert.match(JSON.parse(application.formData).license, /^\/uploads\/.+\.png$/)
+  await clickText(centre, '.t-dialog__footer button', '确认支付')
+
+  // The cashier fits this window, the smallest that opens it: the QR code and its button are in view.
+  await click(centre, '[data-test="cashier"] [data-way="alipay"]')
+  await clickText(centre, '[data-test="cashier-pay"]', '获取支付二维码')
+  await waitFor('the QR code', () => centre.$('[data-test="cashier-qr"] canvas, [data-test="cashier-qr"] svg, [data-test="cashier-qr"] img'))
+  await byText(centre, '[data-test="cashier-pay"]', '刷新二维码')
+  await shot(centre, 'cert-cashier-qr.png')
+  const fit = await centre.evaluate(() => {
+    const inside = (inner, outer) =>
+      inner.top >= outer.top - 0.5 && inner.bottom <= outer.bottom + 0.5 && inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5
+    const view = { top: 0, left: 0, bottom: window.innerHeight, right: window.innerWidth }
+    // The open cashier: the one showing a QR code (an unopened one may sit hidden in the page).
+    const open = document.querySelector('[data-test="cashier-qr"]').closest('[data-test="cashier"]')
+    const body = open.getBoundingClientRect()
+    const shown = (selector) => {
+      const rect = open.querySelector(selector).getBoundingClientRect()
+      return inside(rect, view) && inside(rect, body)
+    }
+    return { height: window.innerHeight, qr: shown('[data-test="cashier-qr"]'), button: shown('[data-test="cashier-pay"]') }
+  })
+  assert.ok(fit.height <= 480, `the window is ${fit.height} px tall`)
+  assert.deepEqual([fit.qr, fit.button], [true, true])
+  const closeIcon = await waitFor('the cashier close icon', async () => {
+    for (const icon of await centre.$$('.cashier .t-dialog__close')) if (await icon.boundingBox()) return icon
+    return null
+  })
+  await clickStill(centre, closeIcon, 'the cashier close icon')
+  await waitFor('the unpaid application', async () => (await texts(centre, '[data-test="cert-record-status"]'))[0] === '待支付')
+})
+
+test('a held certification that names no product says its materials cannot be viewed', async () => {
+  cloud.state.certification.held['1001'] = [{ id: 900, code: 'media', certificationName: '旧版认证', status: 1, expireTime: '' }]
+  await clickText(centre, '[data-test="cert-refresh"]', '刷新')
+  await waitFor('the held certification', async () => (await texts(centre, '[data-test="cert-held"] .list__held-name'))[0] === '旧版认证')
+  await click(centre, '[data-test="cert-held"]')
+  const unavailable = await waitFor('the unavailable detail', () => centre.$('[data-test="detail-unavailable"]'))
+  assert.match(await unavailable.evaluate((el) => el.innerText), /认证资料暂不可查看/)
+  await clickText(centre, '[data-test="detail-unavailable"] button', '返回')
+  await waitFor('the list again', () => centre.$('[data-test="cert-list"]'))
 })

@@ -133,6 +133,21 @@ describe('user centre, assistants and sign-out', () => {
     await waitForText(page, '此用户已添加')
     const before = cloud.requests.filter((r) => r.method === 'POST' && r.path === '/user/assistant').length
     assert.equal(before, 0)
+    // Against a slow cloud: the dialog's close icon and Esc do nothing while the add runs, so an add that
+    // fails leaves the user's input to correct.
+    await cloud.control('delay', { method: 'POST', path: '/user/assistant', ms: 1500 })
+    await typeInto(page, '[data-test="assistant-uid"] input', '999999')
+    await typeInto(page, '[data-test="assistant-remark"] input', '新来的')
+    await clickText(page, '[data-test="assistant-confirm"]', '确认')
+    await waitFor('the add under way', () => cloud.requests.some((r) => r.method === 'POST' && r.path === '/user/assistant'), 30000)
+    await page.keyboard.press('Escape')
+    await clickStill(page, await page.waitForSelector('.assistant-dialog .t-dialog__close', { visible: true }), 'the close icon')
+    await waitForText(page, '用户不存在')
+    await cloud.control('delay', { method: 'POST', path: '/user/assistant', ms: 0 })
+    assert.ok(await page.$('[data-test="assistant-form"]'), 'the dialog stays open')
+    assert.equal(await page.$eval('[data-test="assistant-uid"] input', (input) => input.value), '999999')
+    assert.equal(await page.$eval('[data-test="assistant-remark"] input', (input) => input.value), '新来的')
+    await typeInto(page, '[data-test="assistant-remark"] input', '')
     await typeInto(page, '[data-test="assistant-uid"] input', '880001')
     await clickText(page, '[data-test="assistant-confirm"]', '确认')
     await waitForText(page, '添加助理成功')
