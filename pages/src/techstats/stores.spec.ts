@@ -265,9 +265,9 @@ describe('undo', () => {
   })
 
   it.each([
-    ['the guest side', 'guest', ['DELETE /user/match/record/22']],
-    ['the home side: its newest, the foul', 'home', ['DELETE /user/match/record/23']],
-    ['all sides: the newest of the match', 'all', ['DELETE /user/match/record/23']],
+    ['the guest side', 'guest', 22],
+    ['the home side: its newest, the foul', 'home', 23],
+    ['all sides: the newest of the match', 'all', 23],
   ] as const)('a legacy team undo for %s removes that record from the figures', async (_name, side, deleted) => {
     let next = 20
     const { fake, matches } = setup({
@@ -280,8 +280,8 @@ describe('undo', () => {
     await matches.subAddMatchRecord('perimeter_shot_sink', 'guest')
     await matches.subAddMatchRecord('foul', 'home')
     expect(await matches.subDelTeamNewestMatchRecord(side)).toBe(true)
-    expect(writes(fake).filter((w) => w.startsWith('DELETE'))).toEqual(deleted)
-    expect(matches.records.map((r) => r.id)).toEqual([21, 22, 23].filter((id) => !deleted.includes(`DELETE /user/match/record/${id}`)))
+    expect(writes(fake).filter((w) => w.startsWith('DELETE'))).toEqual([`DELETE /user/match/record/${deleted}`])
+    expect(matches.records.map((r) => r.id)).toEqual([21, 22, 23].filter((id) => id !== deleted))
   })
 })
 
