@@ -10,4 +10,8 @@ describe('where a toast shows', () => {
   ])('%s', (_name, width, placed) => {
     expect(toastOptions('已发送', width)).toEqual({ content: '已发送', duration: 3000, ...placed })
   })
+
+  it.each([360, 430, 980])('a centred toast shows in the middle of a %i-wide window', (width) => {
+    expect(toastOptions('撤销成功', width, true)).toEqual({ content: '撤销成功', duration: 3000, placement: 'center' })
+  })
 })

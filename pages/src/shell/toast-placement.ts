@@ -6,7 +6,9 @@ import type { MessageOptions } from 'tdesign-vue-next'
 export const toastShownForMs = 3000
 export const narrowWindowWidth = 480
 
-export function toastOptions(text: string, windowWidth: number): MessageOptions {
+export function toastOptions(text: string, windowWidth: number, centred = false): MessageOptions {
+  // A toast that answers a press on the buttons under the scorer's hand shows in the middle, where the eye is.
+  if (centred) return { content: text, duration: toastShownForMs, placement: 'center' }
   if (windowWidth > narrowWindowWidth) return { content: text, duration: toastShownForMs }
   return { content: text, duration: toastShownForMs, placement: 'bottom', offset: [0, -24] }
 }

@@ -9,4 +9,5 @@ export const toast = {
   info: (text: string) => void MessagePlugin.info(options(text)),
   warning: (text: string) => void MessagePlugin.warning(options(text)),
   error: (text: string) => void MessagePlugin.error(options(text)),
+  successCentred: (text: string) => void MessagePlugin.success(toastOptions(text, window.innerWidth, true)),
 }

@@ -96,6 +96,17 @@ describe('figures from legacy records', () => {
     expect(result.guest.total).toEqual({ score: 0, fouls: 1, timeouts: 1 })
   })
 
+  it.each([
+    ['legacy records', null, [record('foul', 1, '__proto__'), record('three_shot_sink', 1, 'constructor')]],
+    ['the statistics reply', JSON.parse('{"teams":[{"participantId":1,"totals":{"foul":1},"stageTotals":{"__proto__":{"foul":1},"constructor":{"foul":0}}}]}'), []],
+  ])('a period the cloud calls "__proto__" is a period like any other in %s', (_name, stat, records) => {
+    const result = analysis({ homeId: 1, guestId: 2, periods: ['Q-1'], stat, records, legacy: true, eventTypes: [] })
+    expect(foulBadge(result.home, '__proto__')).toBe(1)
+    expect(({} as Record<string, unknown>).fouls).toBeUndefined()
+    expect(({} as Record<string, unknown>).score).toBeUndefined()
+    expect(Object.getPrototypeOf(result.home.periods)).toBeNull()
+  })
+
   it('a reply without teams falls back to the records', () => {
     const result = analysis({ homeId: 1, guestId: 2, periods: [], stat: { teams: [] }, records: [record('two', 1, 'Q-1')], legacy: false, eventTypes: types })
     expect(result.home.total.score).toBe(2)

@@ -56,6 +56,16 @@ export interface LegacyRecord {
   create_time: string
 }
 
+/**
+ * A table keyed by texts from the cloud (statistic keys, period codes): without a prototype, a key such as
+ * "__proto__" is an entry like any other instead of reaching into every object of the page.
+ */
+export function dictionary<T>(entries: Iterable<readonly [string, T]> = []): Record<string, T> {
+  const table = Object.create(null) as Record<string, T>
+  for (const [key, value] of entries) table[key] = value
+  return table
+}
+
 const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v)
 const num = (v: unknown): number => {
   const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v
@@ -64,7 +74,7 @@ const num = (v: unknown): number => {
 const text = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '')
 
 function counts(value: unknown): Record<string, number> {
-  const result: Record<string, number> = {}
+  const result = dictionary<number>()
   if (isObject(value)) for (const [key, n] of Object.entries(value)) result[key] = num(n)
   return result
 }
@@ -99,7 +109,7 @@ function toStatPlayer(raw: Record<string, unknown>): StatPlayer {
 export function statTeamsOf(stat: unknown): StatTeam[] {
   if (!isObject(stat) || !Array.isArray(stat.teams)) return []
   return stat.teams.filter(isObject).map((raw) => {
-    const stageTotals: Record<string, Record<string, number>> = {}
+    const stageTotals = dictionary<Record<string, number>>()
     if (isObject(raw.stageTotals)) for (const [code, value] of Object.entries(raw.stageTotals)) stageTotals[code] = counts(value)
     return {
       participantId: num(raw.participantId),
@@ -148,7 +158,7 @@ const zero = (): Figure => ({ score: 0, fouls: 0, timeouts: 0 })
 export function analysis(input: AnalysisInput): Analysis {
   const team = (): TeamFigures => ({
     total: zero(),
-    periods: Object.fromEntries(input.periods.map((code) => [code, zero()])),
+    periods: dictionary(input.periods.map((code) => [code, zero()] as const)),
   })
   const result: Analysis = { home: team(), guest: team(), players: {} }
   const sideOf = (id: number): TeamFigures | undefined =>
@@ -298,4 +308,11 @@ export function categoryBackground(category: string): string {
 export function memberLabelKey(memberType: string): string | null {
   const type = memberType || 'athlete'
   return (MEMBER_TYPES as readonly string[]).includes(type) ? `techstats.member.${type}` : null
+}
+
+/** A player's badge: an athlete's shirt number ("—" without one), else the member's role. */
+export function playerBadgeText(player: Pick<StatPlayer, 'memberType' | 'number'>, translate: (key: string) => string): string {
+  if (isAthlete(player)) return player.number || '—'
+  const key = memberLabelKey(player.memberType)
+  return key ? translate(key) : player.memberType
 }

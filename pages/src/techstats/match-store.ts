@@ -23,6 +23,7 @@ import {
   type MatchViewMatch,
   type TeamColor,
   type TeamColorMap,
+  periodLabel as periodLabelOf,
 } from '@/matches'
 import { currentLocale, t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
@@ -104,8 +105,9 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const stat = ref<unknown>(null)
   let loadNumber = 0
   let statNumber = 0
-  // Undo presses run one after the other: two quick presses must not both pick the same newest record.
-  let undoChain: Promise<unknown> = Promise.resolve()
+  // Records and undos run one after the other, in the order pressed: an undo pressed while a record is on
+  // its way must find that record, and two quick undos must not both pick the same newest record.
+  let pressQueue: Promise<unknown> = Promise.resolve()
 
   const sport = computed(() => match.value.sport)
   const legacy = computed(() => isLegacySport(sport.value))
@@ -116,6 +118,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   // Period names are the cloud's Chinese labels; the English interface shows the codes' short forms.
   const shownName = (code: string, chinese: string) => (currentLocale() === 'en' ? englishStageName(code, chinese) : chinese)
   const label = computed(() => shownName(period.value, labelOf(period.value, names.value, legacy.value)))
+  /** A period's name as the interface language shows it (history rows, confirmations). */
+  const periodName = (code: string) => shownName(code, names.value[code] || periodLabelOf(code) || code)
   const started = computed(() => hasStarted(period.value))
   const startName = computed(
     () => shownName(tokens.value[1] ?? '', firstPlayingName(tokens.value, names.value)) || t('techstats.firstStage'),
@@ -142,7 +146,9 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
       eventTypes: eventTypes.value,
     }),
   )
-  const timeoutWindow = computed(() => timeoutStageKeys(period.value, timeoutPeriods(sport.value)))
+  const timeoutWindow = computed(() =>
+    legacy.value ? [period.value] : timeoutStageKeys(period.value, timeoutPeriods(sport.value)),
+  )
 
   function teamIdOf(side: Side): number | undefined {
     return side === 'home' ? hid.value : gid.value
@@ -244,7 +250,12 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   }
 
   /** Records a team statistic; resolves true once the cloud has taken it. */
-  async function subAddMatchRecord(key: string, side: Side): Promise<boolean> {
+  function subAddMatchRecord(key: string, side: Side): Promise<boolean> {
+    const pressedOn = id.value
+    return serialised(() => (id.value === pressedOn ? addTeamRecord(key, side) : Promise.resolve(false)))
+  }
+
+  async function addTeamRecord(key: string, side: Side): Promise<boolean> {
     const matchId = id.value
     if (!matchId) return false
     if (!started.value && key !== 'start') {
@@ -284,6 +295,12 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     } catch {
       return false
     }
+    const recordId = Number(reply?.id)
+    // A record without its id could never be undone, and its side's undo would stop at it for good.
+    if (key !== 'start' && !(Number.isInteger(recordId) && recordId > 0)) {
+      toast.error(t('techstats.opFailed'))
+      return false
+    }
     if (key === 'start') {
       toast.success(t('techstats.matchStarted'))
       await reloadCurrentMatch().catch(() => undefined)
@@ -294,7 +311,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
       records.value = [
         ...records.value,
         {
-          id: Number(reply?.id) || 0,
+          id: recordId,
           event: key,
           game_id: game_id.value,
           match_id: matchId,
@@ -315,7 +332,21 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return true
   }
 
-  async function subAddPlayerMatchRecord(
+  function subAddPlayerMatchRecord(
+    key: string,
+    player: { entityId: unknown },
+    side: Side,
+    callback?: (ok: boolean) => void,
+  ): Promise<boolean> {
+    const pressedOn = id.value
+    return serialised(async () => {
+      if (id.value === pressedOn) return addPlayerRecord(key, player, side, callback)
+      callback?.(false)
+      return false
+    })
+  }
+
+  async function addPlayerRecord(
     key: string,
     player: { entityId: unknown },
     _side: Side,
@@ -347,10 +378,25 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return true
   }
 
+  // The announcement names the period the match holds afterwards: a refused move leaves it where it was,
+  // and the director's score bar must not say warm-up for a match still in play.
   async function revertToWarmUp(matchId: number): Promise<void> {
-    if (period.value !== WARM_UP) await saveMatchStage({ match_id: matchId, stage: WARM_UP }).catch(() => undefined)
-    if (id.value === matchId) await reloadCurrentMatch().catch(() => undefined)
-    await announce('stage', matchId, WARM_UP)
+    let held = period.value
+    if (held !== WARM_UP) {
+      const moved = await saveMatchStage({ match_id: matchId, stage: WARM_UP }).then(
+        () => true,
+        () => false,
+      )
+      if (moved) held = WARM_UP
+    }
+    if (id.value === matchId) {
+      const reloaded = await reloadCurrentMatch().then(
+        () => true,
+        () => false,
+      )
+      if (reloaded && id.value === matchId) held = period.value
+    }
+    await announce('stage', matchId, held)
   }
 
   // A failed or malformed read is not an empty list: the match must not go back to warm-up on it.
@@ -378,7 +424,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     } catch {
       return false
     }
-    toast.success(t('techstats.undone'))
+    toast.successCentred(t('techstats.undone'))
     const left = await readRecords(matchId)
     if (left !== null && left.length === 0 && started.value && id.value === matchId) {
       await revertToWarmUp(matchId)
@@ -395,7 +441,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     } catch {
       return false
     }
-    toast.success(t('techstats.undone'))
+    toast.successCentred(t('techstats.undone'))
     if (record.event === 'start') {
       await reloadCurrentMatch().catch(() => undefined)
     } else if (id.value === matchId) {
@@ -417,8 +463,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   }
 
   function serialised<T>(work: () => Promise<T>): Promise<T> {
-    const run = undoChain.then(work, work)
-    undoChain = run.catch(() => undefined)
+    const run = pressQueue.then(work, work)
+    pressQueue = run.catch(() => undefined)
     return run
   }
 
@@ -550,6 +596,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     tokens,
     names,
     label,
+    periodName,
     started,
     startName,
     quickRecordVisible,

@@ -117,6 +117,7 @@ export default defineMessages(
       added: '添加成功',
       saveFailed: '保存失败，请重试',
       addFailed: '添加失败，请重试',
+      readFailed: '运动员资料读取失败，请关闭后重试',
     },
     subscribe: {
       title: '订阅直播间',
@@ -268,6 +269,7 @@ export default defineMessages(
       added: 'Added',
       saveFailed: 'Could not save, please try again',
       addFailed: 'Could not add, please try again',
+      readFailed: "Could not read the athlete's details; close and try again",
     },
     subscribe: {
       title: 'Subscribe to a live room',

@@ -51,8 +51,9 @@ describe('period names', () => {
     ['X1', false, 'X1'],
     ['', false, '未开始'],
     ['', true, '热身中'],
+    ['__proto__', false, '__proto__'],
   ])('the label of "%s" (legacy %s) is %s', (current, legacy, expected) => {
-    expect(stageLabel(current, stageNameMap(['R-0', 'Q-1']), legacy)).toBe(expected)
+    expect(stageLabel(current, stageNameMap(['R-0', 'Q-1', current]), legacy)).toBe(expected)
   })
 })
 

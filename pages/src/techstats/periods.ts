@@ -56,7 +56,8 @@ export function stageTokens(sport: SportSchema | null | undefined, current = '')
 }
 
 export function stageNameMap(tokens: readonly string[]): Record<string, string> {
-  const names: Record<string, string> = {}
+  // Period codes come from the cloud: a code such as "__proto__" must name a period, not the prototype.
+  const names = Object.create(null) as Record<string, string>
   for (const code of tokens) {
     const known = Object.prototype.hasOwnProperty.call(PERIOD_LABELS, code) ? PERIOD_LABELS[code] : ''
     names[code] = known || periodLabel(code) || code

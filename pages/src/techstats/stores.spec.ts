@@ -8,17 +8,26 @@ vi.mock('@/shell/toast', () => ({
     info: (text: string) => toasts.push(`info:${text}`),
     warning: (text: string) => toasts.push(`warning:${text}`),
     error: (text: string) => toasts.push(`error:${text}`),
+    successCentred: (text: string) => toasts.push(`success-centred:${text}`),
   },
 }))
 const relays = vi.hoisted(() => [] as { channel: string; data: unknown }[])
+// A relay can be held, as a busy host holds it, to play what happens meanwhile.
+const relayGate = vi.hoisted(() => ({ wait: Promise.resolve() as Promise<unknown> }))
 vi.mock('@/bridge', () => ({
-  invoke: async (_command: string, args: { channel: string; data: unknown }) => void relays.push(args),
+  invoke: async (_command: string, args: { channel: string; data: unknown }) => {
+    relays.push(args)
+    await relayGate.wait
+  },
   listen: async () => () => undefined,
 }))
 
 import { bindCloudClient } from '@/matches'
 import { createFakeCloud, type SentRequest } from '@/matches/fake-cloud'
+import { setLocale } from '@/shell/catalogue'
+import { timeoutBadge } from './figures'
 import { useCurrentMatchInfo } from './match-store'
+import { followRoomMessage } from './session'
 import { SUBSCRIBE_KEY, useTechStatsSubscribe } from './subscribe-store'
 
 const sport = { sport_key: 'basketball', has_stat_schema: true, periods: ['Q-1', 'Q-2', 'Q-3', 'Q-4'], event_types: [{ key: 'p3', kind: 'stat', points: 3 }, { key: 'foul', kind: 'stat' }] }
@@ -51,8 +60,18 @@ const writes = (fake: { sent: SentRequest[] }) => fake.sent.filter((r) => r.meth
 beforeEach(() => {
   toasts.length = 0
   relays.length = 0
+  relayGate.wait = Promise.resolve()
   localStorage.clear()
 })
+
+// A reply the test hands out when it chooses, as a slow cloud would.
+function later<T = unknown>() {
+  let answer: (value: T) => void = () => undefined
+  const reply = new Promise<T>((resolve) => (answer = resolve))
+  return { reply, answer }
+}
+
+const legacyMatch = (id: number, period = 'Q-1') => ({ ...cloudMatch(id, period), sport: null })
 
 describe('recording', () => {
   it('posts, refreshes the figures, then announces; a refusal announces nothing', async () => {
@@ -78,6 +97,92 @@ describe('recording', () => {
     await matches.subAddMatchRecord('p3', 'home')
     expect(toasts).toEqual(['warning:比赛尚未开始，请先点击「进入第一节」开始比赛'])
     expect(writes(fake)).toEqual([])
+  })
+
+  it.each([
+    ['the cloud scoring', cloudMatch(5), 'p3', 'DELETE /user/match/record/13'],
+    ['the legacy scoring', legacyMatch(5), 'three_shot_sink', 'DELETE /user/match/record/13'],
+  ])('with %s, an undo pressed while a record is on its way removes that record', async (_name, view, key, deletion) => {
+    const post = later()
+    let list = [{ id: 10, recordedAt: '2025-06-01 10:00:00', entityType: 'team', entityId: 7 }]
+    const { fake, matches } = setup({
+      'GET /user/match/5': () => view,
+      'POST /user/match/record': () => post.reply,
+      'GET /user/match/record/list': () => ({ list }),
+      'DELETE /user/match/record/*': () => null,
+    })
+    await matches.changeCurrentMatch(5)
+    const recorded = matches.subAddMatchRecord(key, 'home')
+    const undone = matches.subDelNewestMatchRecord()
+    list = [...list, { id: 13, recordedAt: '2025-06-01 10:00:05', entityType: 'team', entityId: 7 }]
+    post.answer({ id: 13 })
+    expect(await recorded).toBe(true)
+    expect(await undone).toBe(true)
+    expect(writes(fake)).toEqual(['POST /user/match/record', deletion])
+    expect(matches.period).toBe('Q-1')
+    expect(toasts).toEqual(['success-centred:撤销成功'])
+  })
+
+  it.each([
+    ['no id', {}],
+    ['id 0', { id: 0 }],
+    ['a text that is no number', { id: 'x' }],
+  ])('a legacy record whose reply has %s failed: nothing is kept or announced', async (_name, reply) => {
+    const { matches } = setup({ 'GET /user/match/5': () => legacyMatch(5), 'POST /user/match/record': () => reply })
+    await matches.changeCurrentMatch(5)
+    expect(await matches.subAddMatchRecord('three_shot_sink', 'home')).toBe(false)
+    expect(matches.records).toEqual([])
+    expect(toasts).toEqual(['error:操作失败，请重试'])
+    expect(dataChanges()).toEqual([])
+  })
+
+  it('a player record refreshes the statistics before it is announced', async () => {
+    const { fake, matches } = setup({ 'GET /user/match/5': () => cloudMatch(5), 'POST /user/match/record': () => ({ id: 4 }) })
+    await matches.changeCurrentMatch(5)
+    const answers: boolean[] = []
+    expect(await matches.subAddPlayerMatchRecord('p3', { entityId: 71 }, 'home', (ok) => answers.push(ok))).toBe(true)
+    const post = fake.sent.findIndex((r) => r.method === 'POST')
+    expect(fake.sent[post].body).toEqual({ matchId: 5, entityType: 'player', entityId: 71, statType: 'p3', value: 1, period: 'Q-1' })
+    expect(fake.sent.slice(post + 1).map((r) => r.path)).toEqual(['/user/match/stat?matchId=5'])
+    expect(answers).toEqual([true])
+    expect(dataChanges()).toEqual([{ matchId: 5, kind: 'record', source: 'scorekeeper' }])
+  })
+
+  it.each([
+    ['four periods, the third current: the second half', cloudMatch(5, 'Q-3'), 3],
+    ['four periods, the second current: the first half', cloudMatch(5, 'Q-2'), 1],
+  ])('the timeout badge with %s', async (_name, view, badge) => {
+    const stageTotals = { 'Q-1': { timeout: 1 }, 'Q-3': { timeout: 1 }, 'Q-4': { timeout: 2 } }
+    const { matches } = setup({
+      'GET /user/match/5': () => view,
+      'GET /user/match/stat': () => ({ teams: [{ participantId: 7, score: 0, totals: { timeout: 4 }, stageTotals, players: [] }] }),
+    })
+    await matches.changeCurrentMatch(5)
+    expect(timeoutBadge(matches.figures.home, matches.timeoutWindow)).toBe(badge)
+  })
+
+  it('a legacy match counts the timeouts of the current period alone', async () => {
+    let next = 20
+    const { matches } = setup({ 'GET /user/match/5': () => legacyMatch(5, 'Q-4'), 'POST /user/match/record': () => ({ id: ++next }) })
+    await matches.changeCurrentMatch(5)
+    await matches.subAddMatchRecord('timeout', 'home')
+    matches.changeStage('Q-3')
+    await matches.subAddMatchRecord('timeout', 'home')
+    expect(timeoutBadge(matches.figures.home, matches.timeoutWindow)).toBe(1)
+  })
+
+  it.each([
+    ['zh-cn', '第一节'],
+    ['en', 'Q1'],
+  ] as const)('a period is named in the interface language (%s)', async (locale, name) => {
+    const { matches } = setup({ 'GET /user/match/5': () => cloudMatch(5) })
+    await matches.changeCurrentMatch(5)
+    setLocale(locale)
+    try {
+      expect(matches.periodName('Q-1')).toBe(name)
+    } finally {
+      setLocale('zh-cn')
+    }
   })
 
   it('an older match load that answers last is dropped', async () => {
@@ -140,17 +245,43 @@ describe('undo', () => {
     ])
   })
 
-  it('undoing the only record of a started match also returns it to warm-up, announcing R-0', async () => {
+  it.each([
+    ['returns it to warm-up, announcing R-0', false, 'R-0'],
+    ['announces the period it keeps when the cloud refuses warm-up', true, 'Q-2'],
+  ])('undoing the only record of a started match %s', async (_name, refuse, announced) => {
     let list = [{ id: 11, recordedAt: '2025-06-01 10:00:02', entityType: 'team', entityId: 7 }]
+    let period = 'Q-2'
     const { fake, matches } = setup({
-      'GET /user/match/5': () => cloudMatch(5, 'Q-1'),
+      'GET /user/match/5': () => cloudMatch(5, period),
       'GET /user/match/record/list': () => ({ list }),
       'DELETE /user/match/record/*': () => void (list = []),
+      'PUT /user/match/5/stage': () => (refuse ? new Error('refused') : void (period = 'R-0')),
     })
     await matches.changeCurrentMatch(5)
     await matches.subDelTeamNewestMatchRecord('home')
     expect(writes(fake)).toEqual(['DELETE /user/match/record/11', 'PUT /user/match/5/stage'])
-    expect(dataChanges()).toEqual([{ matchId: 5, kind: 'stage', source: 'scorekeeper', stage: 'R-0' }])
+    expect(dataChanges()).toEqual([{ matchId: 5, kind: 'stage', source: 'scorekeeper', stage: announced }])
+    expect(matches.period).toBe(announced)
+  })
+
+  it.each([
+    ['the guest side', 'guest', 22],
+    ['the home side: its newest, the foul', 'home', 23],
+    ['all sides: the newest of the match', 'all', 23],
+  ] as const)('a legacy team undo for %s removes that record from the figures', async (_name, side, deleted) => {
+    let next = 20
+    const { fake, matches } = setup({
+      'GET /user/match/5': () => legacyMatch(5),
+      'POST /user/match/record': () => ({ id: ++next }),
+      'DELETE /user/match/record/*': () => null,
+    })
+    await matches.changeCurrentMatch(5)
+    await matches.subAddMatchRecord('three_shot_sink', 'home')
+    await matches.subAddMatchRecord('perimeter_shot_sink', 'guest')
+    await matches.subAddMatchRecord('foul', 'home')
+    expect(await matches.subDelTeamNewestMatchRecord(side)).toBe(true)
+    expect(writes(fake).filter((w) => w.startsWith('DELETE'))).toEqual([`DELETE /user/match/record/${deleted}`])
+    expect(matches.records.map((r) => r.id)).toEqual([21, 22, 23].filter((id) => id !== deleted))
   })
 })
 
@@ -209,6 +340,66 @@ describe('subscribing', () => {
     expect(await subscription.restoreSaved()).toBe('failed')
     expect(toasts).toContain(`warning:${text}`)
     expect(localStorage.getItem(SUBSCRIBE_KEY) !== null).toBe(keeps)
+  })
+
+  it.each([
+    ['a new record', 'addMatchRecord'],
+    ['a deleted record', 'delMatchRecord'],
+    ['a player change', 'updateMatchPlayer'],
+    ['a period change', 'changeMatchStage'],
+    ['a colour change', 'changeMatchTeamColor'],
+  ])('%s of another match is ignored', async (_name, type) => {
+    const { fake, matches, subscription } = setup({ 'GET /user/match/5': () => cloudMatch(5, 'Q-2') })
+    await matches.changeCurrentMatch(5)
+    const before = fake.sent.length
+    const shown = JSON.stringify(matches.match.team_color)
+    const colours = { team_color: { 7: { color: '#ff0000', text_color: '#ffffff' } } }
+    await followRoomMessage(type, { match_id: 6, matchId: 6, stage: 'Q-4', ...colours }, matches, subscription)
+    expect(fake.sent.length).toBe(before)
+    expect(matches.period).toBe('Q-2')
+    expect(JSON.stringify(matches.match.team_color)).toBe(shown)
+  })
+
+  it('leaving subscribe mode while the saved room is restored ends the restore', async () => {
+    const rooms = later()
+    const { fake, matches, subscription } = setup({
+      'GET /user/match/5': () => cloudMatch(5),
+      'GET /user/match/901': () => cloudMatch(901),
+      'GET /user/plaza/relay/subscribe-list': () => rooms.reply,
+    })
+    await matches.changeCurrentMatch(5)
+    localStorage.setItem(SUBSCRIBE_KEY, JSON.stringify(room()))
+    const restore = subscription.restoreSaved()
+    await subscription.unsubscribe()
+    rooms.answer({ list: [room()] })
+    expect(await restore).toBe('none')
+    expect(matches.id).toBe(5)
+    expect(subscription.active).toBeNull()
+    expect(localStorage.getItem(SUBSCRIBE_KEY)).toBeNull()
+    expect(wssRooms()).toEqual([])
+    expect(fake.sent.some((r) => r.path === '/user/match/901')).toBe(false)
+  })
+
+  it('leaving subscribe mode while a subscription waits on its relay leaves the room and keeps the match', async () => {
+    const relay = later()
+    const { matches, subscription } = setup({
+      'GET /user/match/5': () => cloudMatch(5),
+      'GET /user/match/901': () => cloudMatch(901),
+    })
+    await matches.changeCurrentMatch(5)
+    relayGate.wait = relay.reply
+    const subscribing = subscription.subscribe(room() as never)
+    const leaving = subscription.unsubscribe()
+    relay.answer(undefined)
+    await Promise.all([subscribing, leaving])
+    expect(matches.id).toBe(5)
+    expect(subscription.active).toBeNull()
+    expect(localStorage.getItem(SUBSCRIBE_KEY)).toBeNull()
+    expect(wssRooms()).toEqual([
+      { action: 'subscribe', rooms: ['match-room-501'] },
+      { action: 'unsubscribe', rooms: ['match-room-501'] },
+    ])
+    expect(toasts).toEqual([])
   })
 
   it('the time switch goes on only with permission', () => {

@@ -50,6 +50,9 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
   /** The match current before the first subscription; null until a subscription starts. */
   const remembered = ref<number | null>(null)
   let inFlight: Promise<SubscribableRoom[]> | null = null
+  // Bumped whenever the subscription is ended (a mode change, the window closing): a subscribe or restore
+  // still waiting on the cloud or the relay when that happens gives up instead of following the room after all.
+  let generation = 0
 
   // One load at a time; whoever asks meanwhile waits for the same load instead of finding no rooms.
   function fetchCandidates(): Promise<SubscribableRoom[]> {
@@ -93,15 +96,19 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
     }
     const previous = active.value
     if (previous && sameRoom(previous, room)) return
+    const mine = generation
     if (!previous) {
       if (remembered.value === null) remembered.value = useCurrentMatchInfo().id
     } else {
       await requestWssRooms('unsubscribe', [roomNameOf(previous)])
+      if (mine !== generation) return
     }
     active.value = room
     await requestWssRooms('subscribe', [name])
+    if (mine !== generation) return
     store(room)
     await loadRoomMatch(room)
+    if (mine !== generation) return
     toast.success(t('techstats.subscribe.done', { name: shownName(room) }))
   }
 
@@ -124,7 +131,9 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
     const matchId = remembered.value ?? 0
     remembered.value = null
     if (matchId > 0) {
-      if (matches.id !== matchId) await matches.changeCurrentMatch(matchId).catch(() => undefined)
+      // Loaded even when it looks current: a load of the room's match may still be on its way, and only the
+      // newest load is applied.
+      await matches.changeCurrentMatch(matchId).catch(() => undefined)
       // The live director followed the subscribed room's match; it goes back with this window.
       await announceCurrentMatch(matchId)
     } else {
@@ -133,6 +142,7 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
   }
 
   async function unsubscribe(): Promise<void> {
+    generation += 1
     const room = active.value
     if (room) await requestWssRooms('unsubscribe', [roomNameOf(room)])
     active.value = null
@@ -142,6 +152,7 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
 
   /** Window close: the room is left, the stored subscription stays for the next opening. */
   async function reset(): Promise<void> {
+    generation += 1
     const room = active.value
     active.value = null
     candidates.value = []
@@ -164,21 +175,26 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
     if (!saved) return 'none'
     if (active.value) return 'restored'
     const matches = useCurrentMatchInfo()
+    const mine = generation
     if (remembered.value === null) remembered.value = matches.id
     let rooms: SubscribableRoom[]
     try {
       rooms = await fetchCandidates()
     } catch {
+      if (mine !== generation) return 'none'
       // Only the load failed: the subscription may still be good next time.
       return fail('techstats.subscribe.restoreLoadFailed', true)
     }
+    if (mine !== generation) return 'none'
     const room = rooms.find((entry) => sameRoom(entry, { plazaId: Number(saved.plazaId), roomId: Number(saved.roomId) }))
     if (!room || !roomNameOf(room)) return fail('techstats.subscribe.restoreGone', false)
     if (room.matchId <= 0) return fail('techstats.subscribe.restoreNoData', false)
     active.value = room
     store(room)
     await requestWssRooms('subscribe', [roomNameOf(room)])
+    if (mine !== generation) return 'none'
     await matches.changeCurrentMatch(room.matchId).catch(() => undefined)
+    if (mine !== generation) return 'none'
     if (matches.id !== room.matchId) return fail('techstats.subscribe.restoreMatchFailed', false)
     toast.success(t('techstats.subscribe.restored', { name: shownName(room) }))
     return 'restored'

@@ -13,7 +13,7 @@ const path = require('node:path')
 const { onScreen, repo, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
 const { startCloud } = require('../support/cloud')
 const { signInThroughHost, waitForRoute } = require('../support/session')
-const { byText, clickStill, clickText } = require('../support/clicks')
+const { byText, clickStill, clickText, stillPoint } = require('../support/clicks')
 const { netWmState } = require('../support/pages')
 const { connectConsole } = require('../../standins/console-control')
 
@@ -64,6 +64,16 @@ async function consoleMatch(control, wanted, what) {
     return Object.entries(wanted).every(([key, value]) => match[key] === value) ? match : null
   }, 30000, 100)
 }
+
+// The records of a match that still count (neither undone nor an undo).
+const counted = (cloud, matchId) => cloud.state.matches.records.filter((r) => r.matchId === matchId && !r.undoId && !r.undoOf)
+
+// Whether an element lies wholly inside the window, where a user can reach it.
+const insideWindow = (handle) =>
+  handle.evaluate((el) => {
+    const box = el.getBoundingClientRect()
+    return box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth
+  })
 
 const broadcastRooms = async (cloud) => (await cloud.control('rooms')).data.flatMap((client) => client.rooms)
 
@@ -138,11 +148,109 @@ describe('the scorekeeper window during a broadcast', () => {
     await shoot(keeper, 'scorekeeper-basic-zh.png')
   })
 
+  test('a score and an undo pressed at once against a slow cloud take back that very score', async () => {
+    const before = counted(cloud, 201).map((r) => r.id)
+    const score = await stillPoint(await keeper.$('[data-side="home"] [data-stat="point3"]'), 'home +3')
+    const undo = await stillPoint(await keeper.$('[data-action="undo"]'), 'the undo')
+    await cloud.control('delay', { method: 'POST', path: '/user/match/record', ms: 1500 })
+    try {
+      await keeper.mouse.click(score.x, score.y)
+      await keeper.mouse.click(undo.x, undo.y)
+      const added = await waitFor('the score in the cloud', () => cloud.state.matches.records.find((r) => r.matchId === 201 && !before.includes(r.id) && !r.undoOf), 20000, 50)
+      const undone = await waitFor('its undo in the cloud', () => cloud.state.matches.records.find((r) => r.undoOf > 0 && r.id > added.id), 20000, 50)
+      assert.equal(undone.undoOf, added.id)
+      assert.deepEqual(counted(cloud, 201).map((r) => r.id), before)
+    } finally {
+      await cloud.control('delay', { method: 'POST', path: '/user/match/record', ms: 0 })
+    }
+    await byText(keeper, '[data-score]', '3 : 0')
+    assert.equal(cloud.state.matches.matches.find((m) => m.id === 201).currentPeriod, 'Q-1')
+    await byText(keeper, '[data-stage-label]', '第一节')
+  })
+
+  test('the history fits the window down to its oldest record, which can be deleted', async () => {
+    const filler = Array.from({ length: 12 }, (_, i) => ({
+      id: 8000 + i, matchId: 201, entityType: 'team', entityId: 101, statType: 'rebound', value: 1, period: 'Q-1',
+      recordedAt: `2025-01-01 08:00:${String(10 + i)}`, undoId: 0, undoOf: 0,
+    }))
+    cloud.state.matches.records.push(...filler)
+    await clickText(keeper, 'button', '历史')
+    const oldest = await waitFor('the oldest record listed', () => keeper.$('[data-record="8000"]'), 20000, 100)
+    const dialog = await keeper.$('.t-dialog')
+    await stillPoint(dialog, 'the history dialog')
+    assert.ok(await insideWindow(dialog), 'the history dialog lies inside the window')
+    const list = await stillPoint(await keeper.$('[data-history]'), 'the history list')
+    await keeper.mouse.move(list.x, list.y)
+    await waitFor('the oldest record scrolled into reach', async () => {
+      await keeper.mouse.wheel({ deltaY: 400 })
+      return insideWindow(oldest)
+    }, 20000, 100)
+    await clickStill(keeper, await oldest.$('button'), 'its delete button')
+    await clickText(keeper, '.t-dialog button', '删除')
+    await waitFor('the record deleted in the cloud', () => cloud.state.matches.records.find((r) => r.id === 8000).undoId > 0, 20000, 50)
+    await shoot(keeper, 'scorekeeper-history-zh.png')
+    await keeper.keyboard.press('Escape')
+    await waitFor('the history closed', async () => !(await keeper.$('[data-history]')), 20000, 100)
+  })
+
+  test("the athlete dialog's button lies inside the window, and marking a player on court keeps the card bright", async () => {
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '专业'), 'the pro chip')
+    await clickStill(keeper, await waitFor('add athlete', () => keeper.$('[data-side="home"] [data-action="add-athlete"]'), 20000, 100), 'add athlete')
+    const add = await byText(keeper, '[data-action="save-athlete"]', '确定添加')
+    await stillPoint(add, 'the add button')
+    assert.ok(await insideWindow(add), 'the add button lies inside the window')
+    await shoot(keeper, 'scorekeeper-athlete-zh.png')
+    await keeper.keyboard.press('Escape')
+    await waitFor('the athlete dialog closed', async () => !(await keeper.$('[data-athlete-form]')), 20000, 100)
+
+    await clickStill(keeper, await waitFor('a player card', () => keeper.$('[data-player="401"]'), 20000, 100), 'the player card')
+    await byText(keeper, '[data-player-badge]', '7')
+    await clickText(keeper, '[data-player-panel] button', '上场')
+    await waitFor('the player on court in the cloud', () => cloud.state.matches.players.some((p) => p.matchId === 201 && p.memberId === 401 && p.onCourt), 20000, 50)
+    await byText(keeper, '[data-player-panel] button', '下场')
+    await shoot(keeper, 'scorekeeper-player-zh.png')
+    await keeper.keyboard.press('Escape')
+    await waitFor('the panel closed', async () => !(await keeper.$('[data-player-panel]')), 20000, 100)
+    const opacity = await keeper.$eval('[data-player="401"]', (el) => getComputedStyle(el).opacity)
+    assert.equal(opacity, '1')
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '基础'), 'the basic chip')
+    await waitFor('the basic panel', () => keeper.$('[data-side="home"] [data-stat="point3"]'), 20000, 100)
+  })
+
   test('the next period starts with no team fouls on the score bar', async () => {
     await clickText(keeper, 'button', '下一节')
     await confirmDialog(keeper)
     await byText(keeper, '[data-stage-label]', '第二节')
     await consoleMatch(control, { stage: '第二节', home_fouls: 0 }, 'the console in the second period')
+  })
+
+  test('a press right after a confirmation closes counts', async () => {
+    const before = counted(cloud, 201).length
+    const score = await stillPoint(await keeper.$('[data-side="guest"] [data-stat="point2"]'), 'guest +2')
+    await clickText(keeper, 'button', '下一节')
+    await clickText(keeper, '.t-dialog__confirm, .t-dialog button', '确定')
+    await keeper.mouse.click(score.x, score.y)
+    await waitFor('the press in the cloud', () => counted(cloud, 201).length > before, 20000, 50)
+    await byText(keeper, '[data-stage-label]', '第三节')
+  })
+
+  test('in English the history names its periods as the period row does', async () => {
+    await keeper.evaluate(() => window.localStorage.setItem('app-locale', 'en'))
+    await keeper.reload()
+    try {
+      await byText(keeper, '[data-stage-label]', 'Q3', 30000)
+      await shoot(keeper, 'scorekeeper-basic-en.png')
+      await clickText(keeper, 'button', 'History')
+      await waitFor('a first-period row in English', async () => (await textOf(keeper)).includes('Q1'), 20000)
+      assert.ok(!(await keeper.$eval('[data-history]', (el) => el.innerText)).includes('第一节'))
+      await shoot(keeper, 'scorekeeper-history-en.png')
+      await keeper.keyboard.press('Escape')
+      await waitFor('the history closed', async () => !(await keeper.$('[data-history]')), 20000, 100)
+    } finally {
+      await keeper.evaluate(() => window.localStorage.setItem('app-locale', 'zh-cn'))
+      await keeper.reload()
+    }
+    await byText(keeper, '[data-stage-label]', '第三节', 30000)
   })
 
   test("following another producer's room shows its match and its changes, and leaving it comes back", async () => {

@@ -421,7 +421,9 @@ module.exports = function register(cloud) {
     const matchId = idOf(body && body.matchId, '赛程ID')
     const memberId = idOf(body.memberId, '成员ID')
     let player = data.players.find((p) => p.matchId === matchId && p.memberId === memberId)
-    if (!player) data.players.push((player = { matchId, memberId, isPresent: false, isStarter: false, onCourt: false }))
+    // A member without a status row counts as present (the statistics reply reads it so), and stays so when
+    // only another flag is set.
+    if (!player) data.players.push((player = { matchId, memberId, isPresent: true, isStarter: false, onCourt: false }))
     for (const flag of ['isPresent', 'isStarter', 'onCourt']) if (body[flag] !== undefined) player[flag] = !!body[flag]
     save()
     echo(user, 'updateMatchPlayer', { match_id: matchId, member_id: memberId })
