@@ -6,7 +6,7 @@
 const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const { waitFor, startDisplay, startHost, pageFor, hubSocket } = require('../support/host')
-const { invoke, record, awaitRecorded, frameRect, watchHandledPresses, handledPresses } = require('../support/pages')
+const { invoke, emit, record, awaitRecorded, frameRect, watchHandledPresses, handledPresses } = require('../support/pages')
 const { near, pointerTo, moveHeld, settledRect } = require('../support/pointer')
 const { startCloud } = require('../support/cloud')
 const { signInThroughHost, waitForRoute } = require('../support/session')
@@ -109,31 +109,32 @@ describe('a tool window from the spare view', () => {
     await waitFor('the uploader route', async () => (await uploader.evaluate(() => location.hash)) === '#/plugin/uploader', 30000)
   })
   // The page asked for its window's state while the view had no window; the host tells it once it has one.
-  test('a tool window from the spare view has resize edges: the real pointer widens it by its right edge', async () => {
+  // Of the spare's own size, so that taking the window resizes nothing and the page gets no resize event.
+  test('a window from the spare view has resize edges: the real pointer widens it by its right edge', async () => {
     await waitFor('a third spare', () => host.linesMatching(spareReady).length >= 3, 60000)
-    hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'games', params: null }))
-    await host.waitForLine('[窗口] games 使用备用视图', 30000)
-    await host.waitForLine('[窗口] window-ready: 显示 games', 60000)
-    const games = await pageFor(host, 'games', 30000)
-    const id = await waitFor('the competitions window on screen', () => shownTitled(display, '赛事管理'), 30000)
-    await games.evaluate(() => {
+    await emit(main, 'request-create-window', { name: 'wide', route: '/help', title: 'e2e-wide', width: 980, height: 650, resizable: true })
+    await host.waitForLine('[窗口] wide 使用备用视图', 30000)
+    await host.waitForLine('[窗口] window-ready: 显示 wide', 60000)
+    const wide = await pageFor(host, 'wide', 30000)
+    const id = await waitFor('the wide window on screen', () => shownTitled(display, 'e2e-wide'), 30000)
+    await wide.evaluate(() => {
       window.__e2eMove = null
       window.addEventListener('mousemove', (event) => { window.__e2eMove = [event.clientX, event.clientY] }, true)
     })
-    await watchHandledPresses(games)
+    await watchHandledPresses(wide)
     const before = await settledRect(display, id)
-    const inner = await games.evaluate(() => [window.innerWidth, window.innerHeight])
+    const inner = await wide.evaluate(() => [window.innerWidth, window.innerHeight])
     const border = (before.width - inner[0]) / 2
     const x = before.left + before.width - border - 2
     const y = before.top + Math.round(before.height / 2)
     pointerTo(display, x, y)
-    const edge = await waitFor('the right edge\'s resize pointer', () => games.evaluate(() =>
+    const edge = await waitFor('the right edge\'s resize pointer', () => wide.evaluate(() =>
       window.__e2eMove && document.documentElement.getAttribute('data-velko-resize-edge')), 10000)
     assert.equal(edge, 'e')
 
-    const handled = await handledPresses(games)
+    const handled = await handledPresses(wide)
     display.run('xdotool', ['mousedown', '1'])
-    await waitFor('the press handled by the host', async () => (await handledPresses(games)) > handled)
+    await waitFor('the press handled by the host', async () => (await handledPresses(wide)) > handled)
     const dx = 120
     moveHeld(display, x, y, dx, 0)
     await waitFor('the window to widen with the held pointer', () => near(frameRect(display, id).width, before.width + dx), 10000)
