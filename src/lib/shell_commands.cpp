@@ -1,6 +1,7 @@
 #include "lib/shell_commands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <system_error>
 
 #include "lib/base64.h"
+#include "lib/log.h"
 #include "lib/text.h"
 #include "platform/opener.h"
 #include "platform/runtime.h"
@@ -127,7 +129,8 @@ auto find_resource(Table& table, std::uint64_t rid) {
 
 ShellOpener system_shell_opener() {
     return {[](const std::string& url) { return open_url(url); },
-            [](const fs::path& item) { return reveal_folder(item); }};
+            [](const fs::path& item) { return reveal_folder(item); },
+            [](const fs::path& folder) { return explore_folder(folder); }};
 }
 
 bool opener_url_in_scope(std::string_view url) {
@@ -147,6 +150,26 @@ ShellCommands::ShellCommands(Shell& shell, ShellFacts facts, ShellOpener opener)
 
 bool ShellCommands::serve(const std::string& label, const std::string& name, const JsonValue& args,
                           ShellResponder& resolve) {
+    // No command may end the host: one that throws is answered with the failure, once, as the application's
+    // commands are. The flag keeps an answer already given (or handed to a later task) the only one.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    ShellResponder once = [answered, resolve](Result<JsonValue> answer) {
+        if (!answered->exchange(true)) resolve(std::move(answer));
+    };
+    try {
+        return serve_command(label, name, args, once);
+    } catch (const std::exception& error) {
+        log_stderr(format("[系统] command {} failed: {}", name, one_line(error.what())));
+        once(fail(format("command {} failed: {}", name, one_line(error.what()))));
+    } catch (...) {
+        log_stderr(format("[系统] command {} failed", name));
+        once(fail(format("command {} failed", name)));
+    }
+    return true;
+}
+
+bool ShellCommands::serve_command(const std::string& label, const std::string& name, const JsonValue& args,
+                                  ShellResponder& resolve) {
     const std::string_view group = std::string_view(name).substr(0, name.find('.'));
     if (group == "dialog") {
         auto request = read_dialog_request(name, args);
@@ -192,9 +215,10 @@ bool ShellCommands::serve(const std::string& label, const std::string& name, con
                 resolve(fail(format("no such file or folder: {}", one_line(*path))));
                 return true;
             }
-            Runtime::instance().spawn_blocking([reveal = m_opener.reveal_item, item, resolve] {
-                auto shown = reveal(item);
-                if (!shown) return resolve(fail(format("cannot show {}: {}", item.string(), shown.error())));
+            Runtime::instance().spawn_blocking([opener = m_opener, item, resolve] {
+                if (opener.reveal_item(item)) return resolve(JsonValue(nullptr));
+                auto opened = opener.open_folder(item.parent_path());
+                if (!opened) return resolve(fail(format("cannot show {}: {}", one_line(item.string()), opened.error())));
                 resolve(JsonValue(nullptr));
             });
             return true;
@@ -210,16 +234,17 @@ bool ShellCommands::serve(const std::string& label, const std::string& name, con
         else return resolve(invalid(name, "target must be a window label")), true;
         auto event = text_arg(name, args, "event");
         if (!event) return resolve(event.failure()), true;
-        if (!is_valid_event_name(*event))
-            return resolve(fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.")), true;
+        if (auto fault = event_name_fault(*event)) return resolve(fail(*fault)), true;
         if (!m_shell.window_exists(window)) return resolve(fail(format("window not found: {}", window))), true;
-        auto sent = m_shell.emit_to(window, *event, args.value("payload", JsonValue(nullptr)));
+        const JsonValue payload = args.value("payload", JsonValue(nullptr));
+        auto sent = m_shell.emit_to(window, *event, payload);
         if (!sent) return resolve(sent.failure()), true;
+        m_shell.pass_page_event_to_host(*event, payload);
         resolve(JsonValue(nullptr));
         return true;
     }
     Result<JsonValue> answer = fail("");
-    if (group == "app") answer = app_command(name, args);
+    if (group == "app") answer = app_command(label, name, args);
     else if (group == "window") answer = window_command(label, name, args);
     else if (group == "webview") answer = webview_command(label, name, args);
     else if (group == "path") answer = path_command(name, args);
@@ -231,7 +256,7 @@ bool ShellCommands::serve(const std::string& label, const std::string& name, con
     return true;
 }
 
-Result<JsonValue> ShellCommands::app_command(const std::string& name, const JsonValue& args) {
+Result<JsonValue> ShellCommands::app_command(const std::string& label, const std::string& name, const JsonValue& args) {
     if (name == "app.identifier") return JsonValue(m_facts.identifier);
     if (name == "app.version") return JsonValue(m_facts.version);
     if (name == "app.shell_version") return JsonValue(m_shell.shell_version());
@@ -241,9 +266,16 @@ Result<JsonValue> ShellCommands::app_command(const std::string& name, const Json
     if (name == "app.register_listener") {
         auto event = text_arg(name, args, "event");
         if (!event) return event.failure();
-        std::lock_guard lock(m_mutex);
-        std::uint64_t id = m_next_listener++;
-        m_app_listeners.emplace(id, *event);
+        if (auto fault = event_name_fault(*event)) return invalid(name, *fault);
+        std::uint64_t id = 0;
+        bool watch = false;
+        {
+            std::lock_guard lock(m_mutex);
+            id = m_next_listener++;
+            m_app_listeners[label].emplace(id, *event);
+            watch = m_watched.insert(label).second;
+        }
+        if (watch) watch_window(label);
         return JsonValue(id);
     }
     if (name == "app.remove_listener") {
@@ -252,11 +284,15 @@ Result<JsonValue> ShellCommands::app_command(const std::string& name, const Json
         auto id = args.find("id");
         if (id == args.end() || !id->is_number_unsigned()) return invalid(name, "id must be a listener id");
         std::lock_guard lock(m_mutex);
-        auto found = m_app_listeners.find(id->get<std::uint64_t>());
-        if (found == m_app_listeners.end() || found->second != *event)
-            return fail(format("no listener {} for `{}`", id->get<std::uint64_t>(), *event));
-        m_app_listeners.erase(found);
-        return JsonValue(nullptr);
+        // A window removes only its own listeners.
+        if (auto window = m_app_listeners.find(label); window != m_app_listeners.end()) {
+            auto found = window->second.find(id->get<std::uint64_t>());
+            if (found != window->second.end() && found->second == *event) {
+                window->second.erase(found);
+                return JsonValue(nullptr);
+            }
+        }
+        return fail(format("no listener {} for `{}`", id->get<std::uint64_t>(), one_line(cut_utf8(*event, 200))));
     }
     return fail("");
 }
@@ -338,6 +374,8 @@ Result<JsonValue> ShellCommands::webview_command(const std::string& caller, cons
     if (!asked) return asked.failure();
     const std::string label = asked->value_or(caller);
     if (name == "webview.toggle_devtools") {
+        // A page inspects only itself: the tools of another window would show that window's page to it.
+        if (label != caller) return fail("a window may open only its own developer tools");
         auto toggled = m_shell.toggle_devtools(label);
         if (!toggled) return toggled.failure();
         return JsonValue(nullptr);
@@ -354,8 +392,15 @@ Result<JsonValue> ShellCommands::path_command(const std::string& name, const Jso
     if (name == "path.join" || name == "path.resolve") {
         auto parts = texts_arg(name, args, "paths");
         if (!parts) return parts.failure();
-        fs::path joined = name == "path.resolve" ? fs::current_path() : fs::path();
+        fs::path joined;
         for (const auto& part : *parts) joined /= part;
+        // Only a relative result needs the working folder, which may have been removed under the process.
+        if (name == "path.resolve" && !joined.is_absolute()) {
+            std::error_code error;
+            fs::path working = fs::current_path(error);
+            if (error) return fail(format("the working folder is not known: {}", error.message()));
+            joined = working / joined;
+        }
         return JsonValue(normal_text(joined));
     }
     if (name == "path.resolve_directory") {
@@ -459,11 +504,7 @@ Result<JsonValue> ShellCommands::add_image(const std::string& label, RgbaImage i
         watch = m_watched.insert(label).second;
     }
     // Outside the lock: a shell may call the handler at once when the window is already gone.
-    if (watch) {
-        m_shell.on_window_event(label, [this, label](WindowEventKind kind) {
-            if (kind == WindowEventKind::destroyed) forget_window(label);
-        });
-    }
+    if (watch) watch_window(label);
     answer["rid"] = rid;
     return answer;
 }
@@ -495,9 +536,16 @@ Result<JsonValue> ShellCommands::close_resource(const std::string& label, const 
     return fail(format("resource id {} is invalid", rid->get<std::uint64_t>()));
 }
 
+void ShellCommands::watch_window(const std::string& label) {
+    m_shell.on_window_event(label, [this, label](WindowEventKind kind) {
+        if (kind == WindowEventKind::destroyed) forget_window(label);
+    });
+}
+
 void ShellCommands::forget_window(const std::string& label) {
     std::lock_guard lock(m_mutex);
     m_resources.erase(label);
+    m_app_listeners.erase(label);
     m_watched.erase(label);
 }
 

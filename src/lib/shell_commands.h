@@ -5,7 +5,8 @@
 // Arguments and answers (JSON; positions and sizes in physical pixels):
 //   app.identifier, app.version, app.shell_version -> text; app.bundle_type -> null (no package type is
 //     recorded in this build); app.supports_multiple_windows -> true;
-//   app.register_listener {event} -> id; app.remove_listener {event, id} -> null.
+//   app.register_listener {event} -> id; app.remove_listener {event, id} -> null. Listeners belong to the
+//     window that registered them and go with it.
 //   event.emit_to {target: label | {label}, event, payload} -> null (that window's page only).
 //   window.* {label?: the calling window by default}: list -> [labels]; label -> text;
 //     current_monitor, primary_monitor -> monitor | null; monitor_from_point {x, y} -> monitor | null;
@@ -14,7 +15,8 @@
 //     is_* -> boolean; title -> text; theme -> "dark" | "light"; toggle_maximize -> null.
 //     A monitor is {name, position {x, y}, scaleFactor, size {width, height}}.
 //   webview.list -> [{label, windowLabel}]; webview.position, webview.size {label?} -> as the window's inner
-//     position and size; webview.toggle_devtools {label?} -> null.
+//     position and size; webview.toggle_devtools {label?: only the calling
+//     window's own} -> null.
 //   path.basename {path, ext?}, path.dirname {path}, path.extname {path} (without the dot),
 //     path.normalize {path} -> text; path.is_absolute {path} -> boolean; path.join {paths}, path.resolve
 //     {paths} -> text; path.resolve_directory {directory: "home" | "desktop" | "documents" | "downloads" |
@@ -56,6 +58,8 @@ struct ShellFacts {
 struct ShellOpener {
     std::function<Result<void>(const std::string& url)> open_url;
     std::function<Result<void>(const std::filesystem::path& item)> reveal_item;
+    // Where no file manager answers the reveal, the item's folder is opened instead.
+    std::function<Result<void>(const std::filesystem::path& folder)> open_folder;
 };
 ShellOpener system_shell_opener();
 
@@ -72,7 +76,8 @@ public:
     bool serve(const std::string& label, const std::string& name, const JsonValue& args, ShellResponder& resolve);
 
 private:
-    Result<JsonValue> app_command(const std::string& name, const JsonValue& args);
+    bool serve_command(const std::string& label, const std::string& name, const JsonValue& args, ShellResponder& resolve);
+    Result<JsonValue> app_command(const std::string& label, const std::string& name, const JsonValue& args);
     Result<JsonValue> window_command(const std::string& label, const std::string& name, const JsonValue& args);
     Result<JsonValue> webview_command(const std::string& label, const std::string& name, const JsonValue& args);
     Result<JsonValue> path_command(const std::string& name, const JsonValue& args);
@@ -80,6 +85,8 @@ private:
     Result<JsonValue> close_resource(const std::string& label, const JsonValue& args);
     Result<JsonValue> add_image(const std::string& label, RgbaImage image);
     Result<std::shared_ptr<const RgbaImage>> image_of(const std::string& label, const JsonValue& args);
+    // Frees what the window holds here once it is destroyed; called once per window, outside the lock.
+    void watch_window(const std::string& label);
     void forget_window(const std::string& label);
 
     Shell& m_shell;
@@ -89,9 +96,10 @@ private:
     std::mutex m_mutex;  // guards what follows
     // Each window's resources by id; ids are unique across windows, so one window never reaches another's.
     std::map<std::string, std::map<std::uint32_t, std::shared_ptr<const RgbaImage>>> m_resources;
-    std::set<std::string> m_watched;  // windows whose destruction frees their resources
+    std::set<std::string> m_watched;  // windows whose destruction frees their resources and listeners
     std::uint32_t m_next_rid = 1;
-    std::map<std::uint64_t, std::string> m_app_listeners;  // id -> event
+    // Each window's application listeners: id -> event. Ids are unique across windows.
+    std::map<std::string, std::map<std::uint64_t, std::string>> m_app_listeners;
     std::uint64_t m_next_listener = 1;
 };
 

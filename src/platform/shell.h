@@ -192,6 +192,12 @@ public:
     virtual Result<void> emit_to(const std::string& label, const std::string& event, const JsonValue& payload) = 0;
     virtual Result<ListenerId> listen(const std::string& event, EventListener listener) = 0;
     virtual void unlisten(ListenerId id) = 0;
+    // An event a page raised for one window reaches the host listeners of its name too: they run on the
+    // async run time, as for every event a page raises.
+    virtual void pass_page_event_to_host(const std::string& event, const JsonValue& payload) {
+        (void)event;
+        (void)payload;
+    }
 
     // Folders: the executable's folder and the per-user application-data folder.
     virtual Result<std::filesystem::path> resource_dir() = 0;
@@ -268,8 +274,11 @@ private:
 // What every task and listener holds; the shell lives as long as any holder.
 using ShellHandle = std::shared_ptr<Shell>;
 
-// Event names are letters, digits, "-", "/", ":" and "_".
+// Event names are letters, digits, "-", "/", ":" and "_", at most max_event_name_bytes of them.
+constexpr std::size_t max_event_name_bytes = 256;
 bool is_valid_event_name(const std::string& name);
+// Why the text is no event name, in the words the pages are told; none when it is one.
+std::optional<std::string> event_name_fault(const std::string& name);
 
 }  // namespace velko::platform
 

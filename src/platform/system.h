@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velko::platform {
 
@@ -15,6 +16,11 @@ std::string executable_suffix();
 std::optional<std::string> get_env_var(const std::string& name);
 // True when the process runs with administrator rights (root).
 bool running_as_admin();
+// The user's language as a tag with its region, as pages know it ("zh-CN", "en-US").
+std::string os_locale_tag();
+// The tag of a POSIX locale name ("zh_CN.UTF-8", "de_DE@euro"): the encoding and modifier go, "_" becomes
+// "-". The C and POSIX locales, and none at all, speak American English.
+std::string locale_tag_of(std::string_view posix_locale);
 
 }  // namespace velko::platform
 

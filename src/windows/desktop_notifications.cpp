@@ -35,7 +35,8 @@ void on_desktop_notification(const ShellHandle& shell, const std::string& payloa
     notification.body = std::string(cut_utf8(body, max_body_bytes));
     notification.urgency =
         text_field(*payload, "level") == "error" ? platform::NotificationUrgency::critical : platform::NotificationUrgency::normal;
-    log_stdout(format("[通知] 主窗口隐藏，桌面通知: {}", cut_utf8(notification.body, 200)));
+    // One line per message, whatever the text holds: a server's text must not write lines of its own.
+    log_stdout(format("[通知] 主窗口隐藏，桌面通知: {}", one_line(cut_utf8(notification.body, 200))));
     shell->notify_desktop(notification);
 }
 

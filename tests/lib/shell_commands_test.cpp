@@ -7,6 +7,7 @@
 #include "lib/base64.h"
 #include "lib/shell_commands.h"
 #include "support/fake_shell.h"
+#include "support/temp_folder.h"
 
 namespace velko {
 namespace {
@@ -51,6 +52,12 @@ protected:
                                   },
                                   [this](const std::filesystem::path& item) -> Result<void> {
                                       revealed.push_back(item.string());
+                                      if (!file_manager) return fail("dbus-send exited with code 1");
+                                      return ok();
+                                  },
+                                  [this](const std::filesystem::path& folder) -> Result<void> {
+                                      folders_opened.push_back(folder.string());
+                                      if (folder == "/etc") return fail("xdg-open exited with code 4");
                                       return ok();
                                   }});
     }
@@ -75,7 +82,8 @@ protected:
 
     std::shared_ptr<FakeShell> shell;
     std::unique_ptr<platform::ShellCommands> commands;
-    std::vector<std::string> opened, revealed;
+    std::vector<std::string> opened, revealed, folders_opened;
+    bool file_manager = true;
 };
 
 TEST_F(ShellCommands, ApplicationFacts) {
@@ -90,7 +98,26 @@ TEST_F(ShellCommands, ApplicationFacts) {
         {"app.remove_listener", R"({"event":"backButton","id":1})", "null"},
         {"app.remove_listener", R"({"event":"backButton","id":1})", "!no listener 1 for `backButton`"},
         {"app.register_listener", "{}", "!invalid args for command `app.register_listener`: event must be a text"},
+        {"app.register_listener", R"({"event":"bad name"})",
+         "!invalid args for command `app.register_listener`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."},
+        {"app.register_listener", R"({"event":")" + std::string(257, 'a') + "\"}",
+         "!invalid args for command `app.register_listener`: Event name must be at most 256 bytes long."},
+        {"app.register_listener", R"({"event":")" + std::string(256, 'a') + "\"}", "2"},
     });
+}
+
+// Application listeners belong to the window that registered them: another window cannot remove them,
+// and they go with their window.
+TEST_F(ShellCommands, ApplicationListenersAreEachWindowsOwn) {
+    EXPECT_EQ(call("main", "app.register_listener", R"({"event":"backButton"})"), "1");
+    EXPECT_EQ(call("launch", "app.register_listener", R"({"event":"backButton"})"), "2");
+    EXPECT_EQ(call("launch", "app.remove_listener", R"({"event":"backButton","id":1})"), "!no listener 1 for `backButton`");
+    EXPECT_EQ(call("launch", "app.remove_listener", R"({"event":"backButton","id":2})"), "null");
+    shell->raise_window_event("main", platform::WindowEventKind::destroyed);
+    platform::WindowOptions again;
+    again.label = "main";
+    ASSERT_TRUE(shell->build_window(again).has_value());
+    EXPECT_EQ(call("main", "app.remove_listener", R"({"event":"backButton","id":1})"), "!no listener 1 for `backButton`");
 }
 
 TEST_F(ShellCommands, WindowQueriesReportWhatTheShellKnows) {
@@ -125,11 +152,15 @@ TEST_F(ShellCommands, WindowQueriesReportWhatTheShellKnows) {
 }
 
 TEST_F(ShellCommands, WebViewsAndEmitTo) {
+    std::vector<std::string> heard;
+    ASSERT_TRUE(shell->listen("hello", [&](const std::string& payload) { heard.push_back(payload); }).has_value());
     expect_table({
         {"webview.list", "{}", R"([{"label":"main","windowLabel":"main"},{"label":"launch","windowLabel":"launch"}])"},
         {"webview.size", R"({"label":"launch"})", R"({"height":750,"width":800})"},
         {"webview.position", "{}", R"({"x":0,"y":0})"},
         {"webview.toggle_devtools", "{}", "null"},
+        {"webview.toggle_devtools", R"({"label":"main"})", "null"},
+        {"webview.toggle_devtools", R"({"label":"launch"})", "!a window may open only its own developer tools"},
         {"event.emit_to", R"({"target":"launch","event":"hello","payload":{"a":1}})", "null"},
         {"event.emit_to", R"({"target":{"label":"main"},"event":"hi"})", "null"},
         {"event.emit_to", R"({"target":"nobody","event":"hello"})", "!window not found: nobody"},
@@ -140,6 +171,8 @@ TEST_F(ShellCommands, WebViewsAndEmitTo) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].target, "launch");
     EXPECT_EQ(dump_compact(sent[0].payload), R"({"a":1})");
+    // The host's listeners hear it as well; a window that is not there reaches no one.
+    EXPECT_EQ(heard, std::vector<std::string>{R"({"a":1})"});
 }
 
 TEST_F(ShellCommands, Paths) {
@@ -166,6 +199,33 @@ TEST_F(ShellCommands, Paths) {
         {"path.resolve_directory", R"({"directory":"music"})", "!this desktop names no such folder"},
         {"path.resolve_directory", R"({"directory":"root"})", "!invalid args for command `path.resolve_directory`: unknown folder `root`"},
     });
+}
+
+// The working folder can be removed under the process: a resolve that needs it fails, one that does not
+// still answers, and neither ends the host.
+TEST_F(ShellCommands, ResolveWithoutAWorkingFolder) {
+    const auto working = std::filesystem::current_path();
+    std::optional<testing::TempFolder> gone(std::in_place);
+    std::filesystem::current_path(gone->path());
+    gone.reset();
+    const std::string relative = call("main", "path.resolve", R"({"paths":["x"]})");
+    const std::string absolute = call("main", "path.resolve", R"({"paths":["/x","y/../z"]})");
+    std::filesystem::current_path(working);
+    EXPECT_EQ(absolute, "\"/x/z\"");
+    EXPECT_EQ(relative.rfind("!the working folder is not known: ", 0), 0u) << relative;
+}
+
+TEST_F(ShellCommands, ABodyThatThrowsIsAnsweredWithTheFailureOnce) {
+    shell->throwing_operations.insert("facts");
+    int answers = 0;
+    std::string answer;
+    platform::ShellResponder resolve = [&](Result<JsonValue> given) {
+        ++answers;
+        answer = given ? dump_compact(*given) : "!" + given.error();
+    };
+    EXPECT_TRUE(commands->serve("main", "window.is_focused", JsonValue::object(), resolve));
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(answer, "!command window.is_focused failed: facts threw");
 }
 
 TEST_F(ShellCommands, ImagesAreResourcesOfTheirWindow) {
@@ -216,6 +276,15 @@ TEST_F(ShellCommands, OpenerKeepsToItsScopeAndReportsFailures) {
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a?b=1", "HTTP://EXAMPLE.COM", "mailto:a@example.com",
                                                 "tel:+8612345", "https://fails.example.com"}));
     EXPECT_EQ(revealed, std::vector<std::string>{"/tmp"});
+    EXPECT_TRUE(folders_opened.empty());
+
+    // Where no file manager answers, the item's folder opens instead.
+    file_manager = false;
+    expect_table({
+        {"opener.reveal_item_in_dir", R"({"path":"/tmp"})", "null"},
+        {"opener.reveal_item_in_dir", R"({"path":"/etc/passwd"})", "!cannot show /etc/passwd: xdg-open exited with code 4"},
+    });
+    EXPECT_EQ(folders_opened, (std::vector<std::string>{"/", "/etc"}));
 }
 
 TEST_F(ShellCommands, DialogsAnswerTheChoiceAndNullWhenCancelled) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "lib/text.h"
 
@@ -208,6 +209,17 @@ void FakeShell::unlisten(platform::ListenerId id) {
     m_listeners.erase(id);
 }
 
+void FakeShell::pass_page_event_to_host(const std::string& event, const JsonValue& payload) {
+    std::vector<platform::EventListener> listeners;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& [id, entry] : m_listeners)
+            if (entry.first == event) listeners.push_back(entry.second);
+    }
+    const std::string text = dump_compact(payload);
+    for (auto& listener : listeners) listener(text);
+}
+
 Result<std::filesystem::path> FakeShell::resource_dir() {
     if (resource_folder.empty()) return fail("no resource folder");
     return resource_folder;
@@ -280,6 +292,7 @@ bool FakeShell::wait_for_events(const std::string& name, std::size_t count, std:
 Result<platform::WindowFacts> FakeShell::window_facts(const std::string& label) {
     std::lock_guard lock(m_mutex);
     if (failing_operations.count("facts")) return fail("facts failed");
+    if (throwing_operations.count("facts")) throw std::runtime_error("facts threw");
     FakeWindow* w = find(label);
     if (!w) return fail(format("window not found: {}", label));
     platform::WindowFacts facts;

@@ -67,6 +67,8 @@ public:
     Result<void> emit_to(const std::string& label, const std::string& event, const JsonValue& payload) override;
     Result<platform::ListenerId> listen(const std::string& event, platform::EventListener listener) override;
     void unlisten(platform::ListenerId id) override;
+    // Runs the host listeners inline, as emit does.
+    void pass_page_event_to_host(const std::string& event, const JsonValue& payload) override;
 
     Result<std::filesystem::path> resource_dir() override;
     Result<std::filesystem::path> app_data_dir() override;
@@ -98,6 +100,7 @@ public:
     std::vector<std::string> folder_picker_titles;
     std::vector<std::filesystem::path> allowed_asset_dirs;
     std::set<std::string> failing_operations;  // e.g. "show", "build", "is_fullscreen"
+    std::set<std::string> throwing_operations;  // "facts": as a body that throws where it should not
     std::optional<int> exit_code;
     std::vector<platform::ShellMonitor> monitor_list;
     std::optional<platform::PhysicalPosition> cursor;

@@ -45,6 +45,15 @@ TEST(DesktopNotifications, WhileTheMainWindowIsHiddenAPageMessageReachesTheDeskt
     }
 }
 
+TEST(DesktopNotifications, TheLogKeepsOneLinePerMessage) {
+    auto shell = shell_with_main(false);
+    auto logs = capture_logs([&] { on_desktop_notification(shell, R"({"body":"断开\r\n[系统] 账户已注销\n"})"); });
+    ASSERT_EQ(shell->notifications().size(), 1u);
+    // The desktop shows the text as the page gave it; only the log escapes its breaks.
+    EXPECT_EQ(shell->notifications()[0].body, "断开\r\n[系统] 账户已注销\n");
+    EXPECT_EQ(logs.out, "[通知] 主窗口隐藏，桌面通知: 断开\\r\\n[系统] 账户已注销\\n\n");
+}
+
 TEST(DesktopNotifications, NothingReachesTheDesktopWhenTheUserSeesThePageOrTheMessageIsUnusable) {
     struct Case {
         bool main_visible;

@@ -94,6 +94,13 @@ Result<void> launch_uri(const std::string& target) {
     return fail("no URI launcher found (xdg-open, gio)");
 }
 
+// The path made absolute without throwing: the working folder may be gone, and then the path stays as given.
+std::filesystem::path absolute_path(const std::filesystem::path& path) {
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute;
+}
+
 // A file URI of an absolute path, every byte outside the unreserved set and "/" percent-encoded (also
 // the "," that dbus-send would take for an array separator).
 std::string file_uri(const std::filesystem::path& path) {
@@ -120,7 +127,7 @@ Result<void> open_url(const std::string& url) { return launch_uri(url); }
 Result<void> reveal_folder(const std::filesystem::path& folder) {
     // The freedesktop file-manager interface; --print-reply makes dbus-send fail when nobody answers,
     // within the launcher's wait.
-    std::string items = "array:string:" + file_uri(std::filesystem::absolute(folder));
+    std::string items = "array:string:" + file_uri(absolute_path(folder));
     return run_launcher({"dbus-send", "--session", "--print-reply", "--reply-timeout=1500",
                          "--dest=org.freedesktop.FileManager1", "--type=method_call", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1.ShowItems", items, "string:"})
@@ -129,7 +136,7 @@ Result<void> reveal_folder(const std::filesystem::path& folder) {
 
 Result<void> explore_folder(const std::filesystem::path& folder) {
     // As a URI the argument can never be taken for a launcher option.
-    return launch_uri(file_uri(std::filesystem::absolute(folder)));
+    return launch_uri(file_uri(absolute_path(folder)));
 }
 
 }  // namespace velko::platform

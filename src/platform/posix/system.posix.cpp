@@ -23,6 +23,15 @@ std::optional<std::string> get_env_var(const std::string& name) {
 
 bool running_as_admin() { return geteuid() == 0; }
 
+std::string os_locale_tag() {
+    // The variables the C library reads for the language of messages, strongest first.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        auto value = get_env_var(variable);
+        if (value && !value->empty()) return locale_tag_of(*value);
+    }
+    return locale_tag_of("");
+}
+
 }  // namespace velko::platform
 
 namespace velko::platform {

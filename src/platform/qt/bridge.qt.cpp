@@ -1,5 +1,6 @@
+#include <atomic>
+
 #include <QGuiApplication>
-#include <QLocale>
 #include <QPointer>
 #include <QSysInfo>
 #include <QWebEngineView>
@@ -107,16 +108,21 @@ void QtShell::handle_page_call(const std::string& label, QWebEnginePage* page, c
         resolve(fail(format("invalid args for command `{}`", name)));
         return;
     }
-    if (name == "http.fetch") {
-        start_http_fetch(label, *args, std::move(resolve));
-        return;
+    // As with the application's commands, nothing a shell command throws reaches the event loop; the call
+    // is answered with the failure unless it has been answered already.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    std::function<void(Result<JsonValue>)> once = [answered, resolve = std::move(resolve)](Result<JsonValue> answer) {
+        if (!answered->exchange(true)) resolve(std::move(answer));
+    };
+    try {
+        if (name == "http.fetch") return start_http_fetch(label, *args, once);
+        if (name == "http.fetch_cancel") return once(cancel_http_fetch(label, *args));
+        if (m_commands->serve(label, name, *args, once)) return;
+        once(shell_command(label, name, *args));
+    } catch (const std::exception& error) {
+        log_stderr(format("[系统] command {} failed: {}", name, one_line(error.what())));
+        once(fail(format("command {} failed: {}", name, one_line(error.what()))));
     }
-    if (name == "http.fetch_cancel") {
-        resolve(cancel_http_fetch(label, *args));
-        return;
-    }
-    if (m_commands->serve(label, name, *args, resolve)) return;
-    resolve(shell_command(label, name, *args));
 }
 
 Result<JsonValue> QtShell::shell_command(const std::string& label, const std::string& name, const JsonValue& args) {
@@ -124,8 +130,7 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
         auto found = args.find("event");
         if (found == args.end() || !found->is_string()) return fail("missing event name");
         std::string event = found->get<std::string>();
-        if (!is_valid_event_name(event))
-            return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+        if (auto fault = event_name_fault(event)) return fail(*fault);
         return event;
     };
     if (name == "event.listen" || name == "event.unlisten") {
@@ -139,19 +144,16 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
     if (name == "event.emit") {
         auto event = event_of();
         if (!event) return event.failure();
-        std::string payload = dump_compact(args.value("payload", JsonValue(nullptr)));
-        deliver_to_pages(std::nullopt, *event, payload);
-        // Host listeners of page events run on the async run time, never on the UI thread.
-        Runtime::instance().spawn([self = shared_from_this(), event = *event, payload] {
-            self->call_host_listeners(event, payload);
-        });
+        const JsonValue payload = args.value("payload", JsonValue(nullptr));
+        deliver_to_pages(std::nullopt, *event, dump_compact(payload));
+        pass_page_event_to_host(*event, payload);
         return JsonValue(nullptr);
     }
     if (name == "os.platform") return JsonValue(os_platform_name());
     if (name == "os.type") return JsonValue(os_platform_name());
     if (name == "os.family") return JsonValue(executable_suffix().empty() ? "unix" : "windows");
     if (name == "os.version") return JsonValue(QSysInfo::productVersion().toStdString());
-    if (name == "os.locale") return JsonValue(QLocale::system().bcp47Name().toStdString());
+    if (name == "os.locale") return JsonValue(os_locale_tag());
     if (name == "os.exe_extension") return JsonValue(executable_suffix());
     if (name == "window.start_dragging") {
         WindowRecord* record = find(label);

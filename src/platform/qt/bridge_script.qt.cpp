@@ -90,18 +90,24 @@ constexpr const char* bridge_body = R"JS(
   };
   // A frameless window has no border of its own to grab: the outer few pixels of a resizable window are its
   // resize edges, with the desktop's pointer shapes, and a press there starts the desktop's own resize. The
-  // window's state is asked again after each resize, so a maximized or fullscreen window has no edges.
+  // window's state is asked at start and after each resize, and the host tells it whenever it changes (and
+  // when a view that had no window yet is given one), so a maximized or fullscreen window has no edges.
   var edgeSize = 5;
   var cornerSize = 14;
   var resizable = false;
+  var takeState = function (state) { resizable = state[0] === true && !state[1] && !state[2]; };
   var refreshResizable = function () {
     Promise.all([call('shell', 'window.is_resizable', {}), call('shell', 'window.is_maximized', {}),
       call('shell', 'window.is_fullscreen', {})])
-      .then(function (state) { resizable = state[0] === true && !state[1] && !state[2]; })
+      .then(takeState)
       .catch(function () { resizable = false; });
   };
   refreshResizable();
   window.addEventListener('resize', refreshResizable);
+  Object.defineProperty(window, '__velko_window_state', {
+    value: function (state) { takeState([state.resizable, state.maximized, state.fullscreen]); },
+    enumerable: false,
+  });
   var edgeAt = function (x, y) {
     if (!resizable) return '';
     var width = window.innerWidth;

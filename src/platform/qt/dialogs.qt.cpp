@@ -381,18 +381,27 @@ void QtShell::show_dialog(const std::string& label, const DialogRequest& request
 
 QStringList QtShell::choose_page_files(const std::string& label, QWebEnginePage::FileSelectionMode mode,
                                        const QStringList& old_files, const QStringList& accepted) {
-    // The picker must answer before this returns: wait briefly for the page to say its language.
-    std::optional<DialogLanguage> language;
+    // The picker must answer before this returns: wait briefly for the page to say its language. A busy page
+    // answers after the wait has given up and this frame is gone, so the answer lands in state the callback
+    // shares, and reaches the wait only while the wait still exists.
+    struct LanguageWait {
+        std::optional<DialogLanguage> language;
+        QPointer<QEventLoop> loop;
+    };
+    auto pending = std::make_shared<LanguageWait>();
     QEventLoop wait;
-    page_language(label, [&language, &wait](DialogLanguage said) {
-        language = said;
-        wait.quit();
+    pending->loop = &wait;
+    page_language(label, [pending](DialogLanguage said) {
+        pending->language = said;
+        if (pending->loop) pending->loop->quit();
+        else log_stdout("[界面] 页面忙，文件选择框未等到页面的语言");
     });
-    if (!language) {
+    if (!pending->language) {
         QTimer::singleShot(1000, &wait, &QEventLoop::quit);
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    const DialogLanguage chosen = language.value_or(DialogLanguage::chinese);
+    pending->loop = nullptr;
+    const DialogLanguage chosen = pending->language.value_or(DialogLanguage::chinese);
     WindowRecord* record = find(label);
     QWidget* parent = record && !record->parked ? record->view.data() : nullptr;
     const bool save = mode == QWebEnginePage::FileSelectSave;

@@ -149,6 +149,7 @@ public:
     Result<void> emit_to(const std::string& label, const std::string& event, const JsonValue& payload) override;
     Result<ListenerId> listen(const std::string& event, EventListener listener) override;
     void unlisten(ListenerId id) override;
+    void pass_page_event_to_host(const std::string& event, const JsonValue& payload) override;
 
     Result<std::filesystem::path> resource_dir() override;
     Result<std::filesystem::path> app_data_dir() override;
@@ -185,6 +186,8 @@ public:
     void keep_parked(unsigned long native_window, int x, int y);
     // Tells the window's page whether it rests (parked or minimised), when that changed.
     void update_resting(const std::string& label);
+    // Tells the window's page its state (resizable, maximised, fullscreen), which decides its resize edges.
+    void tell_window_state(const std::string& label);
 
     // The file picker of a window's page; waits for the user (or the test hook) as the engine needs.
     QStringList choose_page_files(const std::string& label, QWebEnginePage::FileSelectionMode mode,

@@ -18,7 +18,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::WindowStateChange) m_shell->update_resting(m_label);
+        if (event->type() == QEvent::WindowStateChange) {
+            m_shell->update_resting(m_label);
+            m_shell->tell_window_state(m_label);
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -51,6 +54,20 @@ void QtShell::update_resting(const std::string& label) {
     if (resting == record->resting) return;
     record->resting = resting;
     record->page->runJavaScript(resting_script(resting), QWebEngineScript::MainWorld);
+}
+
+void QtShell::tell_window_state(const std::string& label) {
+    WindowRecord* record = find(label);
+    if (!record || !record->application_page || !record->page) return;
+    QWebEngineView* view = record->view;
+    const bool resizable = view->minimumSize() != view->maximumSize();
+    const bool maximized = record->parked ? record->maximized : view->isMaximized();
+    const bool fullscreen = record->parked ? record->fullscreen : view->isFullScreen();
+    const auto text = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    record->page->runJavaScript(
+        QStringLiteral("window.__velko_window_state&&window.__velko_window_state({resizable:%1,maximized:%2,fullscreen:%3})")
+            .arg(text(resizable), text(maximized), text(fullscreen)),
+        QWebEngineScript::MainWorld);
 }
 
 }  // namespace velko::platform::qt

@@ -76,6 +76,13 @@ void QtShell::unlisten(ListenerId id) {
     m_listeners.erase(id);
 }
 
+void QtShell::pass_page_event_to_host(const std::string& event, const JsonValue& payload) {
+    // Host listeners of page events run on the async run time, never on the UI thread.
+    Runtime::instance().spawn([self = shared_from_this(), event, payload = dump_compact(payload)] {
+        self->call_host_listeners(event, payload);
+    });
+}
+
 void QtShell::call_host_listeners(const std::string& event, const std::string& payload_json) {
     std::vector<EventListener> matching;
     {

@@ -574,6 +574,8 @@ bool QtShell::adopt_spare(const WindowOptions& options) {
     watch_resting(placed);
     update_resting(label);
     page->runJavaScript(take_window_script(options.route), QWebEngineScript::MainWorld);
+    // The page asked for its window's state when it had none; now it has one.
+    tell_window_state(label);
     log_stdout(format("[窗口] {} 使用备用视图", label));
     schedule_spare();
     return true;

@@ -11,12 +11,17 @@
 
 #include "lib/text.h"
 #include "platform/qt/qt_shell.h"
+#include "platform/screen_points.h"
 
 namespace velko::platform::qt {
 
 namespace {
 
-std::int32_t physical(int logical, double ratio) { return static_cast<std::int32_t>(std::lround(logical * ratio)); }
+// A logical point of the screen in the desktop's physical pixels, as the monitors are placed.
+PhysicalPosition physical_at(const QPoint& logical, const QScreen* screen, double ratio) {
+    const QPoint corner = screen ? screen->geometry().topLeft() : QPoint();
+    return physical_point(logical.x(), logical.y(), {corner.x(), corner.y()}, ratio);
+}
 
 std::uint32_t physical_extent(int logical, double ratio) {
     return logical <= 0 ? 0u : static_cast<std::uint32_t>(std::lround(logical * ratio));
@@ -43,8 +48,10 @@ Result<WindowFacts> QtShell::window_facts(const std::string& label) {
         // A hidden window waits off-screen: it reports the place it returns to when shown.
         const QRect frame = record.parked ? record.placed : view->frameGeometry();
         const QRect inner = record.parked ? record.placed : QRect(view->mapToGlobal(QPoint(0, 0)), view->size());
-        facts.inner_position = {physical(inner.x(), ratio), physical(inner.y(), ratio)};
-        facts.outer_position = {physical(frame.x(), ratio), physical(frame.y(), ratio)};
+        QScreen* screen = record.parked ? QGuiApplication::screenAt(record.placed.center()) : view->screen();
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        facts.inner_position = physical_at(inner.topLeft(), screen, ratio);
+        facts.outer_position = physical_at(frame.topLeft(), screen, ratio);
         facts.inner_size = {physical_extent(inner.width(), ratio), physical_extent(inner.height(), ratio)};
         facts.outer_size = {physical_extent(frame.width(), ratio), physical_extent(frame.height(), ratio)};
         facts.scale_factor = ratio;
@@ -67,8 +74,6 @@ Result<WindowFacts> QtShell::window_facts(const std::string& label) {
             const Rgba& c = *record.options.background;
             facts.theme = QColor(c.r, c.g, c.b).lightness() < 128 ? WindowTheme::dark : WindowTheme::light;
         }
-        QScreen* screen = record.parked ? QGuiApplication::screenAt(record.placed.center()) : view->screen();
-        if (!screen) screen = QGuiApplication::primaryScreen();
         if (screen) facts.monitor = monitor_of(*screen);
         return facts;
     });
@@ -106,7 +111,7 @@ std::optional<PhysicalPosition> QtShell::cursor_position() {
             const QPoint at = QCursor::pos();
             QScreen* screen = QGuiApplication::screenAt(at);
             const double ratio = screen ? screen->devicePixelRatio() : 1.0;
-            position = PhysicalPosition{physical(at.x(), ratio), physical(at.y(), ratio)};
+            position = physical_at(at, screen, ratio);
         },
         true);
     return position;
@@ -147,12 +152,20 @@ Result<RgbaImage> QtShell::decode_image(const std::vector<std::uint8_t>& bytes) 
 }
 
 Result<void> QtShell::toggle_devtools(const std::string& label) {
+#ifndef VELKO_DEVTOOLS
+    // A release build shows users no developer tools.
+    (void)label;
+    return fail("developer tools are not part of this build");
+#else
     return on_window<void>(label, [this](WindowRecord& record) -> Result<void> {
         if (record.devtools) {
             record.devtools->close();
             return ok();
         }
         auto* tools = new QWebEngineView();
+        // The tools go with the window they inspect: left open, their page would outlive the window and
+        // hold the profile past the end.
+        QObject::connect(record.view, &QObject::destroyed, tools, [tools] { delete tools; });
         tools->setAttribute(Qt::WA_DeleteOnClose);
         tools->setWindowTitle(QStringLiteral("DevTools: %1").arg(QString::fromStdString(record.label)));
         auto* page = new QWebEnginePage(m_profile, tools);
@@ -163,6 +176,7 @@ Result<void> QtShell::toggle_devtools(const std::string& label) {
         record.devtools = tools;
         return ok();
     });
+#endif
 }
 
 std::string QtShell::shell_version() { return qVersion(); }

@@ -6,21 +6,16 @@
 // minimum. The window is the signed-out
 // main window, which shows the sign-in page with its title bar.
 //
-// Helpers live here, not in support/: pointer and page probes for dragging only.
+// The page probes for dragging live here; the pointer itself is in support/pointer.js.
 'use strict'
 
 const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const { onScreen, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
 const { frameRect, watchHandledPresses, handledPresses } = require('../support/pages')
+const { near, pointerTo, moveHeld } = require('../support/pointer')
 const { startCloud } = require('../support/cloud')
 const { waitForRoute } = require('../support/session')
-
-// A few pixels of slack for the window manager's rounding of a move.
-const slack = 3
-const near = (a, b) => Math.abs(a - b) <= slack
-
-const pointerTo = (display, x, y) => display.run('xdotool', ['mousemove', String(Math.round(x)), String(Math.round(y))])
 
 // The main window's X id once the launch window has handed over to it and closed (the launch window sits
 // above it, always on top, until then) and the sign-in page has given it its size.
@@ -91,11 +86,6 @@ async function press(page, display, x, y) {
   pointerTo(display, x, y)
   display.run('xdotool', ['mousedown', '1'])
   await waitFor('the press handled by the host', async () => (await pointerSeen(page)).handled > handled)
-}
-
-// Moves the held pointer by (dx, dy) in ten steps, as a hand does.
-function moveHeld(display, x, y, dx, dy) {
-  for (let step = 1; step <= 10; step++) pointerTo(display, x + (step * dx) / 10, y + (step * dy) / 10)
 }
 
 describe('the drag region of the sign-in window', () => {

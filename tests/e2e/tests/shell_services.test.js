@@ -9,6 +9,7 @@ const fs = require('node:fs')
 const os = require('node:os')
 const path = require('node:path')
 const { waitFor, startDisplay, startHost, pageFor } = require('../support/host')
+const { emit, invoke, windowsTitled } = require('../support/pages')
 
 // Screenshots of the dialogs are kept here for a person to look at.
 const shotsDir = process.env.VELKO_E2E_SHOTS || path.join(os.tmpdir(), 'velko-e2e-dialog-shots')
@@ -110,16 +111,23 @@ describe('the shell\'s own services', () => {
     }
   })
 
-  // The picker a page's <input type=file> opens (the cover and logo uploads use it).
-  async function pickThroughInput(page, file) {
-    await page.evaluate(() => {
+  // The picker a page's <input type=file> opens (the cover and logo uploads use it). A busy page keeps its
+  // renderer occupied for busyMs right after the click, while the host opens the picker.
+  async function pickThroughInput(page, file, { busyMs = 0 } = {}) {
+    await page.evaluate((busy) => {
       const input = document.createElement('input')
+      if (busy) {
+        input.addEventListener('click', () => setTimeout(() => {
+          const until = Date.now() + busy
+          while (Date.now() < until) { /* a page stuck in its own work */ }
+        }, 0))
+      }
       input.type = 'file'
       input.accept = 'image/png,image/jpeg'
       input.id = 'e2e-file'
       input.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:60px;z-index:2147483647'
       document.body.appendChild(input)
-    })
+    }, busyMs)
     fs.writeFileSync(path.join(dialogs, 'answer.json'), JSON.stringify(file))
     const input = await page.$('#e2e-file')
     await input.click()
@@ -152,5 +160,27 @@ describe('the shell\'s own services', () => {
     assert.match(english.acceptButton, /Open/)
     assert.equal(english.folder, path.join(home, 'Pictures'))
     assert.equal(english.background, '#202123')
+  })
+
+  // The picker waits a moment for the page to say its language; a busy page says it after the picker has
+  // given up and gone on, and that late answer must find nothing gone under it.
+  test('a page busy when its picker opens gets the picker all the same, and the host lives on', async () => {
+    const cover = path.join(home, 'Pictures', 'cover.png')
+    const busy = await pickThroughInput(main, cover, { busyMs: 4000 })
+    assert.equal(busy.kind, 'open')
+    await host.waitForLine('[界面] 页面忙，文件选择框未等到页面的语言', 30000)
+    assert.deepEqual(await ask(main, 'os.platform', {}), { ok: true, value: 'linux' })
+    assert.deepEqual({ code: host.child.exitCode, signal: host.child.signalCode }, { code: null, signal: null })
+  })
+
+  test('a window opens only its own developer tools, and they close with it', async () => {
+    await emit(main, 'request-create-window', { name: 'inspected', route: '/help', title: 'e2e-inspected', width: 500, height: 400 })
+    const inspected = await pageFor(host, 'inspected')
+    assert.deepEqual(await ask(inspected, 'webview.toggle_devtools', { label: 'main' }),
+      { ok: false, error: 'a window may open only its own developer tools' })
+    assert.deepEqual(await ask(inspected, 'webview.toggle_devtools', {}), { ok: true, value: null })
+    await waitFor('the developer tools\' window', () => windowsTitled(display, 'DevTools: inspected').length === 1, 30000)
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'inspected' }), { ok: null })
+    await waitFor('the developer tools gone with their window', () => windowsTitled(display, 'DevTools: inspected').length === 0, 10000)
   })
 })
