@@ -23,6 +23,7 @@ import {
   triangleAffine,
   warpTriangles,
   type Corners,
+  type Point,
 } from './warp'
 
 const identity = () => IDENTITY_QUAD.slice()
@@ -150,11 +151,35 @@ describe('drawing triangles', () => {
     }
   })
 
-  it('pushes the diagonal half a unit away from each triangle', () => {
-    const [first, second] = warpTriangles(quadCorners(identity(), 10, 10), 10, 10, 1)
-    // First triangle (0, 1, 2) lies above the diagonal from (0, 0) to (10, 10): its clip reaches below.
-    expect(first.clip[0].y).toBeGreaterThan(0)
-    expect(second.clip[0].y).toBeLessThan(0)
+  // How far a point lies inside a triangle (negative outside): the least distance to one of its edges.
+  const depth = (tri: readonly Point[], p: Point) => {
+    const turn = Math.sign((tri[1].x - tri[0].x) * (tri[2].y - tri[0].y) - (tri[1].y - tri[0].y) * (tri[2].x - tri[0].x))
+    return Math.min(
+      ...[0, 1, 2].map((i) => {
+        const a = tri[i]
+        const b = tri[(i + 1) % 3]
+        return (turn * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x))) / Math.hypot(b.x - a.x, b.y - a.y)
+      }),
+    )
+  }
+
+  // Every point of the quad, those on the edges between cells and on the diagonals above all, lies well
+  // inside some triangle's clip: an anti-aliased clip edge there would leave a dark seam.
+  it.each([
+    ['a parallelogram, one cell', [0, 0, 1, 0, 1, 1, 0, 1], 200, 100, 1, 0.5],
+    ['a trapezium on a 4 x 4 grid', [0.1, 0, 0.9, 0, 1, 1, 0, 1], 300, 200, 4, 0.5],
+    ['a strong warp on the finest grid, a small grow', [0, 0, 1, 0.1, 1.6, 1.5, -0.1, 0.9], 1920, 1080, 12, 0.3],
+  ] as const)('overlaps the triangles of %s across every shared edge', (_name, quad, width, height, n, grow) => {
+    const corners = quadCorners([...quad], width, height)
+    const triangles = warpTriangles(corners, width, height, n, undefined, grow)
+    const steps = n * 3
+    for (let j = 0; j <= steps; j++) {
+      for (let i = 0; i <= steps; i++) {
+        const p = bilinear(corners, i / steps, j / steps)
+        const best = Math.max(...triangles.map((t) => depth(t.clip, p)))
+        expect(best, `point ${i / steps}, ${j / steps}`).toBeGreaterThan(grow * 0.45)
+      }
+    }
   })
 
   it('refuses a flat source triangle', () => {
