@@ -154,6 +154,34 @@ export function inverseBilinear(corners: Corners, point: Point): { u: number; v:
   return { u, v }
 }
 
+/** Where an element point of a warped element shows: the bilinear map of the quad's screen corners. */
+export function quadToScreen(screenCorners: Corners, p: Point, width: number, height: number): Point {
+  return bilinear(screenCorners, p.x / unitSize(width), p.y / unitSize(height))
+}
+
+/** The element point under a screen point of a warped element: the inverse of `quadToScreen`. */
+export function quadToElement(screenCorners: Corners, screen: Point, width: number, height: number): Point {
+  const { u, v } = inverseBilinear(screenCorners, screen)
+  return { x: u * width, y: v * height }
+}
+
+/**
+ * The four corner-radius handles on the screen, given how an element point maps to the screen (through
+ * the quad on a warped element): one element unit along each edge from the corner sets the screen scale.
+ */
+export function radiusHandlesOnScreen(toScreen: (p: Point) => Point, radius: unknown, width: number, height: number): Point[] {
+  const radii = fourRadii(radius)
+  return [0, 1, 2, 3].map((k) => {
+    const corner = { x: k === 1 || k === 2 ? width : 0, y: k >= 2 ? height : 0 }
+    const origin = toScreen(corner)
+    const alongX = toScreen({ x: corner.x + (k === 1 || k === 2 ? -1 : 1), y: corner.y })
+    const alongY = toScreen({ x: corner.x, y: corner.y + (k >= 2 ? -1 : 1) })
+    const hx = Math.hypot(alongX.x - origin.x, alongX.y - origin.y)
+    const hy = Math.hypot(alongY.x - origin.x, alongY.y - origin.y)
+    return toScreen(radiusHandlePoint(k, radii[k], hx, hy, width, height))
+  })
+}
+
 /** The affine transform [a, b, c, d, e, f] taking the source triangle onto the destination; null when flat. */
 export function triangleAffine(src: readonly Point[], dst: readonly Point[]): number[] | null {
   const [s0, s1, s2] = src

@@ -33,7 +33,14 @@ import * as layers from './layers'
 import * as preview from './data-preview'
 import * as overlay from './overlay'
 import * as viewport from './viewport'
-import { resetQuad, warpsAfterChange } from './warp-wiring'
+import {
+  endWarpPreview,
+  previewWhileTransforming,
+  quadEditingOf,
+  rememberQuadEditing,
+  resetQuad,
+  warpsAfterChange,
+} from './warp-wiring'
 
 export { SELECT_COLOUR, isInternal, kindOf, type AddKind } from './setup'
 export type { LayerRow } from './selection'
@@ -55,6 +62,7 @@ export class DesignCanvas {
   private hitTimer: ReturnType<typeof setTimeout> | null = null
   private rulers: Rulers | null = null
   private snap: Snap | null = null
+  private stopPreviewWatch: (() => void) | null = null
 
   constructor(
     readonly view: HTMLElement,
@@ -113,10 +121,12 @@ export class DesignCanvas {
       this.history.selectionChanged()
       this.drag = null
       this.store.selectedIds = this.selected().map((node) => node.innerId)
+      this.store.quadEditing = quadEditingOf(overlay.overlayTarget(this))
       this.refreshOverlays()
       overlay.updateEditorStyle(this)
     })
     historyGlue.recordEditorTransforms(this)
+    this.stopPreviewWatch = previewWhileTransforming(this)
   }
 
   /** After every change of the tree: the panels are told, warps and overlays follow unless a save holds them. */
@@ -294,6 +304,7 @@ export class DesignCanvas {
   }
 
   setQuadEditing(on: boolean): void {
+    rememberQuadEditing(overlay.overlayTarget(this), on)
     this.store.quadEditing = on
     this.refreshOverlays()
   }
@@ -308,6 +319,7 @@ export class DesignCanvas {
 
   endQuadDrag(): void {
     this.drag = null
+    endWarpPreview(this)
   }
 
   dragResizeCorner(corner: number, screen: Point): void {
@@ -316,6 +328,7 @@ export class DesignCanvas {
 
   endResizeDrag(): void {
     this.drag = null
+    endWarpPreview(this)
   }
 
   dragEdgeHandle(edge: number, screen: Point): void {
@@ -324,6 +337,7 @@ export class DesignCanvas {
 
   endEdgeDrag(): void {
     this.drag = null
+    endWarpPreview(this)
   }
 
   setRadiusHandlesEnabled(on: boolean): void {
@@ -346,6 +360,7 @@ export class DesignCanvas {
   destroy(): void {
     this.destroyed = true
     if (this.hitTimer) clearTimeout(this.hitTimer)
+    this.stopPreviewWatch?.()
     this.warps.destroy()
     this.snap?.destroy()
     this.rulers?.destroy()

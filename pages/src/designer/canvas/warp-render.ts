@@ -84,6 +84,17 @@ export class WarpRegistry {
 
   /** Brings the registry in step with the tree: registers new quads, re-renders changed ones, lets go of the rest. */
   refresh(root: IUI): void {
+    const seen = this.include(root)
+    for (const [id, entry] of this.entries) {
+      if (!seen.has(id) || !nodeQuad(entry.node) || entry.node.destroyed) this.release(entry)
+    }
+  }
+
+  /**
+   * Registers and re-renders the quads under root and lets go of none: elements elsewhere stay warped
+   * (a copy exported on its own must not unwarp the design on the screen). Answers the ids seen.
+   */
+  include(root: IUI): Set<number> {
     const seen = new Set<number>()
     const visit = (node: IUI) => {
       const quad = nodeQuad(node)
@@ -94,9 +105,7 @@ export class WarpRegistry {
       node.children?.forEach((child) => visit(child as IUI))
     }
     visit(root)
-    for (const [id, entry] of this.entries) {
-      if (!seen.has(id) || !nodeQuad(entry.node) || entry.node.destroyed) this.release(entry)
-    }
+    return seen
   }
 
   destroy(): void {
