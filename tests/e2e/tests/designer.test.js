@@ -141,7 +141,9 @@ const waitField = (page, label, accept, what) => waitFor(`${label} ${what}`, asy
 // The real pointer on the designer window: page points become screen points through the window's place,
 // and each move is waited for until the page has seen it (so the press lands where the page thinks).
 async function realPointer(page, display) {
-  const id = await waitFor('the designer window on screen', () => windowsTitled(display, '素材设计器', { visible: true })[0], 20000, 100)
+  const id = await waitFor('the designer window on screen', () => display.run('wmctrl', ['-l']).split('\n')
+    .filter((line) => line.endsWith(' 素材设计器')).map((line) => line.split(/\s+/)[0])[0], 20000, 100)
+  display.run('wmctrl', ['-i', '-a', id])
   await page.evaluate(() => {
     window.__e2eSeen = null
     window.addEventListener('mousemove', (event) => { window.__e2eSeen = [event.clientX, event.clientY] }, true)
@@ -437,9 +439,9 @@ describe('the material designer', () => {
       const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
       return Math.abs(a.y - b.y) > 10
     }, 20000, 50)
-    await setNumber(page, '旋转', 0)
-    await waitField(page, '旋转', (v) => v === 0, 'back at 0')
-    await waitFor('the overlay to stand straight', async () => {
+    // A second rectangle, straight, for the skew handle.
+    await addAt(page, 'Rect', '矩形 属性', 1000, 650, [600, 300])
+    await waitFor('the overlay on the new rectangle', async () => {
       const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
       return Math.abs(a.y - b.y) < 1
     }, 20000, 50)
@@ -474,6 +476,38 @@ describe('the material designer', () => {
     await pointer.click(await designPoint(page, 300, 200))
     await waitFor('the first rectangle selected', async () => Number(await fieldValue(page, 'X')) === 100, 20000, 50)
     await waitFor('its warp switch on again', switchOn, 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+  // Saving two loose rectangles, one warped, exports a temporary group of their copies: the layer list
+  // never shows it while the thumbnail is made.
+  test('saving never lists the temporary group of the exported copies', async () => {
+    const quad = [0, 0, 1, 0, 1.5, 1.5, 0, 1]
+    const doc = { name: '两个矩形', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [
+      { type: 'rect', x: 100, y: 100, width: 400, height: 200, quad },
+      { type: 'rect', x: 1200, y: 600, width: 200, height: 100 },
+    ], animationClips: [], groups: [] }
+    const saved = await invoke(main, 'save_material', { id: 'e2e-warped-two', name: '两个矩形', mtrType: 'other', doc })
+    assert.ok(saved.ok, JSON.stringify(saved))
+    const page = await designerFor(host, port, { load: 'e2e-warped-two' })
+    // The rows once the document is shown (its two rectangles, in a group when the document makes one).
+    let last = -1
+    const rows = await waitFor('the layer rows to settle', async () => {
+      const now = (await layerKinds(page)).length
+      const settled = now >= 2 && now === last
+      last = now
+      return settled ? now : null
+    }, 20000, 200)
+    // From here to the end of the save: the most layer rows shown.
+    await page.evaluate(() => {
+      const watch = { rows: 0 }
+      window.__e2eSave = watch
+      const count = () => { watch.rows = Math.max(watch.rows, document.querySelectorAll('[data-layer-kind]').length) }
+      new MutationObserver(count).observe(document.body, { childList: true, subtree: true })
+    })
+    await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+    await toastShown(page, '模板已保存')
+    const watch = await page.evaluate(() => window.__e2eSave)
+    assert.equal(watch.rows, rows, 'the layer list showed only the design')
     await closeDesigner(host, display, page)
   })
 })
