@@ -173,6 +173,83 @@ const handleAt = (page, selector) => page.$eval(selector, (el) => {
   return { x: r.left + r.width / 2, y: r.top + r.height / 2 }
 })
 
+// The value shown in the property field after the label.
+const fieldValue = (page, label) => page.evaluate((want) => {
+  const labels = [...document.querySelectorAll('[data-designer-panel="properties"] label')]
+  const found = labels.find((el) => el.textContent.trim() === want)
+  const input = found && found.nextElementSibling.querySelector('input')
+  return input ? input.value : null
+}, label)
+
+const waitField = (page, label, accept, what) => waitFor(`${label} ${what}`, async () => {
+  const value = await fieldValue(page, label)
+  return value !== null && accept(Number(value)) ? Number(value) : null
+}, 20000, 50)
+
+// The real pointer on the designer window: page points become screen points through the window's place,
+// and each move is waited for until the page has seen it (so the press lands where the page thinks).
+async function realPointer(page, display) {
+  const id = await waitFor('the designer window on screen', () => windowsTitled(display, '素材设计器', { visible: true })[0], 20000, 100)
+  await page.evaluate(() => {
+    window.__e2eSeen = null
+    window.addEventListener('mousemove', (event) => { window.__e2eSeen = [event.clientX, event.clientY] }, true)
+  })
+  const origin = () => {
+    const info = display.run('xwininfo', ['-id', id])
+    const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+    return { x: number('Absolute upper-left X'), y: number('Absolute upper-left Y') }
+  }
+  const to = async (x, y) => {
+    const at = origin()
+    const sx = Math.round(at.x + x)
+    const sy = Math.round(at.y + y)
+    display.run('xdotool', ['mousemove', String(sx), String(sy)])
+    await waitFor(`the page to see the pointer at ${Math.round(x)},${Math.round(y)}`, async () => {
+      const seen = await page.evaluate(() => window.__e2eSeen)
+      return seen && seen[0] === sx - at.x && seen[1] === sy - at.y
+    }, 10000, 20)
+  }
+  return {
+    to,
+    // Pressed at one page point, moved in ten steps as a hand does, let go at the other.
+    async drag(from, by) {
+      await to(from.x, from.y)
+      display.run('xdotool', ['mousedown', '1'])
+      for (let step = 1; step <= 10; step++) await to(from.x + (by.x * step) / 10, from.y + (by.y * step) / 10)
+      display.run('xdotool', ['mouseup', '1'])
+    },
+    async click(point) {
+      await to(point.x, point.y)
+      display.run('xdotool', ['click', '1'])
+    },
+  }
+}
+
+// Where a point of the design (canvas units) lies in the page: the checkerboard is the frame's box.
+async function designPoint(page, x, y) {
+  const frame = await (await page.$('.designer__checker')).boundingBox()
+  const scale = frame.width / 1920
+  return { x: frame.x + x * scale, y: frame.y + y * scale, scale }
+}
+
+async function addAt(page, kind, title, x, y, size) {
+  await clickStill(page, await page.$(`[data-designer-add="${kind}"]`), `the ${kind} button`)
+  await waitTitle(page, title)
+  await setNumber(page, 'X', x)
+  await setNumber(page, 'Y', y)
+  if (size) {
+    await setNumber(page, '宽', size[0])
+    await setNumber(page, '高', size[1])
+  }
+  await waitField(page, 'X', (v) => v === x, `at ${x}`)
+  await waitField(page, 'Y', (v) => v === y, `at ${y}`)
+}
+
+const quadCorner = (page, i) => page.$eval(`[data-quad-corner="${i}"]`, (el) => {
+  const r = el.getBoundingClientRect()
+  return { x: r.left + r.width / 2, y: r.top + r.height / 2 }
+})
+
 // Where the top ruler marks the selection: the first and last columns of its band tinted blue.
 const rulerMark = (page) => page.$eval('#materialDesignerView canvas[data-designer="rulers"]', (canvas) => {
   const ratio = canvas.width / canvas.getBoundingClientRect().width
@@ -604,6 +681,86 @@ describe('the material designer', () => {
     await waitFor('the copy cursor', async () => (await cursor()) === 'copy', 20000, 50)
     await page.keyboard.up('Alt')
     await waitFor('the copy cursor to go', async () => (await cursor()) !== 'copy', 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+  // With a rectangle selected, its overlay stands in for the box's resize points; a press on another
+  // element must still select and move that element, never rotate it.
+  test('a press on another element moves it, whatever was selected before', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await addAt(page, 'Rect', 'Rect 属性', 100, 100, [400, 200])
+    await addAt(page, 'Star', '星形 属性', 900, 500)
+    await pointer.click(await designPoint(page, 300, 200))
+    await waitTitle(page, 'Rect 属性')
+    // The rectangle is selected: press on the star and drag it.
+    const star = await designPoint(page, 950, 550)
+    await pointer.drag(star, { x: 80, y: 50 })
+    await waitTitle(page, '星形 属性')
+    await waitField(page, 'X', (v) => Math.abs(v - (900 + 80 / star.scale)) <= 3, 'moved with the pointer')
+    await waitField(page, 'Y', (v) => Math.abs(v - (500 + 50 / star.scale)) <= 3, 'moved with the pointer')
+    assert.equal(await fieldValue(page, '旋转'), '0')
+    // And the other way round: the star is selected, the rectangle is pressed and dragged.
+    const rect = await designPoint(page, 300, 200)
+    await pointer.drag(rect, { x: -40, y: 30 })
+    await waitTitle(page, 'Rect 属性')
+    await waitField(page, 'X', (v) => Math.abs(v - (100 - 40 / rect.scale)) <= 3, 'moved with the pointer')
+    assert.equal(await fieldValue(page, '旋转'), '0')
+    await closeDesigner(host, display, page)
+  })
+
+  // A single rectangle shows the corner overlay in place of the box's resize points; the box's rotation
+  // (outside a corner) and its two skew handles still work, and the overlay turns with the element.
+  test('a rectangle with its corner overlay rotates and skews with the pointer; the overlay follows', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [600, 300])
+    const topRight = await waitFor('the overlay', () => page.$('[data-quad-corner="1"]').then((h) => (h ? quadCorner(page, 1) : null)), 20000, 50)
+    // Just outside the top-right corner, past the overlay's handle: the box's rotate point.
+    await pointer.drag({ x: topRight.x + 8, y: topRight.y - 8 }, { x: 30, y: 90 })
+    const turned = await waitField(page, '旋转', (v) => v !== 0, 'turned')
+    assert.ok(Math.abs(turned) >= 10, `rotated by ${turned}`)
+    // The overlay's top edge turned with it.
+    await waitFor('the overlay to turn', async () => {
+      const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
+      return Math.abs(a.y - b.y) > 10
+    }, 20000, 50)
+    await setNumber(page, '旋转', 0)
+    await waitField(page, '旋转', (v) => v === 0, 'back at 0')
+    await waitFor('the overlay to stand straight', async () => {
+      const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
+      return Math.abs(a.y - b.y) < 1
+    }, 20000, 50)
+    // The horizontal skew handle stands 36 pixels above the middle of the top edge.
+    const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
+    await pointer.drag({ x: (a.x + b.x) / 2, y: a.y - 36 }, { x: 60, y: 0 })
+    await waitField(page, '倾斜X', (v) => v !== 0, 'skewed')
+    await waitFor('the overlay to lean', async () => {
+      const [top, bottom] = [await quadCorner(page, 0), await quadCorner(page, 3)]
+      return Math.abs(top.x - bottom.x) > 5
+    }, 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+
+  // The warp switch belongs to the element: turned on for one rectangle, it does not warp the next one.
+  test('the warp switch shows the selected element\'s own state; a new rectangle resizes by its corner', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await addAt(page, 'Rect', 'Rect 属性', 100, 100, [400, 200])
+    const switchOn = () => page.$eval('[data-designer="quad-editing"]', (el) => el.classList.contains('t-is-checked'))
+    await clickStill(page, await page.$('[data-designer="quad-editing"]'), 'the warp switch')
+    await waitFor('the warp switch on', switchOn, 20000, 50)
+    await addAt(page, 'Rect', 'Rect 属性', 900, 500, [400, 200])
+    await waitFor('the warp switch off for the new rectangle', async () => !(await switchOn()), 20000, 50)
+    const corner = await waitFor('the corner handle', () => page.$('[data-quad-corner="2"]').then((h) => (h ? quadCorner(page, 2) : null)), 20000, 50)
+    const { scale } = await designPoint(page, 0, 0)
+    await pointer.drag(corner, { x: 60, y: 30 })
+    await waitField(page, '宽', (v) => Math.abs(v - (400 + 60 / scale)) <= 3, 'resized by the corner')
+    await waitField(page, '高', (v) => Math.abs(v - (200 + 30 / scale)) <= 3, 'resized by the corner')
+    assert.equal(await switchOn(), false)
+    // The first rectangle still has its switch on.
+    await pointer.click(await designPoint(page, 300, 200))
+    await waitFor('the first rectangle selected', async () => Number(await fieldValue(page, 'X')) === 100, 20000, 50)
+    await waitFor('its warp switch on again', switchOn, 20000, 50)
     await closeDesigner(host, display, page)
   })
 })

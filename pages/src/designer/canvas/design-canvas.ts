@@ -34,7 +34,14 @@ import * as layers from './layers'
 import * as preview from './data-preview'
 import * as overlay from './overlay'
 import * as viewport from './viewport'
-import { resetQuad, warpsAfterChange } from './warp-wiring'
+import {
+  endWarpPreview,
+  previewWhileTransforming,
+  quadEditingOf,
+  rememberQuadEditing,
+  resetQuad,
+  warpsAfterChange,
+} from './warp-wiring'
 
 export { SELECT_COLOUR, isInternal, kindOf, type AddKind } from './setup'
 export type { LayerRow } from './selection'
@@ -58,6 +65,7 @@ export class DesignCanvas {
   private rulers: Rulers | null = null
   private snap: Snap | null = null
   private stopCopyKeys: () => void = () => undefined
+  private stopPreviewWatch: (() => void) | null = null
 
   constructor(
     readonly view: HTMLElement,
@@ -117,11 +125,13 @@ export class DesignCanvas {
       this.history.selectionChanged()
       this.drag = null
       this.store.selectedIds = this.selected().map((node) => node.innerId)
+      this.store.quadEditing = quadEditingOf(overlay.overlayTarget(this))
       this.refreshOverlays()
       overlay.updateEditorStyle(this)
       this.rulers?.schedule()
     })
     historyGlue.recordEditorTransforms(this)
+    this.stopPreviewWatch = previewWhileTransforming(this)
   }
 
   /** After every change of the tree: the panels are told, warps and overlays follow unless a save holds them. */
@@ -309,6 +319,7 @@ export class DesignCanvas {
   }
 
   setQuadEditing(on: boolean): void {
+    rememberQuadEditing(overlay.overlayTarget(this), on)
     this.store.quadEditing = on
     this.refreshOverlays()
   }
@@ -323,6 +334,7 @@ export class DesignCanvas {
 
   endQuadDrag(): void {
     this.drag = null
+    endWarpPreview(this)
   }
 
   dragResizeCorner(corner: number, screen: Point): void {
@@ -331,6 +343,7 @@ export class DesignCanvas {
 
   endResizeDrag(): void {
     this.drag = null
+    endWarpPreview(this)
   }
 
   dragEdgeHandle(edge: number, screen: Point): void {
@@ -339,6 +352,7 @@ export class DesignCanvas {
 
   endEdgeDrag(): void {
     this.drag = null
+    endWarpPreview(this)
   }
 
   setRadiusHandlesEnabled(on: boolean): void {
@@ -361,6 +375,7 @@ export class DesignCanvas {
   destroy(): void {
     this.destroyed = true
     if (this.hitTimer) clearTimeout(this.hitTimer)
+    this.stopPreviewWatch?.()
     this.warps.destroy()
     this.snap?.destroy()
     this.rulers?.destroy()

@@ -52,7 +52,8 @@ export async function buildDoc(canvas: DesignCanvas, name: string, type: string)
     if (top.length === 1 && top[0].children?.length) {
       node = top[0]
     } else {
-      temporary = new Group()
+      // Marked internal while it exists: the layer list and the change listeners never see it.
+      temporary = new Group({ data: { internal: true } })
       let x0 = Infinity
       let y0 = Infinity
       for (const child of top) {
@@ -74,7 +75,8 @@ export async function buildDoc(canvas: DesignCanvas, name: string, type: string)
       canvas.frame.add(temporary)
       node = temporary
     }
-    canvas.warps.refresh(node)
+    // Only the exported node's warps: a refresh of that node alone would unwarp everything else meanwhile.
+    canvas.warps.include(node)
     let thumbnail: string | undefined
     try {
       const result = await node.export('png', { pixelRatio: 0.5 })
@@ -82,7 +84,9 @@ export async function buildDoc(canvas: DesignCanvas, name: string, type: string)
     } catch {
       thumbnail = undefined
     }
-    const doc = normalize_doc(canvas_to_doc(node.toJSON(), name, type))
+    const json = node.toJSON() as IUIJSONData
+    if (temporary) delete json.data
+    const doc = normalize_doc(canvas_to_doc(json, name, type))
     return { doc, thumbnail }
   } finally {
     temporary?.destroy()

@@ -4,19 +4,18 @@ import type { IUI } from 'leafer-ui'
 import {
   EDGE_CORNERS,
   IDENTITY_QUAD,
-  bilinear,
   cornerDistance,
   dragRadius,
   fitRadius,
   fourRadii,
-  inverseBilinear,
   oppositeCorner,
   isQuadCapable,
   quadCorners,
-  radiusHandlePoint,
+  quadToElement,
+  quadToScreen,
+  radiusHandlesOnScreen,
   resizeByCorner,
   resizeByEdge,
-  unitSize,
   type Corners,
   type Point,
 } from '../warp'
@@ -64,33 +63,18 @@ export function refreshOverlays(canvas: DesignCanvas): void {
 }
 
 function toScreen(node: IUI, p: Point): Point {
-  const quad = nodeQuad(node)
-  if (!quad) return node.getWorldPoint(p)
-  const w = unitSize(node.width ?? 0)
-  const h = unitSize(node.height ?? 0)
-  return bilinear(screenCorners(node), p.x / w, p.y / h)
+  if (!nodeQuad(node)) return node.getWorldPoint(p)
+  return quadToScreen(screenCorners(node), p, node.width ?? 0, node.height ?? 0)
 }
 
+/** A view point in element units: through the inverse of the quad's map on a warped element. */
 function toElement(node: IUI, screen: Point): Point {
-  const quad = nodeQuad(node)
-  if (!quad) return node.getInnerPoint(screen)
-  const { u, v } = inverseBilinear(screenCorners(node), screen)
-  return { x: u * (node.width ?? 0), y: v * (node.height ?? 0) }
+  if (!nodeQuad(node)) return node.getInnerPoint(screen)
+  return quadToElement(screenCorners(node), screen, node.width ?? 0, node.height ?? 0)
 }
 
 function radiusHandles(node: IUI): Point[] {
-  const width = node.width ?? 0
-  const height = node.height ?? 0
-  const radii = fourRadii(node.cornerRadius)
-  return [0, 1, 2, 3].map((k) => {
-    const corner = { x: k === 1 || k === 2 ? width : 0, y: k >= 2 ? height : 0 }
-    const origin = toScreen(node, corner)
-    const alongX = toScreen(node, { x: corner.x + (k === 1 || k === 2 ? -1 : 1), y: corner.y })
-    const alongY = toScreen(node, { x: corner.x, y: corner.y + (k >= 2 ? -1 : 1) })
-    const hx = Math.hypot(alongX.x - origin.x, alongX.y - origin.y)
-    const hy = Math.hypot(alongY.x - origin.x, alongY.y - origin.y)
-    return toScreen(node, radiusHandlePoint(k, radii[k], hx, hy, width, height))
-  })
+  return radiusHandlesOnScreen((p) => toScreen(node, p), node.cornerRadius, node.width ?? 0, node.height ?? 0)
 }
 
 /** The editor's own box and handles give way to the overlay on a single warpable element. */
@@ -99,9 +83,10 @@ export function updateEditorStyle(canvas: DesignCanvas): void {
   const overlay = !!overlayTarget(canvas)
   const config = editor.config as Record<string, unknown> | undefined
   if (!config) return
-  config.resizeable = !overlay
-  config.rotateable = !overlay
-  config.skewable = !overlay
+  // The overlay's handles take the place of the box's resize points and lines only, which are hidden
+  // and cannot be hit. Resizing, rotating and skewing stay switched on: with resizing off the editor
+  // turns any drag of a box point into a rotation, and the rotate points (outside the corners) and the
+  // two skew handles would do nothing. The overlay follows the element's transform.
   config.point = overlay ? { opacity: 0, hittable: false } : {}
   config.middlePoint = overlay ? { opacity: 0, hittable: false } : {}
   config.resizeLine = overlay ? { opacity: 0, hittable: false } : {}
