@@ -226,6 +226,26 @@ describe('resize drags', () => {
     expect(resizeByCorner(corner, point, 100, 50)).toEqual(expected)
   })
 
+  // A drag as the canvas runs it: each step sees the element as the last step left it, and the fixed corner
+  // is where it stood when the drag began (here in the parent's units, the element neither turned nor scaled).
+  function dragAcross(corner: number, start: { x: number; y: number; width: number; height: number }, pointer: { x: number; y: number }[]) {
+    let el = { ...start }
+    const fixed = { x: start.x + (corner === 0 || corner === 3 ? start.width : 0), y: start.y + (corner === 0 || corner === 1 ? start.height : 0) }
+    return pointer.map((p) => {
+      const box = resizeByCorner(corner, { x: p.x - el.x, y: p.y - el.y }, el.width, el.height, { x: fixed.x - el.x, y: fixed.y - el.y })
+      el = { x: el.x + box.x, y: el.y + box.y, width: box.width, height: box.height }
+      return [el.x, el.x + el.width, el.y, el.y + el.height]
+    })
+  }
+
+  it.each([
+    ['the top-left corner across the opposite one, step by step', 0, [150, 250, 260, 270], [[150, 200], [200, 250], [200, 260], [200, 270]]],
+    ['the bottom-right corner back across the opposite one and out again', 2, [150, 60, 40, 220], [[100, 150], [60, 100], [40, 100], [100, 220]]],
+  ])('%s keeps the fixed corner where it began', (_, corner, xs, spans) => {
+    const steps = xs.map((x) => ({ x, y: corner === 0 ? 0 : 100 }))
+    expect(dragAcross(corner, { x: 100, y: 50, width: 100, height: 20 }, steps).map(([x0, x1]) => [x0, x1])).toEqual(spans)
+  })
+
   it.each([
     ['top', 0, { x: 0, y: 80 }, { x: 0, y: 49, width: 100, height: 1 }],
     ['right', 1, { x: -20, y: 0 }, { x: 0, y: 0, width: 1, height: 50 }],

@@ -315,10 +315,19 @@ export interface Box {
   height: number
 }
 
-/** The box (element units) after dragging a corner: the dragged corner follows, the opposite one stays. */
-export function resizeByCorner(corner: number, p: Point, width: number, height: number): Box {
-  const ox = corner === 0 || corner === 3 ? width : 0
-  const oy = corner === 0 || corner === 1 ? height : 0
+/** The corner that stays while the given corner is dragged, in element units. */
+export function oppositeCorner(corner: number, width: number, height: number): Point {
+  return { x: corner === 0 || corner === 3 ? width : 0, y: corner === 0 || corner === 1 ? height : 0 }
+}
+
+/**
+ * The box (element units) after dragging a corner: the dragged corner follows, the fixed one stays. A drag
+ * passes the fixed corner as it stood when the drag began: once the box has flipped, the corner opposite
+ * the dragged index is the one under the pointer, and holding that one would collapse the box.
+ */
+export function resizeByCorner(corner: number, p: Point, width: number, height: number, fixed: Point = oppositeCorner(corner, width, height)): Box {
+  const ox = fixed.x
+  const oy = fixed.y
   let x = Math.min(p.x, ox)
   let y = Math.min(p.y, oy)
   let w = Math.abs(p.x - ox)

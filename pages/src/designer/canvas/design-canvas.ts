@@ -23,6 +23,7 @@ import {
   fitAllGroupHits,
   isInternal,
   prepareNodes,
+  watchCopyKeys,
   type AddKind,
 } from './setup'
 import * as selection from './selection'
@@ -57,11 +58,13 @@ export class DesignCanvas {
   // What was selected when the preview began: selected again when it ends, so that the state the next
   // undo keeps (and its redo brings back) still has the user's selection.
   previewSelection: SelectionPath[] = []
+  previewKept: preview.KeptLayerState = { expanded: [], locked: [] }
   drag: overlay.Drag | null = null
   destroyed = false
   private hitTimer: ReturnType<typeof setTimeout> | null = null
   private rulers: Rulers | null = null
   private snap: Snap | null = null
+  private stopCopyKeys: () => void = () => undefined
   private stopPreviewWatch: (() => void) | null = null
 
   constructor(
@@ -74,6 +77,7 @@ export class DesignCanvas {
     this.rulers = new Rulers(view, this.app, () => this.selected())
     if (this.editor) new SkewHandles(this.editor as never, SELECT_COLOUR)
     this.snap = createSnap(this.app, this.frame)
+    this.stopCopyKeys = watchCopyKeys(view)
   }
 
   // ---------------------------------------------------------------- tree helpers
@@ -124,6 +128,7 @@ export class DesignCanvas {
       this.store.quadEditing = quadEditingOf(overlay.overlayTarget(this))
       this.refreshOverlays()
       overlay.updateEditorStyle(this)
+      this.rulers?.schedule()
     })
     historyGlue.recordEditorTransforms(this)
     this.stopPreviewWatch = previewWhileTransforming(this)
@@ -135,7 +140,13 @@ export class DesignCanvas {
     if (this.suppress === 0) {
       warpsAfterChange(this)
       this.refreshOverlays()
+      this.rulers?.schedule()
     }
+  }
+
+  /** After a zoom or pan: the rulers show the new scale and place. */
+  viewChanged(): void {
+    this.rulers?.schedule()
   }
 
   // ---------------------------------------------------------------- frame and group hit rectangles
@@ -195,6 +206,10 @@ export class DesignCanvas {
 
   reset(): void {
     documents.resetDoc(this)
+  }
+
+  designNodes(): IUIJSONData[] {
+    return documents.designNodes(this)
   }
 
   buildDoc(name: string, type: string): Promise<{ doc: MaterialDoc; thumbnail?: string } | null> {
@@ -364,6 +379,7 @@ export class DesignCanvas {
     this.warps.destroy()
     this.snap?.destroy()
     this.rulers?.destroy()
+    this.stopCopyKeys()
     this.app.destroy()
   }
 }

@@ -24,6 +24,11 @@ export function loadDoc(canvas: DesignCanvas, doc: MaterialDoc): void {
   canvas.changed()
 }
 
+/** The design's elements as node JSON: during a data preview, those the preview gives back at its end. */
+export function designNodes(canvas: DesignCanvas): IUIJSONData[] {
+  return canvas.previewNodes ?? userChildren(canvas.frame).map((node) => node.toJSON() as IUIJSONData)
+}
+
 /** An empty canvas with an empty history. */
 export function resetDoc(canvas: DesignCanvas): void {
   canvas.editor.cancel()

@@ -8,6 +8,7 @@ import {
   dragRadius,
   fitRadius,
   fourRadii,
+  oppositeCorner,
   isQuadCapable,
   quadCorners,
   quadToElement,
@@ -25,7 +26,8 @@ import { dragQuadCornerStep, dragQuadEdgeStep } from './warp-wiring'
 
 export type Drag =
   | { kind: 'quad-corner'; corner: number; recorded: boolean }
-  | { kind: 'resize-corner'; corner: number; recorded: boolean }
+  // fixed: the corner that stays, in the parent's units, as it stood when the drag began.
+  | { kind: 'resize-corner'; corner: number; fixed: Point; recorded: boolean }
   | { kind: 'quad-edge'; edge: number; start: number[]; from: Point | null; recorded: boolean }
   | { kind: 'resize-edge'; edge: number; recorded: boolean }
   | { kind: 'radius'; corner: number; offset: number; recorded: boolean }
@@ -110,12 +112,17 @@ export function dragQuadCorner(canvas: DesignCanvas, corner: number, screen: Poi
 export function dragResizeCorner(canvas: DesignCanvas, corner: number, screen: Point): void {
   const node = overlayTarget(canvas)
   if (!node || canvas.store.previewing) return
-  if (canvas.drag?.kind !== 'resize-corner') canvas.drag = { kind: 'resize-corner', corner, recorded: false }
+  const parent = node.parent as IUI
+  if (canvas.drag?.kind !== 'resize-corner') {
+    const fixed = parent.getInnerPoint(node.getWorldPoint(oppositeCorner(corner, node.width ?? 0, node.height ?? 0)))
+    canvas.drag = { kind: 'resize-corner', corner, fixed, recorded: false }
+  }
   if (!canvas.drag.recorded) {
     record(canvas, '缩放元素')
     canvas.drag.recorded = true
   }
-  const box = resizeByCorner(corner, node.getInnerPoint(screen), node.width ?? 0, node.height ?? 0)
+  const fixed = node.getInnerPoint(parent.getWorldPoint(canvas.drag.fixed))
+  const box = resizeByCorner(corner, node.getInnerPoint(screen), node.width ?? 0, node.height ?? 0, fixed)
   applyBox(node, box)
 }
 

@@ -39,7 +39,8 @@ export function createApp(view: HTMLElement, onCopy: () => boolean): App {
     zoom: { min: 0.05, max: 16 },
     pointSnap: true,
     pixelSnap: true,
-    wheel: { zoomMode: true },
+    // The wheel of a plain mouse zooms too: the library's own guess takes only fine-grained wheels for zooming.
+    wheel: { zoomMode: 'mouse' },
     editor: {
       stroke: SELECT_COLOUR,
       area: { dashPattern: [3, 2], stroke: SELECT_COLOUR, fill: 'rgba(0,205,205,0.08)' },
@@ -192,5 +193,22 @@ export function newElement(kind: AddKind, canvasWidth: number, canvasHeight: num
       return new Polygon({ ...base, x: cx - 50, y: cy - 50, width: 100, height: 100, sides: 6, startAngle: 0, fill: '#ffffff' } as never)
     default:
       return new Ellipse({ ...base, x: cx - 50, y: cy - 50, width: 100, height: 100, startAngle: 0, endAngle: 360, innerRadius: 0, fill: '#ffffff' })
+  }
+}
+
+export const COPY_CURSOR_CLASS = 'designer__view--copy'
+
+/** While Alt or Command is held the canvas shows the copy cursor: a drag then copies. */
+export function watchCopyKeys(view: HTMLElement): () => void {
+  const update = (event: KeyboardEvent) => view.classList.toggle(COPY_CURSOR_CLASS, event.altKey || event.metaKey)
+  const clear = () => view.classList.remove(COPY_CURSOR_CLASS)
+  window.addEventListener('keydown', update)
+  window.addEventListener('keyup', update)
+  window.addEventListener('blur', clear)
+  return () => {
+    window.removeEventListener('keydown', update)
+    window.removeEventListener('keyup', update)
+    window.removeEventListener('blur', clear)
+    clear()
   }
 }

@@ -24,6 +24,7 @@ export function viewChanged(canvas: DesignCanvas): void {
   warpsAfterViewChange(canvas)
   refreshOverlays(canvas)
   updateScreenRect(canvas)
+  canvas.viewChanged()
 }
 
 /** Where the frame is on the screen, for what the page lays over it. */
