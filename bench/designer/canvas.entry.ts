@@ -1,9 +1,12 @@
 // Timed inside a host page (bench/designer_canvas.js injects this bundle): a 200-element design exported
 // to a document and loaded back, and a full-HD picture warped on the finest grid, each beside a plain
-// canvas render of the same nodes in the same run.
+// canvas render of the same nodes in the same run; and the designer's own canvas while a corner of a
+// warped full-HD picture is dragged, beside a plain move of that picture.
 import { App, Image, Rect, Text, UI, type IUI, type IUIJSONData } from 'leafer-ui'
 import { canvas_to_doc, doc_to_canvas, normalize_doc } from '@/material-doc'
 import { WarpRegistry } from '@/designer/canvas/warp-render'
+import { DesignCanvas } from '@/designer/canvas/design-canvas'
+import type { DesignerStore } from '@/designer/store'
 import { gridSize, quadCorners } from '@/designer/warp'
 
 function stage(width: number, height: number): { app: App; done: () => void } {
@@ -93,5 +96,101 @@ export async function warp(rounds = 20) {
     return { grid: n, plainMs: plain, warpedMs: warped, ratio: warped / plain }
   } finally {
     done()
+  }
+}
+
+// The fields of the designer's store that the canvas reads and writes; no page around it.
+function bareStore(): DesignerStore {
+  return {
+    canvasWidth: 1920,
+    canvasHeight: 1080,
+    selectMode: 'element',
+    quadEditing: false,
+    radiusHandlesEnabled: false,
+    previewing: false,
+    elementsVersion: 0,
+    selectedIds: [],
+    expandedGroups: {},
+    animationClips: [],
+    quadOverlay: null,
+    radiusOverlay: null,
+    zoomPercent: 100,
+    canUndo: false,
+    canRedo: false,
+    canvasScreen: { x: 0, y: 0, w: 0, h: 0 },
+  } as unknown as DesignerStore
+}
+
+const median = (values: number[]) => {
+  const sorted = values.slice().sort((a, b) => a - b)
+  return sorted[Math.floor(sorted.length / 2)]
+}
+
+/**
+ * The designer's canvas in a 1600 x 900 view, fitted: the time from a pointer move to the frame that
+ * shows it (the canvas work for the move, the render, and a pixel read that forces the raster), for a
+ * plain move of a full-HD picture, a corner drag of the same picture warped (the preview), a move of
+ * the warped picture, and the exact warp drawn once on release.
+ */
+export async function warpDrag(steps = 40) {
+  const url = picture(1920, 1080)
+  const view = document.createElement('div')
+  view.style.cssText = 'position:fixed;left:0;top:0;width:1600px;height:900px;'
+  document.body.appendChild(view)
+  const canvas = new DesignCanvas(view, bareStore())
+  try {
+    canvas.fit()
+    const image = new Image({ x: 0, y: 0, width: 1920, height: 1080, url, editable: true })
+    canvas.frame.add(image)
+    await new Promise<void>((resolve) => (image.ready ? resolve() : image.once('image.loaded', () => resolve())))
+    const layer = view.querySelector('canvas') as HTMLCanvasElement
+    const ctx = layer.getContext('2d')!
+    const frame = () => {
+      canvas.app.tree.renderer.render()
+      ctx.getImageData(0, 0, 1, 1)
+    }
+    canvas.editor.select(image)
+    frame()
+    const timed = (step: (i: number) => void) => {
+      const times: number[] = []
+      for (let i = 1; i <= steps; i++) {
+        const started = performance.now()
+        step(i)
+        frame()
+        times.push(performance.now() - started)
+      }
+      return median(times)
+    }
+
+    const plainMove = timed((i) => (image.x = (i % 2) * 4))
+
+    image.data = { quad: [0, 0, 1, 0.1, 1.6, 1.5, -0.1, 0.9] }
+    frame()
+    canvas.setQuadEditing(true)
+    const from = image.getWorldPoint({ x: 1920 * 1.6, y: 1080 * 1.5 })
+    const cornerDrag = timed((i) => canvas.dragQuadCorner(2, { x: from.x - i * 2, y: from.y - i }))
+    let started = performance.now()
+    canvas.endQuadDrag()
+    frame()
+    const release = performance.now() - started
+
+    // The same drag with the exact warp on every move: what each move cost before the preview.
+    const exactDrag = timed((i) => {
+      canvas.dragQuadCorner(2, { x: from.x - i * 2, y: from.y + i })
+      canvas.warps.setPreview([])
+    })
+    canvas.endQuadDrag()
+    frame()
+
+    canvas.warps.setPreview([image])
+    const warpedMove = timed((i) => (image.x = (i % 2) * 4))
+    started = performance.now()
+    canvas.warps.setPreview([])
+    frame()
+    const moveRelease = performance.now() - started
+    return { steps, plainMove, cornerDrag, release, exactDrag, warpedMove, moveRelease }
+  } finally {
+    canvas.destroy()
+    view.remove()
   }
 }

@@ -49,6 +49,28 @@ describe('the design history', () => {
     expect(w.history.undoStack.map((s) => s.label)).toEqual(['编辑', '编辑'])
   })
 
+  // An edit right after an undo or redo is a new change, never part of the burst before it: it records the
+  // state it starts from and so clears the redo that no longer follows from it.
+  it.each([
+    ['an edit', (w: ReturnType<typeof world>) => w.history.recordEdit(w.state)],
+    ['a transform', (w: ReturnType<typeof world>) => w.history.recordTransform(w.state)],
+  ])('%s within 300 ms of an undo or redo starts a new entry', (_, change) => {
+    for (const step of ['undo', 'redo'] as const) {
+      const w = world()
+      change(w)
+      w.set(['a', 'b'])
+      w.history.record(w.state(), '添加Rect')
+      w.set(['a', 'b', 'c'])
+      w.history.undo(w.state())
+      if (step === 'redo') w.history.redo(w.state())
+      w.advance(BURST_MS / 3)
+      const depth = w.history.undoStack.length
+      expect(change(w), step).toBe(true)
+      expect(w.history.undoStack, step).toHaveLength(depth + 1)
+      expect(w.history.canRedo, step).toBe(false)
+    }
+  })
+
   it('records one transform per selection', () => {
     const w = world()
     expect(w.history.recordTransform(w.state)).toBe(true)

@@ -15,14 +15,19 @@ import {
   isQuadCapable,
   isStrictlyConvex,
   quadCorners,
+  cornerDistance,
   quadOverflow,
+  quadToElement,
+  quadToScreen,
   radiusHandlePoint,
+  radiusHandlesOnScreen,
   resizeByCorner,
   resizeByEdge,
   surfaceRatio,
   triangleAffine,
   warpTriangles,
   type Corners,
+  type Point,
 } from './warp'
 
 const identity = () => IDENTITY_QUAD.slice()
@@ -150,11 +155,35 @@ describe('drawing triangles', () => {
     }
   })
 
-  it('pushes the diagonal half a unit away from each triangle', () => {
-    const [first, second] = warpTriangles(quadCorners(identity(), 10, 10), 10, 10, 1)
-    // First triangle (0, 1, 2) lies above the diagonal from (0, 0) to (10, 10): its clip reaches below.
-    expect(first.clip[0].y).toBeGreaterThan(0)
-    expect(second.clip[0].y).toBeLessThan(0)
+  // How far a point lies inside a triangle (negative outside): the least distance to one of its edges.
+  const depth = (tri: readonly Point[], p: Point) => {
+    const turn = Math.sign((tri[1].x - tri[0].x) * (tri[2].y - tri[0].y) - (tri[1].y - tri[0].y) * (tri[2].x - tri[0].x))
+    return Math.min(
+      ...[0, 1, 2].map((i) => {
+        const a = tri[i]
+        const b = tri[(i + 1) % 3]
+        return (turn * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x))) / Math.hypot(b.x - a.x, b.y - a.y)
+      }),
+    )
+  }
+
+  // Every point of the quad, those on the edges between cells and on the diagonals above all, lies well
+  // inside some triangle's clip: an anti-aliased clip edge there would leave a dark seam.
+  it.each([
+    ['a parallelogram, one cell', [0, 0, 1, 0, 1, 1, 0, 1], 200, 100, 1, 0.5],
+    ['a trapezium on a 4 x 4 grid', [0.1, 0, 0.9, 0, 1, 1, 0, 1], 300, 200, 4, 0.5],
+    ['a strong warp on the finest grid, a small grow', [0, 0, 1, 0.1, 1.6, 1.5, -0.1, 0.9], 1920, 1080, 12, 0.3],
+  ] as const)('overlaps the triangles of %s across every shared edge', (_name, quad, width, height, n, grow) => {
+    const corners = quadCorners([...quad], width, height)
+    const triangles = warpTriangles(corners, width, height, n, undefined, grow)
+    const steps = n * 3
+    for (let j = 0; j <= steps; j++) {
+      for (let i = 0; i <= steps; i++) {
+        const p = bilinear(corners, i / steps, j / steps)
+        const best = Math.max(...triangles.map((t) => depth(t.clip, p)))
+        expect(best, `point ${i / steps}, ${j / steps}`).toBeGreaterThan(grow * 0.45)
+      }
+    }
   })
 
   it('refuses a flat source triangle', () => {
@@ -197,6 +226,26 @@ describe('resize drags', () => {
     expect(resizeByCorner(corner, point, 100, 50)).toEqual(expected)
   })
 
+  // A drag as the canvas runs it: each step sees the element as the last step left it, and the fixed corner
+  // is where it stood when the drag began (here in the parent's units, the element neither turned nor scaled).
+  function dragAcross(corner: number, start: { x: number; y: number; width: number; height: number }, pointer: { x: number; y: number }[]) {
+    let el = { ...start }
+    const fixed = { x: start.x + (corner === 0 || corner === 3 ? start.width : 0), y: start.y + (corner === 0 || corner === 1 ? start.height : 0) }
+    return pointer.map((p) => {
+      const box = resizeByCorner(corner, { x: p.x - el.x, y: p.y - el.y }, el.width, el.height, { x: fixed.x - el.x, y: fixed.y - el.y })
+      el = { x: el.x + box.x, y: el.y + box.y, width: box.width, height: box.height }
+      return [el.x, el.x + el.width, el.y, el.y + el.height]
+    })
+  }
+
+  it.each([
+    ['the top-left corner across the opposite one, step by step', 0, [150, 250, 260, 270], [[150, 200], [200, 250], [200, 260], [200, 270]]],
+    ['the bottom-right corner back across the opposite one and out again', 2, [150, 60, 40, 220], [[100, 150], [60, 100], [40, 100], [100, 220]]],
+  ])('%s keeps the fixed corner where it began', (_, corner, xs, spans) => {
+    const steps = xs.map((x) => ({ x, y: corner === 0 ? 0 : 100 }))
+    expect(dragAcross(corner, { x: 100, y: 50, width: 100, height: 20 }, steps).map(([x0, x1]) => [x0, x1])).toEqual(spans)
+  })
+
   it.each([
     ['top', 0, { x: 0, y: 80 }, { x: 0, y: 49, width: 100, height: 1 }],
     ['right', 1, { x: -20, y: 0 }, { x: 0, y: 0, width: 1, height: 50 }],
@@ -232,5 +281,35 @@ describe('corner-radius handles', () => {
   it('keeps a handle at least 14 screen pixels from its corner', () => {
     expect(radiusHandlePoint(0, 0, 2, 2, 100, 50)).toEqual({ x: 7, y: 7 })
     expect(radiusHandlePoint(2, 20, 2, 2, 100, 50)).toEqual({ x: 80, y: 30 })
+  })
+
+  // On a warped element the handles are placed through the quad and the pointer is read back through
+  // its inverse: a press on a handle must read the handle's own element point, and a drag to where an
+  // element point shows must read that point, or a radius jumps on the first move.
+  it.each([
+    ['a trapezium, zoomed to 0.5 and panned', [0.1, 0, 0.9, 0.05, 1, 1, 0, 0.95], 300, 200, 0.5, [20, 40, 60, 0]],
+    ['a strong warp at 1:1', [0, 0, 1, 0.1, 1.6, 1.5, -0.1, 0.9], 400, 240, 1, [10, 0, 30, 5]],
+    ['a small element zoomed in', [0.05, 0.1, 1, 0, 0.9, 1, 0, 0.8], 40, 20, 4, [2, 4, 10, 0]],
+  ] as const)('reads the handles and drags of %s back through the inverse map', (_name, quad, width, height, zoom, radii) => {
+    const screen = quadCorners([...quad], width, height).map((p) => ({ x: 30 + p.x * zoom, y: 50 + p.y * zoom })) as Corners
+    const toScreen = (p: Point) => quadToScreen(screen, p, width, height)
+    const handles = radiusHandlesOnScreen(toScreen, [...radii], width, height)
+    handles.forEach((handle, k) => {
+      const p = quadToElement(screen, handle, width, height)
+      // The handle sits at least 14 screen pixels in from both edges: at least r along each.
+      const distance = cornerDistance(k, p, width, height)
+      expect(distance).toBeGreaterThanOrEqual(radii[k] - 1e-6)
+      const atRadius = { x: k === 0 || k === 3 ? radii[k] + 3 : width - radii[k] - 3, y: k === 0 || k === 1 ? radii[k] + 3 : height - radii[k] - 3 }
+      const back = quadToElement(screen, toScreen(atRadius), width, height)
+      expect(back.x).toBeCloseTo(atRadius.x, 6)
+      expect(back.y).toBeCloseTo(atRadius.y, 6)
+    })
+    // A drag that starts on the handle and ends where radius r + 3 shows gives r + 3 (offset from the press).
+    const k = 2
+    const offset = cornerDistance(k, quadToElement(screen, handles[k], width, height), width, height) - radii[k]
+    const target = { x: width - (radii[k] + 3), y: height - (radii[k] + 3) }
+    const dragged = dragRadius(cornerDistance(k, quadToElement(screen, toScreen(target), width, height), width, height), offset, width, height)
+    const expected = Math.min(radii[k] + 3 - offset, Math.min(width, height) / 2)
+    expect(dragged).toBeCloseTo(Math.max(0, Math.round(expected * 10) / 10), 6)
   })
 })

@@ -14,6 +14,8 @@ export const IDENTITY_QUAD: readonly number[] = Object.freeze([0, 0, 1, 0, 1, 1,
 export const QUAD_MIN = -5
 export const QUAD_MAX = 6
 export const MAX_GRID = 12
+// While a warp is dragged it is drawn on at most this many cells per side: 18 triangles instead of 288.
+export const PREVIEW_MAX_GRID = 3
 // A 1920 x 1080 surface at pixel ratio 3: 75 MB of pixels. Larger surfaces draw at a lower ratio.
 export const MAX_SURFACE_PIXELS = 1920 * 1080 * 9
 const CONVEX_EPSILON = 1e-9
@@ -64,6 +66,9 @@ export function gridSize(corners: Corners, scale: number): number {
   const n = Math.ceil(Math.sqrt((d * Math.max(scale, 0.01)) / 0.75))
   return clamp(Number.isFinite(n) ? n : MAX_GRID, 1, MAX_GRID)
 }
+
+/** The grid of the preview drawn while dragging: as fine as the exact one up to a few cells. */
+export const previewGrid = (n: number) => Math.min(n, PREVIEW_MAX_GRID)
 
 /** Every turn the same way and none straight: a quad that folds over itself cannot be drawn as a warp. */
 export function isStrictlyConvex(corners: readonly Point[]): boolean {
@@ -149,6 +154,34 @@ export function inverseBilinear(corners: Corners, point: Point): { u: number; v:
   return { u, v }
 }
 
+/** Where an element point of a warped element shows: the bilinear map of the quad's screen corners. */
+export function quadToScreen(screenCorners: Corners, p: Point, width: number, height: number): Point {
+  return bilinear(screenCorners, p.x / unitSize(width), p.y / unitSize(height))
+}
+
+/** The element point under a screen point of a warped element: the inverse of `quadToScreen`. */
+export function quadToElement(screenCorners: Corners, screen: Point, width: number, height: number): Point {
+  const { u, v } = inverseBilinear(screenCorners, screen)
+  return { x: u * width, y: v * height }
+}
+
+/**
+ * The four corner-radius handles on the screen, given how an element point maps to the screen (through
+ * the quad on a warped element): one element unit along each edge from the corner sets the screen scale.
+ */
+export function radiusHandlesOnScreen(toScreen: (p: Point) => Point, radius: unknown, width: number, height: number): Point[] {
+  const radii = fourRadii(radius)
+  return [0, 1, 2, 3].map((k) => {
+    const corner = { x: k === 1 || k === 2 ? width : 0, y: k >= 2 ? height : 0 }
+    const origin = toScreen(corner)
+    const alongX = toScreen({ x: corner.x + (k === 1 || k === 2 ? -1 : 1), y: corner.y })
+    const alongY = toScreen({ x: corner.x, y: corner.y + (k >= 2 ? -1 : 1) })
+    const hx = Math.hypot(alongX.x - origin.x, alongX.y - origin.y)
+    const hy = Math.hypot(alongY.x - origin.x, alongY.y - origin.y)
+    return toScreen(radiusHandlePoint(k, radii[k], hx, hy, width, height))
+  })
+}
+
 /** The affine transform [a, b, c, d, e, f] taking the source triangle onto the destination; null when flat. */
 export function triangleAffine(src: readonly Point[], dst: readonly Point[]): number[] | null {
   const [s0, s1, s2] = src
@@ -171,29 +204,41 @@ export interface WarpTriangle {
   src: [Point, Point, Point]
   /** Destination points in element units (on the quad). */
   dst: [Point, Point, Point]
-  /** The destination with its diagonal's ends pushed half a unit outwards, so that cells meet without seams. */
+  /** The destination grown outwards on every side, so that neighbouring triangles overlap without seams. */
   clip: [Point, Point, Point]
 }
 
-function pushedAway(a: Point, b: Point, away: Point): [Point, Point] {
-  const length = Math.hypot(b.x - a.x, b.y - a.y) || 1
-  let nx = -(b.y - a.y) / length
-  let ny = (b.x - a.x) / length
-  // Point the normal away from the triangle's third corner.
-  if ((away.x - a.x) * nx + (away.y - a.y) * ny > 0) {
-    nx = -nx
-    ny = -ny
-  }
-  return [
-    { x: a.x + nx * 0.5, y: a.y + ny * 0.5 },
-    { x: b.x + nx * 0.5, y: b.y + ny * 0.5 },
-  ]
+/**
+ * The triangle with every edge moved outwards by `grow`: scaled about its incentre, each vertex moving at
+ * most four times `grow` (a sharp corner would otherwise reach far). Neighbouring triangles then overlap
+ * across every shared edge, cell edges included, so the anti-aliased fringes of their clips never leave a
+ * seam between them.
+ */
+export function grownTriangle(tri: readonly [Point, Point, Point], grow: number): [Point, Point, Point] {
+  const [a, b, c] = tri
+  const la = Math.hypot(b.x - c.x, b.y - c.y)
+  const lb = Math.hypot(c.x - a.x, c.y - a.y)
+  const lc = Math.hypot(a.x - b.x, a.y - b.y)
+  const perimeter = la + lb + lc
+  const area = Math.abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2
+  if (!(grow > 0) || !(perimeter > 0) || !(area > 1e-12)) return [a, b, c]
+  const centre = { x: (la * a.x + lb * b.x + lc * c.x) / perimeter, y: (la * a.y + lb * b.y + lc * c.y) / perimeter }
+  const inradius = (2 * area) / perimeter
+  const factor = (inradius + grow) / inradius
+  return tri.map((p) => {
+    const dx = p.x - centre.x
+    const dy = p.y - centre.y
+    const length = Math.hypot(dx, dy)
+    const f = Math.min(factor, 1 + (4 * grow) / (length || 1))
+    return { x: centre.x + dx * f, y: centre.y + dy * f }
+  }) as [Point, Point, Point]
 }
 
 /**
  * The triangles that draw the warp: n x n cells between u0 and u1 (and v0 and v1), two triangles each.
  * A padded surface (strokes and shadows outside the box) uses u0 < 0 and u1 > 1: the bilinear map
- * extends past the quad's edges.
+ * extends past the quad's edges. `grow` (element units) is how far each clip reaches past its triangle:
+ * a fraction of a screen pixel, so the cells overlap where they meet.
  */
 export function warpTriangles(
   corners: Corners,
@@ -201,6 +246,7 @@ export function warpTriangles(
   height: number,
   n: number,
   range: { u0: number; u1: number; v0: number; v1: number } = { u0: 0, u1: 1, v0: 0, v1: 1 },
+  grow = 0.5,
 ): WarpTriangle[] {
   const out: WarpTriangle[] = []
   const du = (range.u1 - range.u0) / n
@@ -217,14 +263,12 @@ export function warpTriangles(
       ]
       const src = uv.map(([u, v]) => ({ x: u * width, y: v * height }))
       const dst = uv.map(([u, v]) => bilinear(corners, u, v))
-      for (const [third, order] of [
-        [1, [0, 1, 2]],
-        [3, [0, 2, 3]],
+      for (const order of [
+        [0, 1, 2],
+        [0, 2, 3],
       ] as const) {
-        const [e0, e2] = pushedAway(dst[0], dst[2], dst[third])
         const tri = order.map((k) => dst[k]) as [Point, Point, Point]
-        const clip = order.map((k) => (k === 0 ? e0 : k === 2 ? e2 : dst[k])) as [Point, Point, Point]
-        out.push({ src: order.map((k) => src[k]) as [Point, Point, Point], dst: tri, clip })
+        out.push({ src: order.map((k) => src[k]) as [Point, Point, Point], dst: tri, clip: grownTriangle(tri, grow) })
       }
     }
   }
@@ -271,10 +315,19 @@ export interface Box {
   height: number
 }
 
-/** The box (element units) after dragging a corner: the dragged corner follows, the opposite one stays. */
-export function resizeByCorner(corner: number, p: Point, width: number, height: number): Box {
-  const ox = corner === 0 || corner === 3 ? width : 0
-  const oy = corner === 0 || corner === 1 ? height : 0
+/** The corner that stays while the given corner is dragged, in element units. */
+export function oppositeCorner(corner: number, width: number, height: number): Point {
+  return { x: corner === 0 || corner === 3 ? width : 0, y: corner === 0 || corner === 1 ? height : 0 }
+}
+
+/**
+ * The box (element units) after dragging a corner: the dragged corner follows, the fixed one stays. A drag
+ * passes the fixed corner as it stood when the drag began: once the box has flipped, the corner opposite
+ * the dragged index is the one under the pointer, and holding that one would collapse the box.
+ */
+export function resizeByCorner(corner: number, p: Point, width: number, height: number, fixed: Point = oppositeCorner(corner, width, height)): Box {
+  const ox = fixed.x
+  const oy = fixed.y
   let x = Math.min(p.x, ox)
   let y = Math.min(p.y, oy)
   let w = Math.abs(p.x - ox)

@@ -91,6 +91,26 @@ describe('doc_element_to_canvas', () => {
     }
   })
 
+  // What a hostile document asks of the canvas: counts that take seconds to draw, values that make
+  // every frame throw. Counts come into the panel's ranges; values of the wrong type stay absent.
+  it.each([
+    ['a star of a billion corners', { type: 'star', corners: 1e9, innerRadius: 0.5 }, { corners: 20, innerRadius: 0.5 }, []],
+    ['a star of one corner and a half', { type: 'star', corners: 1.5 }, { corners: 3 }, []],
+    ['a polygon of a hundred million sides', { type: 'polygon', sides: 1e8, curve: 'yes' }, { sides: 20 }, ['curve']],
+    ['counts and angles that are not numbers', { type: 'polygon', sides: NaN, startAngle: '90' }, {}, ['sides', 'startAngle']],
+    ['an ellipse with NaN angles and radius', { type: 'ellipse', startAngle: NaN, endAngle: Infinity, innerRadius: NaN }, {}, ['startAngle', 'endAngle', 'innerRadius']],
+    ['a dash pattern that is a text', { type: 'rect', stroke: '#fff', dashPattern: '4,2' }, { stroke: '#fff' }, ['dashPattern']],
+    ['a dash pattern with a text and a negative length', { type: 'rect', dashPattern: [4, 'x', -2] }, {}, ['dashPattern']],
+    ['a dash pattern of numbers', { type: 'path', dashPattern: [4, 2.12345] }, { dashPattern: [4, 2.123] }, []],
+    ['a line with odd points, a numeric stroke and an object pattern', { type: 'line', points: [0, 0, 5], stroke: 7, dashPattern: { a: 1 } }, {}, ['points', 'stroke', 'dashPattern']],
+    ['a text with a text padding and a numeric shadow', { type: 'text', text: 'a', padding: 'wide', shadow: 3, innerShadow: ['x'] }, {}, ['padding', 'shadow', 'innerShadow']],
+    ['a text with a padding list', { type: 'text', text: 'a', padding: [1, 2] }, { padding: [1, 2] }, []],
+  ])('%s: loads drawable', (_, element, expected, absent) => {
+    const node = doc_element_to_canvas({ x: 0, y: 0, width: 10, height: 10, ...element })!
+    expect(node).toMatchObject(expected)
+    for (const key of absent) expect(node).not.toHaveProperty(key)
+  })
+
   it('passes font families through the alias map', () => {
     set_font_aliases(new Map([['站酷快乐体', 'ZCOOL KuaiLe']]))
     expect(doc_element_to_canvas({ type: 'text', x: 0, y: 0, fontFamily: '站酷快乐体' })!.fontFamily).toBe('ZCOOL KuaiLe')

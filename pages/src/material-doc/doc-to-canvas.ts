@@ -1,11 +1,25 @@
 import { docFillToCanvas } from './fill'
 import { resolveFontFamily } from './font-aliases'
 import { isObject, numberOr, radiansToDegrees, round3, type JsonObject } from './numbers'
-import { optionalRound3, put, readQuad, roundCornerRadius } from './shape-values'
+import {
+  optionalRound3,
+  put,
+  readCurve,
+  readDashPattern,
+  readPadding,
+  readPoints,
+  readQuad,
+  readShadow,
+  readStroke,
+  roundCornerRadius,
+  wholeWithin,
+} from './shape-values'
 import { skew_to_canvas } from './skew'
 import type { CanvasNodeData, CanvasNodeJson } from './types'
 
-// Document elements to canvas nodes, built key by key like the other direction.
+// Document elements to canvas nodes, built key by key like the other direction. Documents come from
+// files, scenes and the cloud: every value the canvas draws with is typed here, and counts are kept to
+// the ranges the properties panel allows (a star of a billion corners freezes the page).
 
 const TAG_OF_KIND: Record<string, string> = {
   text: 'Text',
@@ -69,12 +83,12 @@ export function doc_element_to_canvas(element: unknown): CanvasNodeJson | null {
       break
     case 'line':
       put(node, 'width', optionalRound3(element.width))
-      put(node, 'stroke', element.stroke)
+      put(node, 'stroke', readStroke(element.stroke))
       put(node, 'strokeWidth', optionalRound3(element.strokeWidth))
       put(node, 'strokeAlign', element.strokeAlign)
-      put(node, 'dashPattern', element.dashPattern)
-      put(node, 'points', element.points)
-      put(node, 'curve', element.curve)
+      put(node, 'dashPattern', readDashPattern(element.dashPattern))
+      put(node, 'points', readPoints(element.points))
+      put(node, 'curve', readCurve(element.curve))
       break
     case 'path':
       putSize(node, element)
@@ -85,12 +99,12 @@ export function doc_element_to_canvas(element: unknown): CanvasNodeJson | null {
     case 'polygon':
     case 'ellipse':
       putSize(node, element)
-      put(node, 'corners', element.corners)
-      put(node, 'innerRadius', element.innerRadius)
-      put(node, 'startAngle', element.startAngle)
-      put(node, 'endAngle', element.endAngle)
-      put(node, 'sides', element.sides)
-      put(node, 'curve', element.curve)
+      put(node, 'corners', wholeWithin(element.corners, 3, 20))
+      put(node, 'innerRadius', optionalRound3(element.innerRadius))
+      put(node, 'startAngle', optionalRound3(element.startAngle))
+      put(node, 'endAngle', optionalRound3(element.endAngle))
+      put(node, 'sides', wholeWithin(element.sides, 3, 20))
+      put(node, 'curve', readCurve(element.curve))
       putPaint(node, element)
       break
     case 'box':
@@ -131,8 +145,8 @@ function commonKeys(element: JsonObject, tag: string): CanvasNodeJson {
   put(node, 'zIndex', element.zIndex)
   put(node, 'className', element.role)
   node.editable = true
-  put(node, 'shadow', element.shadow)
-  put(node, 'innerShadow', element.innerShadow)
+  put(node, 'shadow', readShadow(element.shadow))
+  put(node, 'innerShadow', readShadow(element.innerShadow))
   return node
 }
 
@@ -147,11 +161,11 @@ function putCornerRadius(target: CanvasNodeJson, source: JsonObject): void {
 
 function putPaint(node: CanvasNodeJson, element: JsonObject): void {
   put(node, 'fill', docFillToCanvas(element.fill))
-  put(node, 'stroke', element.stroke)
+  put(node, 'stroke', readStroke(element.stroke))
   put(node, 'strokeWidth', optionalRound3(element.strokeWidth))
   put(node, 'strokeAlign', element.strokeAlign)
   putCornerRadius(node, element)
-  put(node, 'dashPattern', element.dashPattern)
+  put(node, 'dashPattern', readDashPattern(element.dashPattern))
 }
 
 function boxStyleOf(style: unknown): CanvasNodeJson | undefined {
@@ -176,10 +190,10 @@ function putTextKeys(node: CanvasNodeJson, element: JsonObject): void {
   put(node, 'verticalAlign', element.verticalAlign)
   put(node, 'textOverflow', element.textOverflow)
   put(node, 'scrollSpeed', optionalRound3(element.scrollSpeed))
-  put(node, 'padding', element.padding)
+  put(node, 'padding', readPadding(element.padding))
   put(node, 'resizeFontSize', element.resizeFontSize)
   put(node, 'boxStyle', boxStyleOf(element.boxStyle))
-  put(node, 'stroke', element.stroke)
+  put(node, 'stroke', readStroke(element.stroke))
   put(node, 'strokeWidth', optionalRound3(element.strokeWidth))
 }
 

@@ -1,4 +1,4 @@
-import { isFiniteNumber, numberOr, round3, round4 } from './numbers'
+import { isFiniteNumber, isObject, numberOr, round3, round4 } from './numbers'
 import type { CornerRadius } from './types'
 
 /** A list keeps its first four radii, each rounded; one value is rounded; non-numbers count 0. */
@@ -37,4 +37,47 @@ export function assignDefined<T extends object>(target: T, values: Record<string
     if (value !== undefined) record[key] = value
   }
   return target
+}
+
+/** A whole number brought into the range when the value is a finite number; absent otherwise. */
+export function wholeWithin(value: unknown, low: number, high: number): number | undefined {
+  return isFiniteNumber(value) ? Math.min(high, Math.max(low, Math.round(value))) : undefined
+}
+
+/** A dash pattern the canvas can draw: a list of finite lengths, none negative; absent otherwise. */
+export function readDashPattern(value: unknown): number[] | undefined {
+  if (!Array.isArray(value) || !value.every((length) => isFiniteNumber(length) && length >= 0)) return undefined
+  return value.map(round3)
+}
+
+/** A line's points: a flat list of finite coordinates in pairs; absent otherwise. */
+export function readPoints(value: unknown): number[] | undefined {
+  if (!Array.isArray(value) || value.length % 2 !== 0 || !value.every(isFiniteNumber)) return undefined
+  return value.map(round3)
+}
+
+/** A line's or polygon's curve: a flag or a finite amount; absent otherwise. */
+export function readCurve(value: unknown): boolean | number | undefined {
+  return typeof value === 'boolean' ? value : optionalRound3(value)
+}
+
+/** A text's padding: one finite number or a list of one to four; absent otherwise. */
+export function readPadding(value: unknown): number | number[] | undefined {
+  if (Array.isArray(value)) return value.length >= 1 && value.length <= 4 && value.every(isFiniteNumber) ? value.map(round3) : undefined
+  return optionalRound3(value)
+}
+
+/** A stroke the canvas can paint: a colour text or a paint object (or a list of them); absent otherwise. */
+export function readStroke(value: unknown): unknown {
+  if (typeof value === 'string') return value
+  if (isObject(value)) return value
+  if (Array.isArray(value) && value.every(isObject)) return value
+  return undefined
+}
+
+/** A shadow: one object or a list of objects, as the canvas takes them; absent otherwise. */
+export function readShadow(value: unknown): unknown {
+  if (isObject(value)) return value
+  if (Array.isArray(value) && value.every(isObject)) return value
+  return undefined
 }

@@ -118,11 +118,183 @@ async function designerFor(host, port, params) {
   return page
 }
 
-// Closes the window with its own close button, as a user does.
+const dialogShown = (page) => page.$$eval('.t-dialog', (all) => all.some((el) => el.getClientRects().length > 0)).catch(() => false)
+
+// Closes the window with its own close button, as a user does. A changed design asks first: the answer
+// is "不保存" unless the test says otherwise.
 async function closeDesigner(host, display, page) {
   // The window goes while the click is still being delivered: the page's end is what is waited for.
   await clickStill(page, await page.$('[data-toolbox="close"]'), 'the close button').catch(() => undefined)
+  const asked = await waitFor('the window to go or the unsaved question', async () => {
+    if (windowsTitled(display, '素材设计器').length === 0) return 'gone'
+    return (await dialogShown(page)) ? 'asked' : null
+  }, 20000, 100)
+  if (asked === 'asked') await clickText(page, '.t-dialog button', '不保存').catch(() => undefined)
   await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
+}
+
+// The real pointer: page coordinates are the window's client coordinates (the window draws its own frame).
+function designerWindow(display) {
+  const [id] = windowsTitled(display, '素材设计器', { visible: true })
+  assert.ok(id, 'the designer window on the screen')
+  return id
+}
+
+function toScreen(display, id, { x, y }) {
+  const info = display.run('xwininfo', ['-id', id])
+  const left = Number(info.match(/Absolute upper-left X:\s+(-?\d+)/)[1])
+  const top = Number(info.match(/Absolute upper-left Y:\s+(-?\d+)/)[1])
+  return { x: Math.round(left + x), y: Math.round(top + y) }
+}
+
+const xdo = (display, ...args) => display.run('xdotool', args.map(String))
+
+// The pointer at a page point, once the page has seen it there.
+async function pointerAt(page, display, id, point) {
+  await page.evaluate(() => {
+    if (window.__e2eMove) return
+    window.__e2eMove = null
+    window.addEventListener('pointermove', (event) => { window.__e2eMove = [event.clientX, event.clientY] }, true)
+  })
+  const screen = toScreen(display, id, point)
+  await waitFor(`the page to see the pointer at ${point.x},${point.y}`, async () => {
+    xdo(display, 'mousemove', screen.x, screen.y)
+    const seen = await page.evaluate(() => window.__e2eMove)
+    return seen && Math.abs(seen[0] - point.x) <= 1 && Math.abs(seen[1] - point.y) <= 1
+  }, 10000, 100)
+  return screen
+}
+
+const zoomPercent = (page) => page.$eval('[data-designer="zoom"]', (el) => Number.parseInt(el.textContent, 10))
+
+// The centre of an overlay handle, in page coordinates.
+const handleAt = (page, selector) => page.$eval(selector, (el) => {
+  const r = el.getBoundingClientRect()
+  return { x: r.left + r.width / 2, y: r.top + r.height / 2 }
+})
+
+// The value shown in the property field after the label.
+const fieldValue = (page, label) => page.evaluate((want) => {
+  const labels = [...document.querySelectorAll('[data-designer-panel="properties"] label')]
+  const found = labels.find((el) => el.textContent.trim() === want)
+  const input = found && found.nextElementSibling.querySelector('input')
+  return input ? input.value : null
+}, label)
+
+const waitField = (page, label, accept, what) => waitFor(`${label} ${what}`, async () => {
+  const value = await fieldValue(page, label)
+  return value !== null && accept(Number(value)) ? Number(value) : null
+}, 20000, 50)
+
+// The real pointer on the designer window: page points become screen points through the window's place,
+// and each move is waited for until the page has seen it (so the press lands where the page thinks).
+async function realPointer(page, display) {
+  const id = await waitFor('the designer window on screen', () => display.run('wmctrl', ['-l']).split('\n')
+    .filter((line) => line.endsWith(' 素材设计器')).map((line) => line.split(/\s+/)[0])[0], 20000, 100)
+  display.run('wmctrl', ['-i', '-a', id])
+  await page.evaluate(() => {
+    window.__e2eSeen = null
+    window.addEventListener('mousemove', (event) => { window.__e2eSeen = [event.clientX, event.clientY] }, true)
+  })
+  const origin = () => {
+    const info = display.run('xwininfo', ['-id', id])
+    const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+    return { x: number('Absolute upper-left X'), y: number('Absolute upper-left Y') }
+  }
+  const to = async (x, y) => {
+    const at = origin()
+    const sx = Math.round(at.x + x)
+    const sy = Math.round(at.y + y)
+    display.run('xdotool', ['mousemove', String(sx), String(sy)])
+    await waitFor(`the page to see the pointer at ${Math.round(x)},${Math.round(y)}`, async () => {
+      const seen = await page.evaluate(() => window.__e2eSeen)
+      return seen && seen[0] === sx - at.x && seen[1] === sy - at.y
+    }, 10000, 20)
+  }
+  return {
+    to,
+    // Pressed at one page point, moved in ten steps as a hand does, let go at the other.
+    async drag(from, by) {
+      await to(from.x, from.y)
+      display.run('xdotool', ['mousedown', '1'])
+      for (let step = 1; step <= 10; step++) await to(from.x + (by.x * step) / 10, from.y + (by.y * step) / 10)
+      display.run('xdotool', ['mouseup', '1'])
+    },
+    async click(point) {
+      await to(point.x, point.y)
+      display.run('xdotool', ['click', '1'])
+    },
+  }
+}
+
+// Where a point of the design (canvas units) lies in the page: the checkerboard is the frame's box.
+async function designPoint(page, x, y) {
+  const frame = await (await page.$('.designer__checker')).boundingBox()
+  const scale = frame.width / 1920
+  return { x: frame.x + x * scale, y: frame.y + y * scale, scale }
+}
+
+async function addAt(page, kind, title, x, y, size) {
+  await clickStill(page, await page.$(`[data-designer-add="${kind}"]`), `the ${kind} button`)
+  await waitTitle(page, title)
+  await setNumber(page, 'X', x)
+  await setNumber(page, 'Y', y)
+  if (size) {
+    await setNumber(page, '宽', size[0])
+    await setNumber(page, '高', size[1])
+  }
+  await waitField(page, 'X', (v) => v === x, `at ${x}`)
+  await waitField(page, 'Y', (v) => v === y, `at ${y}`)
+}
+
+const quadCorner = (page, i) => page.$eval(`[data-quad-corner="${i}"]`, (el) => {
+  const r = el.getBoundingClientRect()
+  return { x: r.left + r.width / 2, y: r.top + r.height / 2 }
+})
+
+// Where the top ruler marks the selection: the first and last columns of its band tinted blue.
+const rulerMark = (page) => page.$eval('#materialDesignerView canvas[data-designer="rulers"]', (canvas) => {
+  const ratio = canvas.width / canvas.getBoundingClientRect().width
+  const row = canvas.getContext('2d').getImageData(0, Math.round(2 * ratio), canvas.width, 1).data
+  let first = -1
+  let last = -1
+  for (let x = 0; x < canvas.width; x++) {
+    const [r, g, b] = [row[x * 4], row[x * 4 + 1], row[x * 4 + 2]]
+    if (b > r + 60 && b > g + 30) {
+      if (first < 0) first = x
+      last = x
+    }
+  }
+  return first < 0 ? null : { left: first / ratio, right: (last + 1) / ratio }
+})
+
+// Every pixel of a 5 x 5 patch around a page point in the layer the elements are drawn on.
+const elementPatch = (page, point) => page.evaluate(({ x, y }) => {
+  const canvas = document.querySelector('#materialDesignerView .leafer-canvas-view')
+  const box = canvas.getBoundingClientRect()
+  const ratio = canvas.width / box.width
+  const data = canvas.getContext('2d').getImageData(Math.round((x - box.left) * ratio) - 2, Math.round((y - box.top) * ratio) - 2, 5, 5).data
+  const pixels = []
+  for (let i = 0; i < data.length; i += 4) pixels.push([data[i], data[i + 1], data[i + 2], data[i + 3]])
+  return pixels
+}, point)
+
+const isWhite = ([r, g, b, a]) => r > 240 && g > 240 && b > 240 && a > 240
+
+// A canvas point (in design pixels) on the page, through the checkerboard that lies under the frame.
+async function framePoint(page, x, y) {
+  const frame = await (await page.$('.designer__checker')).boundingBox()
+  const scale = frame.width / 1920
+  return { x: Math.round(frame.x + x * scale), y: Math.round(frame.y + y * scale) }
+}
+
+async function addRectAt(page, x, y, width, height) {
+  await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
+  await waitTitle(page, 'Rect 属性')
+  await setNumber(page, 'X', x)
+  await setNumber(page, 'Y', y)
+  await setNumber(page, '宽', width)
+  await setNumber(page, '高', height)
 }
 
 describe('the material designer', () => {
@@ -175,13 +347,13 @@ describe('the material designer', () => {
   test('undo removes an added picture and brings back the text selection; redo selects the picture again', async () => {
     const page = await designerFor(host, port)
     await clickStill(page, await page.$('[data-designer-add="Text"]'), 'the text button')
-    await waitTitle(page, '文本 属性')
+    await waitTitle(page, 'Text 属性')
     const [chooser] = await Promise.all([page.waitForFileChooser(), clickStill(page, await page.$('[data-designer-add="Image"]'), 'the image button')])
     await chooser.accept([smallPng])
     await waitTitle(page, '图片 属性')
     await press(page, ['Control', 'KeyZ'])
     await waitFor('the picture row to go', async () => !(await layerKinds(page)).includes('Image'), 20000, 50)
-    await waitTitle(page, '文本 属性')
+    await waitTitle(page, 'Text 属性')
     await press(page, ['Control', 'Shift', 'KeyZ'])
     await waitFor('the picture row back', async () => (await layerKinds(page)).includes('Image'), 20000, 50)
     await waitTitle(page, '图片 属性')
@@ -191,10 +363,10 @@ describe('the material designer', () => {
   test('a delete during the data preview never reaches the design or its history', async () => {
     const page = await designerFor(host, port)
     await clickStill(page, await page.$('[data-designer-add="Text"]'), 'the text button')
-    await waitTitle(page, '文本 属性')
+    await waitTitle(page, 'Text 属性')
     await shared.clickStill(page, await page.$('[data-designer="binding"] input'), 'the binding select')
     await clickText(page, '.t-select-option', '主队队名')
-    await waitTitle(page, '文本 属性（主队队名）')
+    await waitTitle(page, 'Text 属性（主队队名）')
     await clickText(page, 'button', '数据预览')
     await byText(page, 'button', '退出预览')
     await press(page, ['Delete'])
@@ -202,10 +374,10 @@ describe('the material designer', () => {
     await byText(page, 'button', '数据预览')
     // Undo goes back to before the binding, with the text selected: its content is its own, never the sample.
     await press(page, ['Control', 'KeyZ'])
-    await waitTitle(page, '文本 属性')
+    await waitTitle(page, 'Text 属性')
     assert.equal(await textContent(page), '文本')
     await press(page, ['Control', 'Shift', 'KeyZ'])
-    await waitTitle(page, '文本 属性（主队队名）')
+    await waitTitle(page, 'Text 属性（主队队名）')
     assert.equal(await textContent(page), '文本')
     await closeDesigner(host, display, page)
   })
@@ -213,7 +385,7 @@ describe('the material designer', () => {
   test('a named design is saved with a thumbnail', async () => {
     const page = await designerFor(host, port)
     await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
-    await waitTitle(page, '矩形 属性')
+    await waitTitle(page, 'Rect 属性')
     await typeInto(page, '[data-designer="name"] input', '新比分条')
     await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
     await toastShown(page, '模板已保存')
@@ -255,7 +427,7 @@ describe('the material designer', () => {
   test('an added rectangle is drawn: white pixels in the canvas and on the screen where it lies', async () => {
     const page = await designerFor(host, port)
     await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
-    await waitTitle(page, '矩形 属性')
+    await waitTitle(page, 'Rect 属性')
     await setNumber(page, 'X', 100)
     await setNumber(page, 'Y', 100)
     await setNumber(page, '宽', 1000)
@@ -290,7 +462,7 @@ describe('the material designer', () => {
   test('a warped rectangle is picked inside its quad, outside its old box', async () => {
     const page = await designerFor(host, port)
     await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
-    await waitTitle(page, '矩形 属性')
+    await waitTitle(page, 'Rect 属性')
     // Near the frame's top-left, so the dragged corner stays on the canvas (the frame clips what lies past it).
     await setNumber(page, 'X', 100)
     await setNumber(page, 'Y', 100)
@@ -316,7 +488,313 @@ describe('the material designer', () => {
     await waitFor('nothing selected', async () => (await propsTitle(page)) === '', 20000, 50)
     // Along the diagonal towards the moved corner, past the old corner.
     await page.mouse.click(from.x + 40, from.y + 27)
-    await waitTitle(page, '矩形 属性')
+    await waitTitle(page, 'Rect 属性')
+    await closeDesigner(host, display, page)
+  })
+  test('a changed design asks before the close button or another opening replaces it', async () => {
+    const doc = { name: '留存素材', mtrType: 'score_bar', x: 0, y: 0, width: 200, height: 40, elements: [{ type: 'rect', x: 0, y: 0, width: 200, height: 40 }], animationClips: [], groups: [] }
+    assert.ok((await invoke(main, 'save_material', { id: 'e2e-unsaved-1', name: '留存素材', mtrType: 'score_bar', doc })).ok)
+    let page = await designerFor(host, port)
+    await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
+    await waitTitle(page, 'Rect 属性')
+    // Cancel keeps the window and the design.
+    await clickStill(page, await page.$('[data-toolbox="close"]'), 'the close button')
+    await byText(page, '.t-dialog button', '不保存')
+    await byText(page, '.t-dialog button', '保存')
+    await clickText(page, '.t-dialog button', '取消')
+    await waitFor('the question to go', async () => !(await dialogShown(page)), 20000, 50)
+    assert.equal(windowsTitled(display, '素材设计器').length, 1)
+    assert.deepEqual(await layerKinds(page), ['Rect'])
+    // Another material asked for while the design is changed: saving first keeps it, then the other opens.
+    await typeInto(page, '[data-designer="name"] input', '留存新作')
+    await openPlugin('material-designer', port, { load: 'e2e-unsaved-1' })
+    await clickText(page, '.t-dialog button', '保存')
+    await toastShown(page, '模板已保存')
+    await waitFor('the asked material', () => page.$eval('[data-designer="name"] input', (el) => el.value === '留存素材'), 20000, 100)
+    const listed = await invoke(main, 'list_materials', {})
+    assert.ok(listed.ok.some((item) => item.name === '留存新作'), 'the changed design was saved')
+    // Nothing changed since it opened: the close button closes at once.
+    await clickStill(page, await page.$('[data-toolbox="close"]'), 'the close button').catch(() => undefined)
+    await waitFor('the designer window to go without a question', async () => {
+      if (windowsTitled(display, '素材设计器').length === 0) return true
+      assert.equal(await dialogShown(page).catch(() => false), false, 'an unchanged design asked')
+      return false
+    }, 20000, 100)
+    // "不保存" lets the change go.
+    page = await designerFor(host, port)
+    await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
+    await waitTitle(page, 'Rect 属性')
+    await clickStill(page, await page.$('[data-toolbox="close"]'), 'the close button')
+    await clickText(page, '.t-dialog button', '不保存')
+    await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
+  })
+
+  test('the wheel zooms, and the rulers follow the zoom, the pan and the selection', async () => {
+    const page = await designerFor(host, port)
+    await addRectAt(page, 600, 300, 500, 200)
+    const id = designerWindow(display)
+    // The ruler's mark spans the selection, wherever the view puts it.
+    const markFollows = (what) => waitFor(`the ruler to mark the selection ${what}`, async () => {
+      const [left, right] = [await handleAt(page, '[data-quad-corner="0"]'), await handleAt(page, '[data-quad-corner="2"]')]
+      const mark = await rulerMark(page)
+      return mark && Math.abs(mark.left - left.x) <= 2 && Math.abs(mark.right - right.x) <= 2 ? mark : null
+    }, 20000, 50)
+    const fitted = await markFollows('after the fit')
+    const before = await zoomPercent(page)
+    // A plain wheel turn over the canvas (no key held) zooms in.
+    const inside = await framePoint(page, 1500, 900)
+    await pointerAt(page, display, id, inside)
+    xdo(display, 'click', 4)
+    await waitFor('the zoom to grow', async () => (await zoomPercent(page)) > before, 20000, 50)
+    const zoomed = await markFollows('after the zoom')
+    assert.ok(zoomed.right - zoomed.left > fitted.right - fitted.left + 2, 'the mark grew with the zoom')
+    // The middle button held pans the view: the mark moves with it.
+    const from = await framePoint(page, 1500, 900)
+    const screen = await pointerAt(page, display, id, from)
+    xdo(display, 'mousedown', 2)
+    for (let step = 1; step <= 10; step++) xdo(display, 'mousemove', screen.x - step * 8, screen.y)
+    xdo(display, 'mouseup', 2)
+    const panned = await waitFor('the view to pan', async () => {
+      const mark = await markFollows('after the pan')
+      return Math.abs(mark.left - (zoomed.left - 80)) <= 3 ? mark : null
+    }, 20000, 50)
+    assert.ok(panned)
+    // Nothing selected: no mark.
+    const stage = await (await page.$('.designer__stage')).boundingBox()
+    await page.mouse.click(stage.x + 8, stage.y + stage.height - 8)
+    await waitFor('the mark to go', async () => (await rulerMark(page)) === null, 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+
+  test('opens with the whole frame in view once the window has its size', async () => {
+    const page = await designerFor(host, port)
+    // The fit of the view as it finally is: padding of 40 around the frame, the ruler band of 20.
+    await waitFor('the frame fitted into the view', async () => {
+      const fit = await page.$eval('#materialDesignerView', (view) => {
+        const w = view.clientWidth
+        const h = view.clientHeight
+        return Math.min((w - 20 - 80) / 1920, (h - 20 - 80) / 1080)
+      })
+      const frame = await (await page.$('.designer__checker')).boundingBox()
+      const view = await (await page.$('#materialDesignerView')).boundingBox()
+      const inside = frame.x >= view.x && frame.y >= view.y && frame.x + frame.width <= view.x + view.width && frame.y + frame.height <= view.y + view.height
+      return inside && Math.abs(frame.width / 1920 - fit) < 0.005 && (await zoomPercent(page)) === Math.round(fit * 100)
+    }, 20000, 100)
+    await closeDesigner(host, display, page)
+  })
+
+  test('a hostile document loads and draws: huge counts, values of the wrong type', async () => {
+    const doc = {
+      name: '敌意文档', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, animationClips: [], groups: [],
+      elements: [
+        { type: 'star', x: 10, y: 10, width: 80, height: 80, corners: 1e9, fill: { type: 'solid', color: '#ff0000' } },
+        { type: 'polygon', x: 110, y: 10, width: 80, height: 80, sides: 1e8, fill: { type: 'solid', color: '#00ff00' } },
+        { type: 'rect', x: 210, y: 10, width: 80, height: 80, stroke: '#0000ff', strokeWidth: 4, dashPattern: 'x', fill: { type: 'solid', color: '#0000ff' } },
+        { type: 'line', x: 310, y: 10, width: 80, stroke: '#ff00ff', dashPattern: [4, 'x'], points: 'none' },
+        { type: 'rect', x: 600, y: 300, width: 400, height: 200, fill: { type: 'solid', color: '#ffffff' } },
+      ],
+    }
+    const page = await designerFor(host, port, { load: '', doc })
+    await waitFor('the layers', async () => (await layerKinds(page)).length === 5, 30000, 100)
+    const inside = await framePoint(page, 800, 400)
+    await waitFor('the last element drawn', async () => (await elementPatch(page, inside)).every(isWhite), 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+
+  test('three loose rectangles are saved as one group and come back the same; align, hide and the preview reach the screen', async () => {
+    let page = await designerFor(host, port)
+    await addRectAt(page, 300, 200, 100, 100)
+    await addRectAt(page, 500, 260, 100, 100)
+    await addRectAt(page, 420, 500, 100, 100)
+    await typeInto(page, '[data-designer="name"] input', '三块矩形')
+    await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+    await toastShown(page, '模板已保存')
+    const entry = (await invoke(main, 'list_materials', {})).ok.find((item) => item.name === '三块矩形')
+    const first = (await invoke(main, 'load_material', { id: entry.id })).ok
+    assert.equal(first.elements.length, 1)
+    assert.deepEqual([first.elements[0].type, first.elements[0].x, first.elements[0].y], ['group', 300, 200])
+    assert.deepEqual(first.elements[0].children.map((child) => [child.x, child.y]), [[0, 0], [200, 60], [120, 300]])
+    await closeDesigner(host, display, page)
+
+    // Opened again and saved again: the same document.
+    page = await designerFor(host, port, { load: entry.id })
+    await waitFor('the group and its rectangles', async () => (await layerKinds(page)).join() === 'Group,Rect,Rect,Rect', 20000, 100)
+    await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+    await toastShown(page, '模板已保存')
+    const again = (await invoke(main, 'load_material', { id: entry.id })).ok
+    assert.deepEqual(again.elements, first.elements)
+
+    // The group's rectangles aligned to the top: each is drawn at its new place at once.
+    const rows = await page.$$('[data-layer-kind="Rect"]')
+    await clickStill(page, rows[0], 'a rectangle row')
+    for (const row of rows.slice(1)) {
+      const { x, y } = await stillPoint(row, 'a rectangle row')
+      await page.keyboard.down('Shift')
+      await page.mouse.click(x, y)
+      await page.keyboard.up('Shift')
+    }
+    await clickText(page, '[data-designer-panel="properties"] button', '顶端对齐')
+    const moved = await framePoint(page, 470, 250)
+    const left = await framePoint(page, 470, 550)
+    await waitFor('the aligned rectangle drawn at its new place', async () => (await elementPatch(page, moved)).every(isWhite) && !(await elementPatch(page, left)).some(isWhite), 20000, 50)
+    // Hidden from the layer list: gone from the canvas.
+    const hide = await page.$$('[data-layer-kind="Rect"] button[title="隐藏"]')
+    await clickStill(page, hide[0], 'the hide button')
+    await waitFor('the hidden rectangle gone from the canvas', async () => !(await elementPatch(page, moved)).some(isWhite), 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+
+  test('leaving the data preview gives back the locks, the expanded groups and the drawing', async () => {
+    const doc = {
+      name: '预览', mtrType: 'score_bar', x: 0, y: 0, width: 600, height: 300, animationClips: [], groups: [],
+      elements: [
+        { type: 'rect', x: 600, y: 300, width: 300, height: 200, role: 'homeTeamBgBox', fill: { type: 'solid', color: '#ffffff' } },
+        { type: 'group', x: 100, y: 100, children: [{ type: 'rect', x: 0, y: 0, width: 50, height: 50 }, { type: 'rect', x: 60, y: 0, width: 50, height: 50 }] },
+      ],
+    }
+    const page = await designerFor(host, port, { load: '', doc })
+    await waitFor('the layers', async () => (await layerKinds(page)).join() === 'Group,Rect', 20000, 100)
+    // The group expanded and the bound rectangle locked.
+    await clickStill(page, await page.$('[data-layer-kind="Group"] button[title="展开组"]'), 'the expand button')
+    await waitFor('the group expanded', async () => (await layerKinds(page)).join() === 'Group,Rect,Rect,Rect', 20000, 50)
+    const rects = await page.$$('[data-layer-kind="Rect"]')
+    await clickStill(page, await rects[rects.length - 1].$('button[title="锁定"]'), 'the lock button')
+    await waitFor('the lock shown', async () => (await page.$$('button[title="解锁"]')).length === 1, 20000, 50)
+    const inside = await framePoint(page, 750, 400)
+    await waitFor('the white rectangle drawn', async () => (await elementPatch(page, inside)).every(isWhite), 20000, 50)
+
+    await clickText(page, 'button', '数据预览')
+    await waitFor('the preview colour drawn', async () => !(await elementPatch(page, inside)).some(isWhite), 20000, 50)
+    await clickText(page, 'button', '退出预览')
+    await waitFor('the rectangle white again', async () => (await elementPatch(page, inside)).every(isWhite), 20000, 50)
+    assert.equal(await layerKinds(page).then((kinds) => kinds.join()), 'Group,Rect,Rect,Rect')
+    assert.equal((await page.$$('button[title="解锁"]')).length, 1)
+    await closeDesigner(host, display, page)
+  })
+
+  test('the properties name kinds by their tag where no name is given, and Alt shows the copy cursor', async () => {
+    const page = await designerFor(host, port)
+    await clickStill(page, await page.$('[data-designer-add="Star"]'), 'the star button')
+    await waitTitle(page, '星形 属性')
+    await clickStill(page, await page.$('[data-designer-add="Line"]'), 'the line button')
+    await waitTitle(page, 'Line 属性')
+    const cursor = () => page.$eval('#materialDesignerView .leafer-canvas-view', (el) => getComputedStyle(el).cursor)
+    await page.keyboard.down('Alt')
+    await waitFor('the copy cursor', async () => (await cursor()) === 'copy', 20000, 50)
+    await page.keyboard.up('Alt')
+    await waitFor('the copy cursor to go', async () => (await cursor()) !== 'copy', 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+  // With a rectangle selected, its overlay stands in for the box's resize points; a press on another
+  // element must still select and move that element, never rotate it.
+  test('a press on another element moves it, whatever was selected before', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await addAt(page, 'Rect', 'Rect 属性', 100, 100, [400, 200])
+    await addAt(page, 'Star', '星形 属性', 900, 500)
+    await pointer.click(await designPoint(page, 300, 200))
+    await waitTitle(page, 'Rect 属性')
+    // The rectangle is selected: press on the star and drag it.
+    const star = await designPoint(page, 950, 550)
+    await pointer.drag(star, { x: 80, y: 50 })
+    await waitTitle(page, '星形 属性')
+    await waitField(page, 'X', (v) => Math.abs(v - (900 + 80 / star.scale)) <= 3, 'moved with the pointer')
+    await waitField(page, 'Y', (v) => Math.abs(v - (500 + 50 / star.scale)) <= 3, 'moved with the pointer')
+    assert.equal(await fieldValue(page, '旋转'), '0')
+    // And the other way round: the star is selected, the rectangle is pressed and dragged.
+    const rect = await designPoint(page, 300, 200)
+    await pointer.drag(rect, { x: -40, y: 30 })
+    await waitTitle(page, 'Rect 属性')
+    await waitField(page, 'X', (v) => Math.abs(v - (100 - 40 / rect.scale)) <= 3, 'moved with the pointer')
+    assert.equal(await fieldValue(page, '旋转'), '0')
+    await closeDesigner(host, display, page)
+  })
+
+  // A single rectangle shows the corner overlay in place of the box's resize points; the box's rotation
+  // (outside a corner) and its two skew handles still work, and the overlay turns with the element.
+  test('a rectangle with its corner overlay rotates and skews with the pointer; the overlay follows', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [600, 300])
+    const topRight = await waitFor('the overlay', () => page.$('[data-quad-corner="1"]').then((h) => (h ? quadCorner(page, 1) : null)), 20000, 50)
+    // Just outside the top-right corner, past the overlay's handle: the box's rotate point.
+    await pointer.drag({ x: topRight.x + 8, y: topRight.y - 8 }, { x: 30, y: 90 })
+    const turned = await waitField(page, '旋转', (v) => v !== 0, 'turned')
+    assert.ok(Math.abs(turned) >= 10, `rotated by ${turned}`)
+    // The overlay's top edge turned with it.
+    await waitFor('the overlay to turn', async () => {
+      const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
+      return Math.abs(a.y - b.y) > 10
+    }, 20000, 50)
+    // A second rectangle, straight, for the skew handle.
+    await addAt(page, 'Rect', '矩形 属性', 1000, 650, [600, 300])
+    await waitFor('the overlay on the new rectangle', async () => {
+      const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
+      return Math.abs(a.y - b.y) < 1
+    }, 20000, 50)
+    // The horizontal skew handle stands 36 pixels above the middle of the top edge.
+    const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
+    await pointer.drag({ x: (a.x + b.x) / 2, y: a.y - 36 }, { x: 60, y: 0 })
+    await waitField(page, '倾斜X', (v) => v !== 0, 'skewed')
+    await waitFor('the overlay to lean', async () => {
+      const [top, bottom] = [await quadCorner(page, 0), await quadCorner(page, 3)]
+      return Math.abs(top.x - bottom.x) > 5
+    }, 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+
+  // The warp switch belongs to the element: turned on for one rectangle, it does not warp the next one.
+  test('the warp switch shows the selected element\'s own state; a new rectangle resizes by its corner', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await addAt(page, 'Rect', 'Rect 属性', 100, 100, [400, 200])
+    const switchOn = () => page.$eval('[data-designer="quad-editing"]', (el) => el.classList.contains('t-is-checked'))
+    await clickStill(page, await page.$('[data-designer="quad-editing"]'), 'the warp switch')
+    await waitFor('the warp switch on', switchOn, 20000, 50)
+    await addAt(page, 'Rect', 'Rect 属性', 900, 500, [400, 200])
+    await waitFor('the warp switch off for the new rectangle', async () => !(await switchOn()), 20000, 50)
+    const corner = await waitFor('the corner handle', () => page.$('[data-quad-corner="2"]').then((h) => (h ? quadCorner(page, 2) : null)), 20000, 50)
+    const { scale } = await designPoint(page, 0, 0)
+    await pointer.drag(corner, { x: 60, y: 30 })
+    await waitField(page, '宽', (v) => Math.abs(v - (400 + 60 / scale)) <= 3, 'resized by the corner')
+    await waitField(page, '高', (v) => Math.abs(v - (200 + 30 / scale)) <= 3, 'resized by the corner')
+    assert.equal(await switchOn(), false)
+    // The first rectangle still has its switch on.
+    await pointer.click(await designPoint(page, 300, 200))
+    await waitFor('the first rectangle selected', async () => Number(await fieldValue(page, 'X')) === 100, 20000, 50)
+    await waitFor('its warp switch on again', switchOn, 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+  // Saving two loose rectangles, one warped, exports a temporary group of their copies: the layer list
+  // never shows it while the thumbnail is made.
+  test('saving never lists the temporary group of the exported copies', async () => {
+    const quad = [0, 0, 1, 0, 1.5, 1.5, 0, 1]
+    const doc = { name: '两个矩形', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [
+      { type: 'rect', x: 100, y: 100, width: 400, height: 200, quad },
+      { type: 'rect', x: 1200, y: 600, width: 200, height: 100 },
+    ], animationClips: [], groups: [] }
+    const saved = await invoke(main, 'save_material', { id: 'e2e-warped-two', name: '两个矩形', mtrType: 'other', doc })
+    assert.ok(saved.ok, JSON.stringify(saved))
+    const page = await designerFor(host, port, { load: 'e2e-warped-two' })
+    // The rows once the document is shown (its two rectangles, in a group when the document makes one).
+    let last = -1
+    const rows = await waitFor('the layer rows to settle', async () => {
+      const now = (await layerKinds(page)).length
+      const settled = now >= 2 && now === last
+      last = now
+      return settled ? now : null
+    }, 20000, 200)
+    // From here to the end of the save: the most layer rows shown.
+    await page.evaluate(() => {
+      const watch = { rows: 0 }
+      window.__e2eSave = watch
+      const count = () => { watch.rows = Math.max(watch.rows, document.querySelectorAll('[data-layer-kind]').length) }
+      new MutationObserver(count).observe(document.body, { childList: true, subtree: true })
+    })
+    await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+    await toastShown(page, '模板已保存')
+    const watch = await page.evaluate(() => window.__e2eSave)
+    assert.equal(watch.rows, rows, 'the layer list showed only the design')
     await closeDesigner(host, display, page)
   })
 })

@@ -1,6 +1,7 @@
 // Rulers along the top and left edges of the canvas view, in canvas pixels, with the selection's
-// extent marked. Drawn on a canvas of their own over the view after every render of the scene.
-import { RenderEvent, type App, type IUI } from 'leafer-ui'
+// extent marked. Drawn on a canvas of their own over the view: the design canvas schedules a drawing on
+// every zoom, pan, change of the tree and change of the selection, and a resize of the view does too.
+import type { App, IUI } from 'leafer-ui'
 import { rulerStep } from './ruler-step'
 
 export const RULER_BAND = 20
@@ -26,15 +27,12 @@ export class Rulers {
     style.top = '0'
     style.pointerEvents = 'none'
     style.zIndex = '1'
+    this.canvas.dataset.designer = 'rulers'
     if (getComputedStyle(view).position === 'static') view.style.position = 'relative'
     view.appendChild(this.canvas)
-    const id = app.on_(RenderEvent.END, () => this.schedule())
     const resize = new ResizeObserver(() => this.schedule())
     resize.observe(view)
-    this.stop = () => {
-      app.off_(id)
-      resize.disconnect()
-    }
+    this.stop = () => resize.disconnect()
     this.schedule()
   }
 

@@ -1,6 +1,12 @@
 // Draws and hit-tests warped elements: the element paints itself into an offscreen surface, which is then
 // drawn onto the quad cell by cell. The element's own draw, path, spread and hit routines are set aside
 // while it carries a quad and put back when the quad goes.
+//
+// The exact warp paints through one surface shared by every warped element, so memory stays at one
+// surface however many elements are warped. While an element is dragged (a corner, an edge, or the
+// element itself) it is drawn as a preview instead: its look cannot change during the drag, so it is
+// painted once into a surface of its own at half the resolution and drawn on a coarser grid; the exact
+// warp comes back when the drag ends.
 import { LeaferCanvas, type ILeaf, type ILeaferCanvas, type IRenderOptions, type IUI } from 'leafer-ui'
 import {
   gridSize,
@@ -10,6 +16,7 @@ import {
   quadCorners,
   quadOverflow,
   quadSignature,
+  previewGrid,
   surfaceRatio,
   triangleAffine,
   warpTriangles,
@@ -28,7 +35,8 @@ interface Ordinary {
 interface WarpEntry {
   node: IUI
   ordinary: Ordinary
-  surface: LeaferCanvas | null
+  /** The preview's own surface while the element is dragged, and what it was painted for. */
+  preview: { surface: LeaferCanvas; key: string } | null
   signature: string
   /** Set while the element paints itself into the surface: its own path is wanted then, not the quad. */
   painting: boolean
@@ -39,8 +47,8 @@ const HOOKS = ['__draw', '__drawRenderPath', '__updateRenderSpread', '__hitFill'
 // Internal fields of the canvas library the warp reads; typed here once.
 type Inner = IUI & {
   __layout: { renderChange(): void; strokeSpread?: unknown; renderSpread?: unknown }
-  __nowWorld?: { a: number; b: number }
-  __world: { a: number; b: number }
+  __nowWorld?: { a: number; b: number; c: number; d: number; e: number; f: number }
+  __world: { a: number; b: number; c: number; d: number; e: number; f: number }
   __drawAfterFill(canvas: ILeaferCanvas, options: IRenderOptions): void
   __: { __drawAfterFill?: boolean }
   innerId: number
@@ -54,8 +62,17 @@ export function nodeQuad(node: ILeaf | IUI): Quad | null {
 const spreadOf = (value: unknown): number =>
   typeof value === 'number' ? value : Array.isArray(value) ? Math.max(0, ...value.filter((n) => typeof n === 'number')) : 0
 
+// How far each triangle's clip reaches past its edges, in device pixels: the anti-aliased fringe of a
+// clip is about one pixel wide, so both sides of a shared edge cover it fully.
+const SEAM_OVERLAP_PX = 0.6
+// The preview paints at this fraction of the exact surface's resolution.
+const PREVIEW_RESOLUTION = 0.5
+
 export class WarpRegistry {
   private entries = new Map<number, WarpEntry>()
+  /** The surface every exact warp paints through, one after another. */
+  private shared: LeaferCanvas | null = null
+  private previewing = new Set<number>()
 
   get size(): number {
     return this.entries.size
@@ -67,6 +84,17 @@ export class WarpRegistry {
 
   /** Brings the registry in step with the tree: registers new quads, re-renders changed ones, lets go of the rest. */
   refresh(root: IUI): void {
+    const seen = this.include(root)
+    for (const [id, entry] of this.entries) {
+      if (!seen.has(id) || !nodeQuad(entry.node) || entry.node.destroyed) this.release(entry)
+    }
+  }
+
+  /**
+   * Registers and re-renders the quads under root and lets go of none: elements elsewhere stay warped
+   * (a copy exported on its own must not unwarp the design on the screen). Answers the ids seen.
+   */
+  include(root: IUI): Set<number> {
     const seen = new Set<number>()
     const visit = (node: IUI) => {
       const quad = nodeQuad(node)
@@ -77,13 +105,36 @@ export class WarpRegistry {
       node.children?.forEach((child) => visit(child as IUI))
     }
     visit(root)
-    for (const [id, entry] of this.entries) {
-      if (!seen.has(id) || !nodeQuad(entry.node) || entry.node.destroyed) this.release(entry)
-    }
+    return seen
   }
 
   destroy(): void {
     for (const entry of [...this.entries.values()]) this.release(entry)
+    this.previewing.clear()
+    this.shared?.destroy()
+    this.shared = null
+  }
+
+  /**
+   * Draws the given elements as a cheap preview from now on (the ones being dragged), and every other
+   * element exactly again: one that leaves the preview is drawn once more with the exact warp.
+   */
+  setPreview(nodes: readonly IUI[]): void {
+    const ids = new Set(nodes.map((node) => node.innerId))
+    for (const id of this.previewing) {
+      if (ids.has(id)) continue
+      this.previewing.delete(id)
+      const entry = this.entries.get(id)
+      if (!entry) continue
+      entry.preview?.surface.destroy()
+      entry.preview = null
+      if (!entry.node.destroyed) this.repaint(entry.node)
+    }
+    for (const id of ids) this.previewing.add(id)
+  }
+
+  isPreviewing(node: IUI): boolean {
+    return this.previewing.has(node.innerId)
   }
 
   private track(node: IUI, quad: Quad): void {
@@ -119,12 +170,16 @@ export class WarpRegistry {
     if (node.hitRadius !== radius) node.hitRadius = radius
   }
 
+  private repaint(node: IUI): void {
+    // The spread is only recomputed when the render is marked changed before the forced update.
+    ;(node as Inner).__layout.renderChange()
+    node.forceUpdate?.()
+  }
+
   /** Marks the node for a new spread and render; retries while the spread has not caught up with the quad. */
   private rerender(node: IUI, retries: number): void {
     const inner = node as Inner
-    // The spread is only recomputed when the render is marked changed before the forced update.
-    inner.__layout.renderChange()
-    node.forceUpdate?.()
+    this.repaint(node)
     const quad = nodeQuad(node)
     if (!quad || retries <= 0) return
     const overflow = quadOverflow(quadCorners(quad, node.width ?? 0, node.height ?? 0), node.width ?? 0, node.height ?? 0)
@@ -137,7 +192,7 @@ export class WarpRegistry {
   private register(node: IUI): WarpEntry {
     const inner = node as Inner
     const ordinary = Object.fromEntries(HOOKS.map((hook) => [hook, inner[hook]])) as unknown as Ordinary
-    const entry: WarpEntry = { node, ordinary, surface: null, signature: '', painting: false }
+    const entry: WarpEntry = { node, ordinary, preview: null, signature: '', painting: false }
     this.entries.set(node.innerId, entry)
     const self = inner as unknown as Record<string, Routine>
     self.__draw = ((canvas: ILeaferCanvas, options: IRenderOptions, origin?: ILeaferCanvas) =>
@@ -177,8 +232,9 @@ export class WarpRegistry {
     // The routines were set on the node itself; removing them uncovers its class's own again.
     for (const hook of HOOKS) delete node[hook]
     if (!entry.node.destroyed && entry.node.hitRadius) entry.node.hitRadius = undefined
-    entry.surface?.destroy()
-    entry.surface = null
+    entry.preview?.surface.destroy()
+    entry.preview = null
+    this.previewing.delete(entry.node.innerId)
     this.entries.delete(entry.node.innerId)
     if (!entry.node.destroyed) {
       ;(entry.node as Inner).__layout.renderChange()
@@ -201,38 +257,65 @@ export class WarpRegistry {
     )
     const fullWidth = width + 2 * pad
     const fullHeight = height + 2 * pad
-    const ratio = surfaceRatio(fullWidth, fullHeight, scale)
-    const surface = this.surface(entry, fullWidth, fullHeight, ratio)
-
-    // Paint the element as it is, without content drawn after its fill (a box's children stay unwarped).
-    surface.clear()
-    surface.setWorld({ a: 1, b: 0, c: 0, d: 1, e: pad, f: pad })
-    entry.painting = true
+    const exactRatio = surfaceRatio(fullWidth, fullHeight, scale)
+    const preview = this.previewing.has(node.innerId) && !options.exporting
     const self = node as unknown as Record<string, unknown>
     const hasAfterFill = !!node.__.__drawAfterFill
-    if (hasAfterFill) self.__drawAfterFill = () => undefined
-    try {
-      ordinaryDraw.call(node, surface, options)
-    } finally {
-      entry.painting = false
-      if (hasAfterFill) delete self.__drawAfterFill
+
+    // Paint the element as it is, without content drawn after its fill (a box's children stay unwarped).
+    const paint = (surface: ILeaferCanvas) => {
+      surface.clear()
+      surface.setWorld({ a: 1, b: 0, c: 0, d: 1, e: pad, f: pad })
+      entry.painting = true
+      if (hasAfterFill) self.__drawAfterFill = () => undefined
+      try {
+        ordinaryDraw.call(node, surface, options)
+      } finally {
+        entry.painting = false
+        if (hasAfterFill) delete self.__drawAfterFill
+      }
     }
 
+    let surface: LeaferCanvas
+    let ratio: number
     const corners = quadCorners(quad, width, height)
-    const n = gridSize(corners, scale)
+    let n = gridSize(corners, scale)
+    if (preview) {
+      ratio = Math.max(0.05, exactRatio * PREVIEW_RESOLUTION)
+      // A resize during the drag changes the look; a move, a warp or a rotation does not.
+      const key = `${fullWidth}x${fullHeight}@${ratio.toFixed(3)}`
+      if (!entry.preview || entry.preview.key !== key) {
+        entry.preview?.surface.destroy()
+        entry.preview = { surface: new LeaferCanvas({ width: fullWidth, height: fullHeight, pixelRatio: ratio }), key }
+        paint(entry.preview.surface)
+      }
+      surface = entry.preview.surface
+      n = previewGrid(n)
+    } else {
+      surface = this.sharedSurface(fullWidth, fullHeight, exactRatio)
+      ratio = surface.pixelRatio
+      paint(surface)
+    }
+
+    const device = scale * (canvas.pixelRatio || 1)
     const range = { u0: -pad / width, u1: 1 + pad / width, v0: -pad / height, v1: 1 + pad / height }
     const ctx = canvas.context as CanvasRenderingContext2D
-    const pixelsWide = surface.view.width
-    const pixelsHigh = surface.view.height
-    for (const triangle of warpTriangles(corners, width, height, n, range)) {
+    // The surface may be larger than this element (it is shared): only its own part is ever drawn.
+    const pixelsWide = Math.min(surface.view.width, Math.ceil(fullWidth * ratio))
+    const pixelsHigh = Math.min(surface.view.height, Math.ceil(fullHeight * ratio))
+    const bounds = options.bounds
+    for (const triangle of warpTriangles(corners, width, height, n, range, SEAM_OVERLAP_PX / device)) {
+      // A partial render (another element moved nearby) redraws only what lies in its bounds.
+      if (bounds && world && !overlaps(triangle.clip, world, bounds)) continue
       const affine = triangleAffine(triangle.src, triangle.dst)
       if (!affine) continue
       const xs = triangle.src.map((p) => (p.x + pad) * ratio)
       const ys = triangle.src.map((p) => (p.y + pad) * ratio)
-      const sx = Math.max(0, Math.floor(Math.min(...xs)))
-      const sy = Math.max(0, Math.floor(Math.min(...ys)))
-      const ex = Math.min(pixelsWide, Math.ceil(Math.max(...xs)))
-      const ey = Math.min(pixelsHigh, Math.ceil(Math.max(...ys)))
+      // One pixel more on every side: the grown clip reaches a little past the triangle's own pixels.
+      const sx = Math.max(0, Math.floor(Math.min(...xs)) - 1)
+      const sy = Math.max(0, Math.floor(Math.min(...ys)) - 1)
+      const ex = Math.min(pixelsWide, Math.ceil(Math.max(...xs)) + 1)
+      const ey = Math.min(pixelsHigh, Math.ceil(Math.max(...ys)) + 1)
       if (ex <= sx || ey <= sy) continue
       ctx.save()
       ctx.beginPath()
@@ -256,16 +339,43 @@ export class WarpRegistry {
     }
   }
 
-  private surface(entry: WarpEntry, width: number, height: number, ratio: number): LeaferCanvas {
-    const current = entry.surface
-    if (current && current.width === width && current.height === height && Math.abs(current.pixelRatio - ratio) <= 0.01) {
-      return current
+  /**
+   * The shared surface at the element's ratio, at least the element's size. Its canvas only grows while
+   * the ratio stays (a smaller element uses its top-left part), so elements of different sizes drawn one
+   * after another do not reallocate it; nothing in it is kept between draws.
+   */
+  private sharedSurface(width: number, height: number, ratio: number): LeaferCanvas {
+    const current = this.shared
+    if (!current) {
+      this.shared = new LeaferCanvas({ width, height, pixelRatio: ratio })
+      return this.shared
     }
-    if (current) {
-      current.resize({ width, height, pixelRatio: ratio })
-      return current
+    if (Math.abs(current.pixelRatio - ratio) > 0.01) {
+      current.resize({ width, height, pixelRatio: ratio }, false)
+    } else if (current.width < width || current.height < height) {
+      current.resize({ width: Math.max(width, current.width), height: Math.max(height, current.height), pixelRatio: current.pixelRatio }, false)
     }
-    entry.surface = new LeaferCanvas({ width, height, pixelRatio: ratio })
-    return entry.surface
+    return current
   }
+}
+
+/** Whether a triangle in element units, placed by the world transform, reaches into the render bounds. */
+function overlaps(
+  tri: readonly { x: number; y: number }[],
+  world: { a: number; b: number; c: number; d: number; e: number; f: number },
+  bounds: { x: number; y: number; width: number; height: number },
+): boolean {
+  let x0 = Infinity
+  let y0 = Infinity
+  let x1 = -Infinity
+  let y1 = -Infinity
+  for (const p of tri) {
+    const x = world.a * p.x + world.c * p.y + world.e
+    const y = world.b * p.x + world.d * p.y + world.f
+    x0 = Math.min(x0, x)
+    y0 = Math.min(y0, y)
+    x1 = Math.max(x1, x)
+    y1 = Math.max(y1, y)
+  }
+  return x1 >= bounds.x - 1 && y1 >= bounds.y - 1 && x0 <= bounds.x + bounds.width + 1 && y0 <= bounds.y + bounds.height + 1
 }
