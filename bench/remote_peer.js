@@ -12,7 +12,7 @@
 //   the page's main-thread stalls at p90 while streaming (at most 16 ms) beside the same page before
 //   streaming, and glass to glass (at most 200 ms);
 // - glass to glass: a red box shown and hidden on the PC's screen, seen (or no longer seen) by the phone.
-// Run: node bench/remote_peer.js [--quick]   (after tools/setup.sh and tools/build.sh). The machine may be
+// Run: node bench/remote_peer.js [--quick] [--frames]   (after tools/setup.sh and tools/build.sh). The machine may be
 // shared: the load average is printed with the figures. --quick: 4 s windows, fewer rounds.
 // BENCH_APP_BINARY: another build of the application to measure (an earlier one, for a before and after).
 'use strict'
@@ -28,6 +28,8 @@ const { startPhone } = require('../tests/e2e/support/phone')
 const { treeTicks, cpuPercent } = require('./process-tree')
 
 const quick = process.argv.includes('--quick')
+// --frames: only the frame path and its goals (no delivery rounds, no tool window), for a loaded machine.
+const framesOnly = process.argv.includes('--frames')
 const windowMs = Number(process.env.BENCH_WINDOW_MS || (quick ? 4000 : 10000))
 const deliveries = quick ? 10 : 30
 const flips = quick ? 4 : 12
@@ -328,28 +330,31 @@ async function main() {
     await waitFor('the hall socket', () => [...cloud.sockets].some((c) => c.userId === 1001 && c.ws.readyState === 1), 30000)
     await waitFor('the hand-over', async () => (await host.browser.pages()).length === 1, 30000)
 
-    note('delivery: the application beside the bare window')
-    const bare = await startHost(display, { binary: bareBinary })
     let socket
     let tool
-    try {
-      const barePage = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
-      await installBareDelivery(barePage)
-      await installAppDelivery(main)
-      const alone = await deliveryRounds(main, barePage)
-      socket = await hubSocket(host)
-      tool = await openToolWindow(host, socket)
-      const withTool = await deliveryRounds(main, barePage)
-      const ratio = (times) => (median(times.app) / median(times.bare)).toFixed(2)
-      say(`delivery of a ${frameChars / 1024} KiB "window-capture-frame", page send to page receipt, median of ${deliveries} alternating rounds (load ${load()}):`)
-      say(`  main window alone:       application ${median(alone.app).toFixed(1)} ms, bare runJavaScript of it ${median(alone.bare).toFixed(1)} ms: ${ratio(alone)}x` +
-        ` (the upload both include, a bare channel echo: ${median(alone.echo).toFixed(1)} ms)`)
-      say(`  a tool window open too:  application ${median(withTool.app).toFixed(1)} ms, bare runJavaScript of it ${median(withTool.bare).toFixed(1)} ms: ${ratio(withTool)}x`)
-    } finally {
-      await bare.stop()
+    if (framesOnly) socket = await hubSocket(host)
+    else {
+      note('delivery: the application beside the bare window')
+      const bare = await startHost(display, { binary: bareBinary })
+      try {
+        const barePage = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
+        await installBareDelivery(barePage)
+        await installAppDelivery(main)
+        const alone = await deliveryRounds(main, barePage)
+        socket = await hubSocket(host)
+        tool = await openToolWindow(host, socket)
+        const withTool = await deliveryRounds(main, barePage)
+        const ratio = (times) => (median(times.app) / median(times.bare)).toFixed(2)
+        say(`delivery of a ${frameChars / 1024} KiB "window-capture-frame", page send to page receipt, median of ${deliveries} alternating rounds (load ${load()}):`)
+        say(`  main window alone:       application ${median(alone.app).toFixed(1)} ms, bare runJavaScript of it ${median(alone.bare).toFixed(1)} ms: ${ratio(alone)}x` +
+          ` (the upload both include, a bare channel echo: ${median(alone.echo).toFixed(1)} ms)`)
+        say(`  a tool window open too:  application ${median(withTool.app).toFixed(1)} ms, bare runJavaScript of it ${median(withTool.bare).toFixed(1)} ms: ${ratio(withTool)}x`)
+      } finally {
+        await bare.stop()
+      }
+      await tool.evaluate(() => window.__velko.invoke('close_window', { name: 'games' })).catch(() => undefined)
+      await waitFor('the tool window closed', async () => (await host.browser.pages()).length === 1, 30000)
     }
-    await tool.evaluate(() => window.__velko.invoke('close_window', { name: 'games' })).catch(() => undefined)
-    await waitFor('the tool window closed', async () => (await host.browser.pages()).length === 1, 30000)
 
     // A still desktop with a box moving across it.
     await installStallWatch(main)
@@ -409,13 +414,16 @@ async function main() {
     say('phone, full-screen motion (a panning 1920x1080 picture, every one unique):')
     say(`  ${busy.line}`)
     say(`  at the sender's 1 Mbps cap the encoder keeps ${busy.encodedFps.toFixed(1)} of the ${busy.capturedFps.toFixed(1)} fps captured`)
-    const busyTool = await openToolWindow(host, socket)
-    await sleep(2000)
-    const busyWithTool = await streamFigures(main, phone, frames, host)
-    say('phone, full-screen motion, a tool window open:')
-    say(`  ${busyWithTool.line}`)
-    await busyTool.evaluate(() => window.__velko.invoke('close_window', { name: 'games' })).catch(() => undefined)
-    await waitFor('the tool window closed', async () => (await host.browser.pages()).length === 1, 30000)
+    let busyWithTool = { cpu: NaN }
+    if (!framesOnly) {
+      const busyTool = await openToolWindow(host, socket)
+      await sleep(2000)
+      busyWithTool = await streamFigures(main, phone, frames, host)
+      say('phone, full-screen motion, a tool window open:')
+      say(`  ${busyWithTool.line}`)
+      await busyTool.evaluate(() => window.__velko.invoke('close_window', { name: 'games' })).catch(() => undefined)
+      await waitFor('the tool window closed', async () => (await host.browser.pages()).length === 1, 30000)
+    }
     const stopped = lineCount(host, '[远程控制] 窗口捕获已停止')
     await phone.send('close-float-window')
     await waitMoreLines(host, '[远程控制] 窗口捕获已停止', stopped, 20000)
