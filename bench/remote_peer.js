@@ -438,7 +438,7 @@ async function main() {
     say(`  streaming, still desktop + box                     ${still.cpu.toFixed(0)}   ${(still.cpu / captureStill).toFixed(2)}x`)
     say(`  capture alone, full-screen motion (baseline)       ${captureBusy.toFixed(0)}`)
     say(`  streaming, full-screen motion                      ${busy.cpu.toFixed(0)}   ${(busy.cpu / captureBusy).toFixed(2)}x`)
-    say(`  streaming, full-screen motion, tool window open    ${busyWithTool.cpu.toFixed(0)}   ${(busyWithTool.cpu / captureBusy).toFixed(2)}x`)
+    if (!framesOnly) say(`  streaming, full-screen motion, tool window open    ${busyWithTool.cpu.toFixed(0)}   ${(busyWithTool.cpu / captureBusy).toFixed(2)}x`)
   } finally {
     box?.stop()
     motion?.stop()
