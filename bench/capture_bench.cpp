@@ -181,11 +181,11 @@ void frame_steps(int count) {
 
 void capture_run(double seconds) {
     auto shell = std::make_shared<CountingShell>();
-    CaptureState state;
+    auto state = std::make_shared<CaptureState>();
     double rss_start = resident_mib();
     double cpu_start = cpu_ms();
     auto start = Clock::now();
-    start_capture(state, shell, "screen:1", 30);
+    start_capture(state, shell, "screen:1", 30, "");
     // A sample once the run has settled tells growth apart from the buffers every run needs.
     double settle = std::min(5.0, seconds / 2);
     std::this_thread::sleep_for(std::chrono::duration<double>(settle));
@@ -194,7 +194,7 @@ void capture_run(double seconds) {
     auto stop_start = Clock::now();
     std::uint64_t frames_before_stop = shell->frames;
     double rss_end = resident_mib();
-    stop_capture(state);
+    stop_capture(*state);
     double stop_ms = ms_since(stop_start);
     double elapsed = std::chrono::duration<double>(stop_start - start).count();
     double cpu = cpu_ms() - cpu_start;

@@ -6,9 +6,13 @@
 //   phone, and streaming with a tool window open, on a busy screen (a panning full-screen picture);
 // - what the phone receives (codec, lines, frame rate, bit rate) for a still desktop with a moving box and
 //   for full-screen motion, with the stages that set the rate: frames the capture delivered to the page,
-//   frames the canvas gave the encoder, frames encoded and why the encoder held back;
+//   frames the shown source offered the encoder and frames encoded (OpenH264 reports its own frame skipping
+//   as no limitation, so encoded against offered is the figure that shows it);
+// - the goals, in one run: the phone's frame rate against the frames the host captured (at least 0.95x),
+//   the page's main-thread stalls at p90 while streaming (at most 16 ms) beside the same page before
+//   streaming, and glass to glass (at most 200 ms);
 // - glass to glass: a red box shown and hidden on the PC's screen, seen (or no longer seen) by the phone.
-// Run: node bench/remote_peer.js [--quick]   (after tools/setup.sh and tools/build.sh). The machine may be
+// Run: node bench/remote_peer.js [--quick] [--frames]   (after tools/setup.sh and tools/build.sh). The machine may be
 // shared: the load average is printed with the figures. --quick: 4 s windows, fewer rounds.
 // BENCH_APP_BINARY: another build of the application to measure (an earlier one, for a before and after).
 'use strict'
@@ -24,6 +28,8 @@ const { startPhone } = require('../tests/e2e/support/phone')
 const { treeTicks, cpuPercent } = require('./process-tree')
 
 const quick = process.argv.includes('--quick')
+// --frames: only the frame path and its goals (no delivery rounds, no tool window), for a loaded machine.
+const framesOnly = process.argv.includes('--frames')
 const windowMs = Number(process.env.BENCH_WINDOW_MS || (quick ? 4000 : 10000))
 const deliveries = quick ? 10 : 30
 const flips = quick ? 4 : 12
@@ -51,6 +57,8 @@ async function hostCpu(host) {
 const onDisplay = (display) => ({ ...process.env, DISPLAY: display.display })
 
 // A panning full-screen picture: one plasma image rolled sideways, shown by ImageMagick's animate at ~15 fps.
+// Its 15 pictures repeat every second, which an image cache could serve without decoding: a box moving
+// over it (movingBox, kept above) makes every captured picture unique.
 function fullScreenMotion(display, folder) {
   const frames = path.join(folder, 'motion.miff')
   if (!fs.existsSync(frames)) {
@@ -78,17 +86,18 @@ function fullScreenMotion(display, folder) {
 }
 
 // A small window moved across the still desktop, 15 steps a second.
-function movingBox(display) {
-  const box = spawn('xmessage', ['-title', 'bench-box', '-geometry', '200x120+100+300', 'bench'], { env: onDisplay(display), stdio: 'ignore' })
+function movingBox(display, y = 300) {
+  const box = spawn('xmessage', ['-title', 'bench-box', '-geometry', `200x120+100+${y}`, 'bench'], { env: onDisplay(display), stdio: 'ignore' })
   let x = 100
   let timer = null
   let id = null
   return {
     async start() {
       id = await waitFor('the box', () => display.run('xdotool', ['search', '--name', 'bench-box']).trim().split('\n')[0], 20000, 100)
+      display.run('wmctrl', ['-i', '-r', id, '-b', 'add,above'])
       timer = setInterval(() => {
         x = x > 1500 ? 100 : x + 20
-        spawn('xdotool', ['windowmove', id, String(x), '300'], { env: onDisplay(display), stdio: 'ignore' })
+        spawn('xdotool', ['windowmove', id, String(x), String(y)], { env: onDisplay(display), stdio: 'ignore' })
       }, 66)
     },
     // Where the window manager has the box now.
@@ -112,6 +121,26 @@ async function countFrames(main) {
     })
   })
   return () => main.evaluate(() => ({ frames: window.__benchFrames.frames, changed: window.__benchFrames.changed }))
+}
+
+// The main page's main-thread stalls: a 10 ms timer chain, each stall being how much later than asked a
+// tick came. Reset at each read, so a read covers the time since the one before.
+const installStallWatch = (main) =>
+  main.evaluate(() => {
+    const lates = []
+    let asked = performance.now()
+    const tick = () => {
+      const now = performance.now()
+      lates.push(Math.max(0, now - asked - 10))
+      asked = now
+      setTimeout(tick, 10)
+    }
+    setTimeout(tick, 10)
+    window.__benchStalls = () => lates.splice(0)
+  })
+const stallP90 = async (main) => {
+  const lates = (await main.evaluate(() => window.__benchStalls())).sort((a, b) => a - b)
+  return lates.length ? lates[Math.floor(lates.length * 0.9)] : NaN
 }
 
 // The PC's peers, kept as the store makes them, for their sender's figures.
@@ -157,14 +186,19 @@ async function streamFigures(main, phone, frames, host) {
   const pcAfter = await senderStats(main)
   const framesAfter = await frames()
   const rate = (a, b) => ((b - a) / seconds).toFixed(1)
+  const offered = pcAfter.sourceFrames - pcBefore.sourceFrames
+  const encoded = pcAfter.framesEncoded - pcBefore.framesEncoded
   return {
     cpu,
+    phoneFps: (phoneAfter.framesDecoded - phoneBefore.framesDecoded) / seconds,
+    capturedFps: (framesAfter.changed - framesBefore.changed) / seconds,
+    encodedFps: encoded / seconds,
     line:
       `${phoneAfter.codec} ${phoneAfter.frameWidth}x${phoneAfter.frameHeight}: phone decoded ${rate(phoneBefore.framesDecoded, phoneAfter.framesDecoded)} fps, ` +
       `${(((phoneAfter.bytesReceived - phoneBefore.bytesReceived) * 8) / 1000 / seconds).toFixed(0)} kbit/s; ` +
       `capture delivered ${rate(framesBefore.frames, framesAfter.frames)} fps (${rate(framesBefore.changed, framesAfter.changed)} changed), ` +
-      `canvas gave ${rate(pcBefore.sourceFrames, pcAfter.sourceFrames)}, encoded ${rate(pcBefore.framesEncoded, pcAfter.framesEncoded)} ` +
-      `(${pcAfter.encoder || 'encoder ?'}; held back by ${pcAfter.limitation || 'nothing'}: ${JSON.stringify(pcAfter.durations)}); load ${load()}`,
+      `the shown source offered ${rate(pcBefore.sourceFrames, pcAfter.sourceFrames)}, encoded ${rate(pcBefore.framesEncoded, pcAfter.framesEncoded)}: ` +
+      `${encoded} of ${offered} offered (${offered ? ((encoded / offered) * 100).toFixed(0) : '?'}%, ${pcAfter.encoder || 'encoder ?'}); load ${load()}`,
   }
 }
 
@@ -296,30 +330,34 @@ async function main() {
     await waitFor('the hall socket', () => [...cloud.sockets].some((c) => c.userId === 1001 && c.ws.readyState === 1), 30000)
     await waitFor('the hand-over', async () => (await host.browser.pages()).length === 1, 30000)
 
-    note('delivery: the application beside the bare window')
-    const bare = await startHost(display, { binary: bareBinary })
     let socket
     let tool
-    try {
-      const barePage = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
-      await installBareDelivery(barePage)
-      await installAppDelivery(main)
-      const alone = await deliveryRounds(main, barePage)
-      socket = await hubSocket(host)
-      tool = await openToolWindow(host, socket)
-      const withTool = await deliveryRounds(main, barePage)
-      const ratio = (times) => (median(times.app) / median(times.bare)).toFixed(2)
-      say(`delivery of a ${frameChars / 1024} KiB "window-capture-frame", page send to page receipt, median of ${deliveries} alternating rounds (load ${load()}):`)
-      say(`  main window alone:       application ${median(alone.app).toFixed(1)} ms, bare runJavaScript of it ${median(alone.bare).toFixed(1)} ms: ${ratio(alone)}x` +
-        ` (the upload both include, a bare channel echo: ${median(alone.echo).toFixed(1)} ms)`)
-      say(`  a tool window open too:  application ${median(withTool.app).toFixed(1)} ms, bare runJavaScript of it ${median(withTool.bare).toFixed(1)} ms: ${ratio(withTool)}x`)
-    } finally {
-      await bare.stop()
+    if (framesOnly) socket = await hubSocket(host)
+    else {
+      note('delivery: the application beside the bare window')
+      const bare = await startHost(display, { binary: bareBinary })
+      try {
+        const barePage = await waitFor('the bare page', async () => (await bare.browser.pages())[0], 30000, 50)
+        await installBareDelivery(barePage)
+        await installAppDelivery(main)
+        const alone = await deliveryRounds(main, barePage)
+        socket = await hubSocket(host)
+        tool = await openToolWindow(host, socket)
+        const withTool = await deliveryRounds(main, barePage)
+        const ratio = (times) => (median(times.app) / median(times.bare)).toFixed(2)
+        say(`delivery of a ${frameChars / 1024} KiB "window-capture-frame", page send to page receipt, median of ${deliveries} alternating rounds (load ${load()}):`)
+        say(`  main window alone:       application ${median(alone.app).toFixed(1)} ms, bare runJavaScript of it ${median(alone.bare).toFixed(1)} ms: ${ratio(alone)}x` +
+          ` (the upload both include, a bare channel echo: ${median(alone.echo).toFixed(1)} ms)`)
+        say(`  a tool window open too:  application ${median(withTool.app).toFixed(1)} ms, bare runJavaScript of it ${median(withTool.bare).toFixed(1)} ms: ${ratio(withTool)}x`)
+      } finally {
+        await bare.stop()
+      }
+      await tool.evaluate(() => window.__velko.invoke('close_window', { name: 'games' })).catch(() => undefined)
+      await waitFor('the tool window closed', async () => (await host.browser.pages()).length === 1, 30000)
     }
-    await tool.evaluate(() => window.__velko.invoke('close_window', { name: 'games' })).catch(() => undefined)
-    await waitFor('the tool window closed', async () => (await host.browser.pages()).length === 1, 30000)
 
     // A still desktop with a box moving across it.
+    await installStallWatch(main)
     const frames = await countFrames(main)
     box = movingBox(display)
     await box.start()
@@ -336,36 +374,56 @@ async function main() {
     await phone.connect()
     await phone.send('switch-float-window', { window_id: 'screen:1' })
     await waitFor('1080-line video', async () => (await phone.video()).frameHeight === 1080, 30000)
+    // The page connected but not yet streaming is the stalls' baseline: only the frames differ after.
+    await phone.send('close-float-window')
+    await waitFor('the placeholder again', async () => (await phone.replies()).some((r) => r.type === 'close-float-window-success'), 20000)
+    await stallP90(main)
+    await sleep(windowMs)
+    const stallsBefore = await stallP90(main)
+    await phone.send('switch-float-window', { window_id: 'screen:1' })
+    await waitFor('the second switch', async () => (await phone.replies()).filter((r) => r.type === 'add-window-success').length >= 2, 20000)
     await sleep(2000)
+    await stallP90(main)
     const still = await streamFigures(main, phone, frames, host)
+    const stallsStreaming = await stallP90(main)
     positions.push(box.position())
     box.stop()
     box = null
 
     say(`phone, still desktop with a moving box (box at ${positions.join(' → ')}):`)
     say(`  ${still.line}`)
+    say(`goal: the phone's frames against the frames the host captured: ${still.phoneFps.toFixed(1)} / ${still.capturedFps.toFixed(1)} fps = ` +
+      `${(still.phoneFps / still.capturedFps).toFixed(2)}x (goal at least 0.95x)`)
+    say(`goal: the main page's main-thread stalls, p90 of a 10 ms timer's lateness: streaming ${stallsStreaming.toFixed(1)} ms, ` +
+      `the same page connected before streaming (baseline) ${stallsBefore.toFixed(1)} ms (goal at most 16 ms)`)
 
     note('glass to glass')
     const delays = await glassToGlass(display, phone)
     const codec = (await phone.video()).codec
-    say(`glass to glass (${codec}), a red box shown or hidden on the PC until the phone's video shows it: median ${median(delays).toFixed(0)} ms, ` +
-      `${delays.length} of ${flips * 2} changes seen, range ${Math.min(...delays)}–${Math.max(...delays)} ms (load ${load()})`)
+    say(`goal: glass to glass (${codec}), a red box shown or hidden on the PC until the phone's video shows it: median ${median(delays).toFixed(0)} ms ` +
+      `(goal at most 200 ms), ${delays.length} of ${flips * 2} changes seen, range ${Math.min(...delays)}–${Math.max(...delays)} ms (load ${load()})`)
 
     note('full-screen motion')
     motion = fullScreenMotion(display, folder)
     await motion.shown()
+    box = movingBox(display, 500)
+    await box.start()
     const changedBefore = (await frames()).changed
     await waitFor('the picture moving in the capture', async () => (await frames()).changed - changedBefore >= 20, 120000, 200)
     const busy = await streamFigures(main, phone, frames, host)
-    say('phone, full-screen motion (a panning 1920x1080 picture):')
+    say('phone, full-screen motion (a panning 1920x1080 picture, every one unique):')
     say(`  ${busy.line}`)
-    const busyTool = await openToolWindow(host, socket)
-    await sleep(2000)
-    const busyWithTool = await streamFigures(main, phone, frames, host)
-    say('phone, full-screen motion, a tool window open:')
-    say(`  ${busyWithTool.line}`)
-    await busyTool.evaluate(() => window.__velko.invoke('close_window', { name: 'games' })).catch(() => undefined)
-    await waitFor('the tool window closed', async () => (await host.browser.pages()).length === 1, 30000)
+    say(`  at the sender's 1 Mbps cap the encoder keeps ${busy.encodedFps.toFixed(1)} of the ${busy.capturedFps.toFixed(1)} fps captured`)
+    let busyWithTool = { cpu: NaN }
+    if (!framesOnly) {
+      const busyTool = await openToolWindow(host, socket)
+      await sleep(2000)
+      busyWithTool = await streamFigures(main, phone, frames, host)
+      say('phone, full-screen motion, a tool window open:')
+      say(`  ${busyWithTool.line}`)
+      await busyTool.evaluate(() => window.__velko.invoke('close_window', { name: 'games' })).catch(() => undefined)
+      await waitFor('the tool window closed', async () => (await host.browser.pages()).length === 1, 30000)
+    }
     const stopped = lineCount(host, '[远程控制] 窗口捕获已停止')
     await phone.send('close-float-window')
     await waitMoreLines(host, '[远程控制] 窗口捕获已停止', stopped, 20000)
@@ -380,7 +438,7 @@ async function main() {
     say(`  streaming, still desktop + box                     ${still.cpu.toFixed(0)}   ${(still.cpu / captureStill).toFixed(2)}x`)
     say(`  capture alone, full-screen motion (baseline)       ${captureBusy.toFixed(0)}`)
     say(`  streaming, full-screen motion                      ${busy.cpu.toFixed(0)}   ${(busy.cpu / captureBusy).toFixed(2)}x`)
-    say(`  streaming, full-screen motion, tool window open    ${busyWithTool.cpu.toFixed(0)}   ${(busyWithTool.cpu / captureBusy).toFixed(2)}x`)
+    if (!framesOnly) say(`  streaming, full-screen motion, tool window open    ${busyWithTool.cpu.toFixed(0)}   ${(busyWithTool.cpu / captureBusy).toFixed(2)}x`)
   } finally {
     box?.stop()
     motion?.stop()

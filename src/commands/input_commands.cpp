@@ -23,7 +23,7 @@ void window_input(CommandCall& call, RecordReader<Args> reader, Message message)
     auto rect = platform::foreground_window_rect(input_window_handle(args->window_id));
     if (!rect) {
         // The id comes from the remote peer: cut and kept on one line like every text a client sends.
-        log_stderr(format("[远程控制] 窗口边界信息不存在: {}", one_line(cut_utf8(args->window_id, 200))));
+        log_stderr(format("[远程控制] 窗口边界信息不存在: {}", logged_text(args->window_id)));
         return call.answer(false);
     }
     auto point = window_point(*rect, args->x_ratio, args->y_ratio, args->window_ratio);
@@ -41,7 +41,7 @@ void screen_input(CommandCall& call, RecordReader<Args> reader, SourceId source_
     if (!hub) return;
     auto monitor = call.shell()->primary_monitor();
     if (!monitor) {
-        log_stderr(format("[远程控制] 未找到目标屏幕: {}", source_id(*args)));
+        log_stderr(format("[远程控制] 未找到目标屏幕: {}", logged_text(source_id(*args))));
         return call.answer(std::move(missing_answer));
     }
     auto point = screen_point(*monitor, args->x_ratio, args->y_ratio);

@@ -81,6 +81,8 @@ public:
 
     // The calling window's label; none (and the call failed) when the caller is not a window.
     std::optional<std::string> calling_window();
+    // The calling window's label, empty when the caller is not a window; the call goes on either way.
+    const std::string& window_label() const { return m_window_label; }
 
     void answer(JsonValue value) { m_responder.answer(std::move(value)); }
     void fail(std::string text) { m_responder.fail(std::move(text)); }

@@ -83,6 +83,8 @@ std::string one_line(std::string_view text) {
     return out;
 }
 
+std::string logged_text(std::string_view text) { return one_line(cut_utf8(text, 200)); }
+
 bool is_valid_utf8(std::string_view bytes) {
     for (std::size_t pos = 0; pos < bytes.size();) {
         auto d = decode_at(bytes, pos);

@@ -43,6 +43,10 @@ std::string_view cut_utf8(std::string_view text, std::size_t max_bytes);
 // Escapes CR and LF so that a text received from outside stays on one log line.
 std::string one_line(std::string_view text);
 
+// A text received from outside as a log line quotes it: cut at 200 bytes on a character boundary and kept on
+// one line, so a sender can neither forge a line of its own nor flood the log.
+std::string logged_text(std::string_view text);
+
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

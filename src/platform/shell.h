@@ -59,7 +59,9 @@ struct LogicalSize {
     double height = 0;
 };
 
-enum class WindowEventKind { focused, unfocused, destroyed, other };
+// page_left: the document the window showed is gone (it loaded another document or reloaded, or its renderer
+// ended); whatever that page started and still owns in the host should end with it.
+enum class WindowEventKind { focused, unfocused, destroyed, page_left, other };
 
 struct MonitorArea {
     std::int32_t x = 0, y = 0;

@@ -32,7 +32,7 @@ void start_window_capture(CommandCall& call) {
     if (!fps) return;
     auto state = call.state<CaptureState>("state");
     if (!state) return;
-    start_capture(*state, call.shell(), *window_id, *fps);
+    start_capture(state, call.shell(), *window_id, *fps, call.window_label());
     call.answer(nullptr);
 }
 

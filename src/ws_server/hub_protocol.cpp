@@ -10,8 +10,6 @@ namespace velko {
 
 namespace {
 
-std::string logged_text(std::string_view text) { return one_line(cut_utf8(text, 200)); }
-
 std::string text_member(const JsonValue& message, const char* key) {
     if (!message.is_object()) return "";
     auto found = message.find(key);

@@ -50,6 +50,19 @@ TEST(CaptureTarget, WindowIdTable) {
     }
 }
 
+TEST(CapturePace, EachAttemptStartsOneIntervalAfterThePreviousStart) {
+    using std::chrono::steady_clock;
+    const steady_clock::time_point t0{};
+    struct Case {
+        long work_ms;  // how long the attempt took
+        long next_ms;  // when the next one starts, from the start of this one
+    };
+    for (auto c : {Case{0, 66}, Case{9, 66}, Case{65, 66}, Case{66, 66}, Case{80, 80}, Case{500, 500}}) {
+        auto next = next_attempt_start(t0, 66ms, t0 + std::chrono::milliseconds(c.work_ms));
+        EXPECT_EQ(next - t0, std::chrono::milliseconds(c.next_ms)) << c.work_ms;
+    }
+}
+
 // A fake shell with the capture state registered, and the page's two commands.
 struct CaptureFixture : ::testing::Test {
     std::shared_ptr<velko::testing::FakeShell> shell = std::make_shared<velko::testing::FakeShell>();
@@ -120,6 +133,28 @@ TEST_F(CaptureFixture, AnUnusableHandleFailsOnceAndRaisesNoFrames) {
     EXPECT_FALSE(state->thread.has_value());
 }
 
+// The id comes from the remote peer: every line that quotes it stays one line, cut at 200 bytes, so the peer
+// can neither forge the stop line operators read nor flood the log.
+TEST_F(CaptureFixture, PeerIdsAreLoggedOnOneCutLine) {
+    struct Case {
+        std::string window_id;
+        std::string logged;
+    } cases[] = {
+        {"window:0\n[远程控制] 窗口捕获已停止", "window:0\\n[远程控制] 窗口捕获已停止"},
+        {"x\r\n[远程控制] 窗口捕获已停止:0", "x\\r\\n[远程控制] 窗口捕获已停止:0"},
+        {"window:" + std::string(70 * 1024, '9'), "window:" + std::string(193, '9')},
+    };
+    for (const auto& c : cases) {
+        velko::testing::StdoutCapture captured;
+        ASSERT_TRUE(command("start_window_capture", JsonValue{{"windowId", c.window_id}, {"fps", 30}}.dump()));
+        ASSERT_TRUE(wait_until([&] { return state->running->attempts() >= 2; }));
+        ASSERT_TRUE(command("stop_window_capture", "{}"));
+        EXPECT_EQ(captured.text(), "[远程控制] 窗口捕获已停止\n[远程控制] 启动窗口捕获: " + c.logged +
+                                       " @ 30fps\n[远程控制] 窗口捕获失败（窗口不可见/句柄失效）: " + c.logged +
+                                       "\n[远程控制] 窗口捕获已停止\n");
+    }
+}
+
 TEST_F(CaptureFixture, ASecondStartStopsTheFirstRunBeforeStarting) {
     velko::testing::StdoutCapture captured;
     ASSERT_TRUE(command("start_window_capture", R"({"windowId":"window:0"})"));
@@ -162,6 +197,54 @@ TEST_F(CaptureFixture, ScreenFramesArriveUntilStopped) {
     // Stopping joined the thread: nothing more arrives.
     EXPECT_FALSE(state->thread.has_value());
     EXPECT_EQ(frames(), stopped_at);
+}
+
+TEST_F(CaptureFixture, AnUnchangedPictureIsNotEncodedAgain) {
+    VELKO_REQUIRE_DISPLAY(desktop);
+    desktop->create_window(0, 0, 960, 540, 0x2060C0, "still");
+    auto window = desktop->create_window(1000, 600, 200, 100, 0x20C060, "moving");
+    ASSERT_TRUE(command("start_window_capture", R"({"windowId":"screen:1","fps":30})"));
+    ASSERT_TRUE(wait_until([&] { return state->running->attempts() >= 10; }));
+    EXPECT_EQ(state->running->encoded(), 1u) << "a still screen is encoded once";
+    desktop->unmap(window);
+    ASSERT_TRUE(wait_until([&] { return state->running->encoded() >= 2; }));
+    std::size_t after_change = frames();
+    auto attempts = state->running->attempts();
+    ASSERT_TRUE(wait_until([&] { return state->running->attempts() >= attempts + 5; }));
+    EXPECT_EQ(state->running->encoded(), 2u);
+    EXPECT_LE(frames(), after_change + 1) << "an unchanged picture is sent again at most once a second";
+    ASSERT_TRUE(command("stop_window_capture", "{}"));
+}
+
+// The run belongs to the page that started it.
+TEST_F(CaptureFixture, ARunEndsWithThePageThatStartedItOnly) {
+    auto window = [](const char* label) {
+        platform::WindowOptions options;
+        options.label = label;
+        return options;
+    };
+    ASSERT_TRUE(shell->build_window(window("main")));
+    ASSERT_TRUE(shell->build_window(window("tool")));
+    using Kind = platform::WindowEventKind;
+    struct Case {
+        const char* event_window;
+        Kind kind;
+        bool stops;
+    };
+    for (auto c : {Case{"tool", Kind::page_left, false}, Case{"main", Kind::focused, false},
+                   Case{"main", Kind::page_left, true}, Case{"main", Kind::destroyed, true}}) {
+        if (!shell->window_exists("main")) {
+            ASSERT_TRUE(shell->build_window(window("main")));
+        }
+        ASSERT_TRUE(command("start_window_capture", R"({"windowId":"window:0","fps":30})"));
+        ASSERT_TRUE(wait_until([&] { return state->running->attempts() >= 1; }));
+        velko::testing::StdoutCapture captured;
+        shell->raise_window_event(c.event_window, c.kind);
+        std::string log = captured.text();
+        EXPECT_EQ(state->thread.has_value(), !c.stops) << c.event_window;
+        EXPECT_EQ(log, c.stops ? "[远程控制] 窗口捕获已停止\n" : "") << c.event_window;
+        ASSERT_TRUE(command("stop_window_capture", "{}"));
+    }
 }
 
 TEST_F(CaptureFixture, AWindowThatVanishesFailsOnceAndRecoversOnce) {

@@ -186,6 +186,30 @@ TEST_F(InputFixture, UnusableWindowHandlesAnswerFalseAndSendNothing) {
     EXPECT_TRUE(messages().empty());
 }
 
+// Screen ids come from the remote peer too: without a monitor they are logged on one line, cut at 200 bytes.
+TEST_F(InputFixture, ScreenIdsFromThePeerAreLoggedOnOneCutLine) {
+    shell->monitor.reset();
+    struct Case {
+        std::string command;
+        std::string id_key;
+        std::string id;  // as JSON text
+        std::string logged;
+    } cases[] = {
+        {"click_screen", "screen_id", R"(screen:1\n[远程控制] 窗口捕获已停止)", R"(screen:1\n[远程控制] 窗口捕获已停止)"},
+        {"scroll_screen", "window_id", R"(screen:1\r\n[远程控制] forged)", R"(screen:1\r\n[远程控制] forged)"},
+        {"click_screen", "screen_id", std::string(70 * 1024, 's'), std::string(200, 's')},
+        {"scroll_screen", "window_id", std::string(70 * 1024, 's'), std::string(200, 's')},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        auto answer = command(c.command, R"({"args":{"x_ratio":0.5,"y_ratio":0.5,")" + c.id_key + R"(":")" + c.id +
+                                             R"(","type":"left","direction":"up","distance":1,"window_ratio":1}})");
+        std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(answer) << c.command << answer.error();
+        EXPECT_EQ(log, format("[远程控制] 未找到目标屏幕: {}\n", c.logged)) << c.command;
+    }
+}
+
 TEST_F(InputFixture, ScrollWithoutTheMediaServerStillAnswersTrue) {
     {
         std::lock_guard lock(hub->clients_mutex);

@@ -194,6 +194,16 @@ describe('routing', () => {
     },
     { name: 'director main signal takes the envelope sender', message: director('mainWebRTCMessage', { type: 'offer' }), to: [['main', { type: 'offer', from_user_id: 42 }]] },
     { name: 'director main signal from another user', message: director('mainWebRTCMessage', { type: 'offer' }, 7), to: [] },
+    {
+      name: 'director main signal claiming the own user inside another user\'s envelope',
+      message: director('mainWebRTCMessage', { type: 'offer', from_user_id: 42 }, 7),
+      to: [],
+    },
+    {
+      name: 'director main signal takes the envelope sender over its own',
+      message: director('mainWebRTCMessage', { type: 'candidate', from_user_id: 7 }),
+      to: [['main', { type: 'candidate', from_user_id: 42 }]],
+    },
     { name: 'director without inner type', message: { action: 'message', scene: 'director', data: null }, to: [] },
     { name: 'offline in another scene', message: { action: 'offline', scene: 'match_7', data: { u: 1 } }, to: [['message', 'match_7', { u: 1 }]] },
     { name: 'message without scene', message: { action: 'message', data: { u: 1 } }, to: [] },

@@ -100,7 +100,10 @@ export function createCloudSocket(
     // In the room form the sender rides on the envelope; signal handlers read it from the signal itself.
     const signal = innerData.from_user_id === undefined ? { ...innerData, from_user_id: inner.from_user_id } : innerData
     if (type === 'mainWebRTCMessage') {
-      if (options.handleWebRtc) handleMainSignal(signal)
+      // The envelope's sender is written by the cloud, the inner one by whoever sent the signal: the
+      // remote-control check trusts the cloud's when there is one.
+      const trusted = inner.from_user_id === undefined || inner.from_user_id === null ? signal : { ...innerData, from_user_id: inner.from_user_id }
+      if (options.handleWebRtc) handleMainSignal(trusted)
     } else if (type === 'webRTCMessage') {
       options.onWebRtcSignal?.(signal)
     } else if (type) {

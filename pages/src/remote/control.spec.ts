@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest'
-import { createSerialQueue, parseControlRequest, replies, sourceReply } from './control'
+import { describe, expect, it, vi } from 'vitest'
+import { createSerialQueue, QUEUED_CALL_LIMIT_MS, parseControlRequest, replies, sourceReply } from './control'
 
 const inner = (type: string, data?: unknown) => JSON.stringify(data === undefined ? { type } : { type, data })
 
@@ -92,5 +92,22 @@ describe('createSerialQueue', () => {
     release()
     await Promise.all([first, failing, last])
     expect(order).toEqual(['switch', 'failing', 'close'])
+  })
+
+  it('moves on when a task has waited past the limit', async () => {
+    vi.useFakeTimers()
+    try {
+      const run = createSerialQueue()
+      const order: string[] = []
+      void run(() => new Promise<void>(() => order.push('never answers')))
+      const stop = run(async () => void order.push('stop'))
+      await vi.advanceTimersByTimeAsync(QUEUED_CALL_LIMIT_MS - 1)
+      expect(order).toEqual(['never answers'])
+      await vi.advanceTimersByTimeAsync(1)
+      await stop
+      expect(order).toEqual(['never answers', 'stop'])
+    } finally {
+      vi.useRealTimers()
+    }
   })
 })

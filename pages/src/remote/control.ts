@@ -84,11 +84,29 @@ export function sourceReply(source: unknown, count: number, fits: (text: string)
   return replies.sourceListed({ ...source, thumbnail: '' }, count)
 }
 
-// Requests run one after another: a close must not overtake the switch it follows.
-export function createSerialQueue(): (task: () => Promise<void>) => Promise<void> {
+// How long one queued request may wait for the host before the queue moves on. A host call that never
+// answered held every later request, the stop at sign-out included.
+export const QUEUED_CALL_LIMIT_MS = 10_000
+
+// Requests run one after another: a close must not overtake the switch it follows. A request still waiting
+// after the limit is left to finish on its own and the next one starts.
+export function createSerialQueue(limitMs: number = QUEUED_CALL_LIMIT_MS): (task: () => Promise<void>) => Promise<void> {
   let tail: Promise<void> = Promise.resolve()
+  const limited = (task: () => Promise<void>): Promise<void> =>
+    new Promise<void>((resolve) => {
+      const timer = setTimeout(resolve, limitMs)
+      const done = (): void => {
+        clearTimeout(timer)
+        resolve()
+      }
+      try {
+        task().then(done, done)
+      } catch {
+        done()
+      }
+    })
   return (task) => {
-    const run = tail.then(task).catch(() => undefined)
+    const run = tail.then(() => limited(task)).catch(() => undefined)
     tail = run
     return run
   }

@@ -50,6 +50,7 @@ export class WebRTCPeer {
   onTrack: ((event: RTCTrackEvent) => void) | null = null
   onDataChannelMessage: ((data: unknown) => void) | null = null
   onDataChannelOpen: (() => void) | null = null
+  onDataChannelClose: (() => void) | null = null
   lastBytesReceived = 0
   lastTimestamp = 0
   lastAudioBytesReceived = 0
@@ -99,6 +100,8 @@ export class WebRTCPeer {
     const channel = this.dataChannel
     if (!channel) return
     channel.onopen = () => this.onDataChannelOpen?.()
+    // A channel the phone closed (or one closed by an oversized message) can send nothing any more.
+    channel.onclose = () => this.onDataChannelClose?.()
     channel.onmessage = (event: MessageEvent) => {
       let message: unknown
       try {
@@ -263,6 +266,10 @@ export class WebRTCPeer {
     this.onDataChannelOpen = callback
   }
 
+  setOnDataChannelClose(callback: (() => void) | null): void {
+    this.onDataChannelClose = callback
+  }
+
   async getStreamStats(): Promise<StreamStats> {
     const pc = this.peerConnection
     const zero: StreamStats = { currentFrameRate: 0, currentKBitrate: 0, currentResolution: 0 }
@@ -293,6 +300,7 @@ export class WebRTCPeer {
     this.onTrack = null
     this.onDataChannelMessage = null
     this.onDataChannelOpen = null
+    this.onDataChannelClose = null
     this.closeConnection()
   }
 
@@ -300,6 +308,7 @@ export class WebRTCPeer {
     this.heldCandidates = []
     if (this.dataChannel) {
       this.dataChannel.onopen = null
+      this.dataChannel.onclose = null
       this.dataChannel.onmessage = null
       try {
         this.dataChannel.close()

@@ -53,8 +53,18 @@ describe('raiseH264Levels', () => {
     expect(raiseH264Levels(answer)).toBe(expected)
   })
 
-  it('raises level 3.1 to 4.2 in both profiles', () => {
-    expect(to98.endsWith('42e02a')).toBe(true)
-    expect(to103.endsWith('42002a')).toBe(true)
+  it('raises both H.264 profiles of a real offer from level 3.1 to 4.2 and touches nothing else', () => {
+    const levels = (sdp: string) =>
+      Object.fromEntries(
+        parse(sdp).media.flatMap((m) =>
+          (m.fmtp ?? []).map((f) => [f.payload, /profile-level-id=([0-9a-f]{6})/.exec(f.config)?.[1] ?? f.config]),
+        ),
+      )
+    const before = levels(chromiumOffer)
+    const after = levels(raiseH264Levels(chromiumOffer))
+    // Profile kept (its first two bytes), level byte 0x1f (3.1) raised to 0x2a (4.2).
+    expect([before[98], after[98]]).toEqual(['42e01f', '42e02a'])
+    expect([before[103], after[103]]).toEqual(['42001f', '42002a'])
+    expect({ ...after, 98: before[98], 103: before[103] }).toEqual(before)
   })
 })

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { CloudSocket } from '@/cloud/socket'
 import standinOffer from './fixtures/offer-standin.sdp?raw'
+import { QUEUED_CALL_LIMIT_MS } from './control'
 import { WebRTCPeer, type PeerConnectionCtor } from './peer'
 import { createRemoteControl, RECONNECT_GRACE_MS, SOCKET_NOT_READY } from './session'
 import { FakePeerConnection, fakeMedia, type FakeChannel } from './test-fakes'
@@ -270,6 +271,30 @@ describe('connection state', () => {
     expect(t.canvases.find((c) => c.label === 'shown')!.stopped).toBe(true)
   })
 
+  it('forgets the open channel when the phone closes it', async () => {
+    const t = setup()
+    t.remote.onMainSignal({ type: 'offer', from_user_id: 1001, data: { sdp: standinOffer, type: 'offer' } })
+    await run()
+    const channel = t.pc().openChannel()
+    t.pc().setIceState('connected')
+    expect(t.remote.canSendMessage.value).toBe(true)
+    channel.closeByPeer()
+    expect(t.remote.isDataChannelOpen.value).toBe(false)
+    expect(t.remote.canSendMessage.value).toBe(false)
+  })
+
+  it('still stops the capture on close when a host call before it never answers', async () => {
+    const t = setup({ start_window_capture: () => new Promise(() => undefined) })
+    t.remote.onMainSignal({ type: 'offer', from_user_id: 1001, data: { sdp: standinOffer, type: 'offer' } })
+    await run()
+    const channel = t.pc().openChannel()
+    channel.receive(JSON.stringify({ type: 'text', data: JSON.stringify({ type: 'switch-float-window', data: { window_id: 'screen:1' } }) }))
+    await run()
+    t.remote.close()
+    await run(QUEUED_CALL_LIMIT_MS)
+    expect(t.calls.map(([c]) => c)).toEqual(['stop_window_capture', 'start_window_capture', 'stop_window_capture'])
+  })
+
   it('closes everything on close and ignores the old peer after', async () => {
     const t = await streaming()
     const pc = t.pc()
@@ -292,15 +317,23 @@ describe('frames', () => {
     await t.ask('switch-float-window', { window_id: 'screen:1' })
     t.frame({ frame: '' })
     for (const frame of ['f1', 'f2', 'f3']) t.frame({ frame, window_id: 'screen:1' })
-    expect(t.decodes.map((d) => d.url)).toEqual(['data:image/jpeg;base64,f1'])
-    t.decodes[0].resolve({ width: 1920, height: 1080, image: {} as CanvasImageSource })
+    expect(t.decodes.map((d) => d.frame)).toEqual(['f1'])
+    t.decodes[0].resolve()
     await settle()
-    expect(t.decodes.map((d) => d.url)).toEqual(['data:image/jpeg;base64,f1', 'data:image/jpeg;base64,f3'])
+    expect(t.decodes.map((d) => d.frame)).toEqual(['f1', 'f3'])
     t.decodes[1].reject(new Error('corrupt'))
     await settle()
     expect(t.canvases.find((c) => c.label === 'shown')!.drawn).toHaveLength(1)
     stop()
     expect(t.unlistened()).toBe(1)
+  })
+
+  it('stops a capture left running from before when it starts listening, once', async () => {
+    const t = setup()
+    t.remote.listenWebRTCMessage()
+    t.remote.listenWebRTCMessage()
+    await settle()
+    expect(t.calls).toEqual([['stop_window_capture', undefined]])
   })
 
   it('unlistens a stop that came before the listener was in place', async () => {

@@ -5,7 +5,7 @@ import { computed, ref, shallowRef } from 'vue'
 import type { CloudSocket, SignalRecord } from '@/cloud/socket'
 import { createSerialQueue, parseControlRequest, replies, sourceReply, type ControlRequest } from './control'
 import { createLatestOnly } from './frames'
-import type { CanvasSource, RemoteMedia } from './media'
+import type { RemoteMedia, VideoSource } from './media'
 import { IDLE_PARAMS, STREAMING_PARAMS, WebRTCPeer, type PeerRole } from './peer'
 
 export const STORE_NOT_READY = 'WebRTC 服务未初始化'
@@ -56,8 +56,8 @@ export function createRemoteControl(deps: RemoteDeps) {
   const canSendMessage = computed(() => isConnected.value && isDataChannelOpen.value)
 
   let socket: CloudSocket | null = null
-  let placeholder: CanvasSource | null = null
-  let shown: CanvasSource | null = null
+  let placeholder: VideoSource | null = null
+  let shown: VideoSource | null = null
   let mode: Mode = 'idle'
   // Bumped whenever a peer is replaced or closed: whatever the old one still raises, or a request of
   // its still finishes, checks this and leaves the current state alone.
@@ -132,6 +132,9 @@ export function createRemoteControl(deps: RemoteDeps) {
     })
     created.setOnDataChannelOpen(() => {
       if (live()) isDataChannelOpen.value = true
+    })
+    created.setOnDataChannelClose(() => {
+      if (live()) isDataChannelOpen.value = false
     })
     joinRoom()
   }
@@ -235,7 +238,7 @@ export function createRemoteControl(deps: RemoteDeps) {
 
   async function showSource(windowId: string, mine: number): Promise<void> {
     await stopCapture()
-    let next: CanvasSource | null = null
+    let next: VideoSource | null = null
     try {
       next = deps.media.shownSource()
       await deps.host.invoke('start_window_capture', { windowId, fps: 15 })
@@ -319,15 +322,15 @@ export function createRemoteControl(deps: RemoteDeps) {
     }
   }
 
+  // The shown source decodes off the main thread; only the newest frame waits behind the one in hand.
   const drawFrame = createLatestOnly(async (frame: string) => {
-    const target = shown
-    if (!target) return
-    const decoded = await deps.media.decode(`data:image/jpeg;base64,${frame}`)
-    if (shown === target) target.draw(decoded)
+    await shown?.show(frame)
   })
 
   function listenWebRTCMessage(): Unlisten {
     if (stopFrames) return stopFrames
+    // A capture that a previous copy of this page started (before a reload, say) has no viewer here.
+    void enqueue(stopCapture)
     let stopped = false
     let unlisten: Unlisten | null = null
     const stop = (): void => {

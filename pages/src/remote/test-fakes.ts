@@ -1,5 +1,5 @@
 // Stand-ins for the engine's WebRTC objects and the page's canvases, recording what the peer did.
-import type { CanvasSource, DecodedFrame, RemoteMedia } from './media'
+import type { RemoteMedia, VideoSource } from './media'
 
 export class FakeTrack {
   stopped = false
@@ -42,6 +42,7 @@ export class FakeChannel {
   readyState = 'open'
   sent: string[] = []
   onopen: (() => void) | null = null
+  onclose: (() => void) | null = null
   onmessage: ((event: { data: unknown }) => void) | null = null
   send(text: string): void {
     this.sent.push(text)
@@ -51,6 +52,11 @@ export class FakeChannel {
   }
   receive(data: unknown): void {
     this.onmessage?.({ data })
+  }
+  // What the engine raises when the phone closes the channel.
+  closeByPeer(): void {
+    this.readyState = 'closed'
+    this.onclose?.()
   }
 }
 
@@ -120,14 +126,17 @@ export class FakePeerConnection {
   }
 }
 
-export interface FakeCanvas extends CanvasSource {
+export interface FakeCanvas extends VideoSource {
   label: string
-  drawn: DecodedFrame[]
+  /** The frames shown, in order. */
+  drawn: string[]
   stopped: boolean
 }
 
 export function fakeMedia() {
   const canvases: FakeCanvas[] = []
+  // Frames handed to a shown source and not yet decoded; the test decides when and how each ends.
+  const decodes: Array<{ frame: string; resolve: () => void; reject: (e: Error) => void }> = []
   const make = (label: string): FakeCanvas => {
     const stream = new FakeStream(label) as unknown as MediaStream
     const canvas: FakeCanvas = {
@@ -135,8 +144,17 @@ export function fakeMedia() {
       stream,
       drawn: [],
       stopped: false,
-      draw(frame) {
-        canvas.drawn.push(frame)
+      show(frame) {
+        return new Promise<void>((resolve, reject) =>
+          decodes.push({
+            frame,
+            resolve: () => {
+              canvas.drawn.push(frame)
+              resolve()
+            },
+            reject,
+          }),
+        )
       },
       stop() {
         canvas.stopped = true
@@ -146,11 +164,9 @@ export function fakeMedia() {
     canvases.push(canvas)
     return canvas
   }
-  const decodes: Array<{ url: string; resolve: (frame: DecodedFrame) => void; reject: (e: Error) => void }> = []
   const media: RemoteMedia = {
     placeholder: () => make('placeholder'),
     shownSource: () => make('shown'),
-    decode: (url) => new Promise((resolve, reject) => decodes.push({ url, resolve, reject })),
   }
   return { media, canvases, decodes }
 }

@@ -68,6 +68,8 @@ public:
                  QObject* parent);
     // A page made before its window was known (the spare view) learns whose picker it opens when taken.
     void set_chooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    // Called for every main-frame navigation the page accepts: the document it showed is about to go.
+    void set_on_navigate(std::function<void()> handler) { m_on_navigate = std::move(handler); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
@@ -77,6 +79,7 @@ protected:
 private:
     std::function<bool(const std::string&)> m_filter;
     FileChooser m_chooser;
+    std::function<void()> m_on_navigate;
 };
 
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -205,6 +208,8 @@ private:
                           const std::string& payload_json);
     void window_destroyed(const std::string& label);
     void raise_window_event(const std::string& label, WindowEventKind kind);
+    // Raises page_left for the window when its page loads another document, reloads or loses its renderer.
+    void watch_page_leaving(FilteredPage* page, QObject* context, const std::string& label);
     void park(WindowRecord& record);
     void unpark(WindowRecord& record);
     void watch_resting(WindowRecord& record);

@@ -108,7 +108,10 @@ QStringList FilteredPage::chooseFiles(FileSelectionMode mode, const QStringList&
 
 bool FilteredPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
     if (m_filter && is_main_frame && !m_filter(url.toString().toStdString())) return false;
-    return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+    const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+    // Only a new document asks here: a change of the hash route stays in the same document and never does.
+    if (accepted && is_main_frame && m_on_navigate) m_on_navigate();
+    return accepted;
 }
 
 FilteredPage::FileChooser QtShell::page_chooser(const std::string& label) {
@@ -181,6 +184,7 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
                     if (url.toString() == QLatin1String("about:blank")) filter("about:blank");
                 });
             }
+            watch_page_leaving(page, view, label);
             QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, [view] { view->close(); });
             QObject::connect(view, &QObject::destroyed, qApp, [this, label] { window_destroyed(label); });
 
@@ -423,6 +427,19 @@ void QtShell::on_window_event(const std::string& label, std::function<void(Windo
         true);
 }
 
+void QtShell::watch_page_leaving(FilteredPage* page, QObject* context, const std::string& label) {
+    // Raised after the navigation step has returned, so no handler runs inside the engine's own call.
+    auto left = [this, context, label] {
+        QMetaObject::invokeMethod(
+            context, [this, label] { raise_window_event(label, WindowEventKind::page_left); }, Qt::QueuedConnection);
+    };
+    page->set_on_navigate(left);
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, context, left);
+    QObject::connect(page, &QWebEnginePage::urlChanged, context, [left](const QUrl& url) {
+        if (url.toString() == QLatin1String("about:blank")) left();
+    });
+}
+
 void QtShell::raise_window_event(const std::string& label, WindowEventKind kind) {
     WindowRecord* record = find(label);
     if (!record) return;
@@ -559,6 +576,7 @@ bool QtShell::adopt_spare(const WindowOptions& options) {
         page->scripts().remove(mark);
     view->setWindowTitle(QString::fromStdString(options.title));
     page->set_chooser(page_chooser(label));
+    watch_page_leaving(page, view, label);
     if (options.background) paint_background(view, page, *options.background);
     QObject::connect(view, &QObject::destroyed, qApp, [this, label] { window_destroyed(label); });
 

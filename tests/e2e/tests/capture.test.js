@@ -182,4 +182,18 @@ describe('capture and remote input', () => {
     assert.deepEqual(await invoke(main, 'stop_window_capture'), { ok: null })
     assert.equal(host.stdout.filter(({ line }) => line === failure).length, 1)
   })
+  test('a capture ends with the page that started it: a route change keeps it, a reload stops it', async () => {
+    const stopLine = '[远程控制] 窗口捕获已停止'
+    const stops = () => host.linesMatching(stopLine).length
+    assert.deepEqual(await invoke(main, 'start_window_capture', { windowId: 'screen:1', fps: 5 }), { ok: null })
+    await waitFor('a frame', async () => (await frames(main)).count >= 1, 30000, 100)
+    const before = stops()
+    // Another hash route is the same document: the capture goes on.
+    await main.evaluate(() => (location.hash = '#/e2e-elsewhere'))
+    await resetFrames(main)
+    await waitFor('frames after the route change', async () => (await frames(main)).count >= 2, 30000, 100)
+    assert.equal(stops(), before)
+    await main.reload()
+    await waitFor('the stop after the reload', () => stops() === before + 1, 30000)
+  })
 })

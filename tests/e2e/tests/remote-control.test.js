@@ -58,8 +58,26 @@ describe('remote control from the phone', () => {
     if (folder) fs.rmSync(folder, { recursive: true, force: true })
   })
 
-  test('the phone connects and gets one reply per capture source', async () => {
+  test('an offer from another user gets no answer, whoever the signal claims to be', async () => {
+    const answerPath = '/user/live/remote/main/init-connection'
+    const answers = () => cloud.requests.filter((r) => r.method === 'POST' && r.path === answerPath)
+    const sdp = fs.readFileSync(path.join(__dirname, '../../../pages/src/remote/fixtures/offer-chromium156.sdp'), 'utf8')
+    const offer = { type: 'offer', data: { sdp, type: 'offer' } }
+    const before = answers().length
+    for (const message of [
+      { type: 'mainWebRTCMessage', data: { ...offer, from_user_id: 7 } },
+      // The cloud writes the envelope's sender; the inner one is whatever the sender put there.
+      { action: 'message', scene: 'director', data: { type: 'mainWebRTCMessage', from_user_id: 7, platform: 'app', data: { ...offer, from_user_id: 1001 } } },
+    ])
+      cloud.push(message, { userId: 1001 })
+    // Signals are handled in order: once the own phone's offer is answered, the two before it were seen.
     await phone.connect()
+    const posted = answers().slice(before)
+    assert.equal(posted.length, 1, JSON.stringify(posted.map((r) => r.body.target_user_id)))
+    assert.equal(posted[0].body.target_user_id, 1001)
+  })
+
+  test('the phone connects and gets one reply per capture source', async () => {
     const candidates = await phone.pcCandidates()
     assert.ok(candidates.length > 0, 'the PC posted its candidates')
     const candidate = candidates[0].body
