@@ -40,7 +40,7 @@ describe('the hall material tab', () => {
   beforeEach(() => {
     host = installFakeBridge({
       list_materials: () => [entry('a'), entry('b')],
-      load_material: ({ id }) => docs[String(id)] ?? new Error('素材不存在'),
+      load_material: ({ id }: Record<string, unknown>) => docs[String(id)] ?? new Error('素材不存在'),
     })
     fakes.publishes.length = 0
     Object.values(fakes.toast).forEach((f) => f.mockClear())
@@ -51,7 +51,7 @@ describe('the hall material tab', () => {
   const show = async () => {
     const hall = shallowMount(MaterialHall, { global: { plugins: [i18n] } })
     await flushPromises()
-    hall.vm.$.setupState.tab = 'local'
+    ;(hall.vm.$ as unknown as { setupState: { tab: string } }).setupState.tab = 'local'
     await flushPromises()
     return hall
   }

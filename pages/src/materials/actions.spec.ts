@@ -20,8 +20,8 @@ describe('publishing and the working copy', () => {
     stored = new Map([['own-1', { name: '我的比分条', x: 0, y: 0, elements: [] }]])
     host = installFakeBridge({
       list_materials: () => [{ id: 'own-1', name: '我的比分条', mtr_type: 'score_bar', created_at: '', thumbnail: thumb }],
-      load_material: ({ id }) => stored.get(String(id)) ?? new Error('素材不存在'),
-      save_material: ({ id, doc }) => {
+      load_material: ({ id }: Record<string, unknown>) => stored.get(String(id)) ?? new Error('素材不存在'),
+      save_material: ({ id, doc }: Record<string, unknown>) => {
         stored.set(String(id), doc as Record<string, unknown>)
         return null
       },
