@@ -59,7 +59,8 @@ describe('the hall material tab', () => {
     hall.findComponent(LocalPanel).vm.$emit('publish', entry(id))
     await flushPromises()
   }
-  const formShown = (hall: Awaited<ReturnType<typeof show>>) => hall.findComponent(PublishDialog).props('visible')
+  const formProps = (hall: Awaited<ReturnType<typeof show>>) => hall.findComponent(PublishDialog).props() as { visible: boolean; form: unknown }
+  const formShown = (hall: Awaited<ReturnType<typeof show>>) => formProps(hall).visible
 
   it('refuses to publish a material taken from the market', async () => {
     const hall = await show()
@@ -82,7 +83,7 @@ describe('the hall material tab', () => {
     await flushPromises()
     expect(fakes.toast.success).toHaveBeenCalledWith('已提交审核，请等待管理员审核')
     expect(formShown(hall)).toBe(true)
-    expect(hall.findComponent(PublishDialog).props('form')).toMatchObject({ name: '素材 b' })
+    expect(formProps(hall).form).toMatchObject({ name: '素材 b' })
     hall.unmount()
   })
 
