@@ -83,6 +83,11 @@ bool send_to_client(WsHub& hub, const std::string& name, const std::string& text
 // Takes the next command number (the first is 1), sends {"action","id","type":"cmd"} to the director
 // console and answers the number whether or not it was queued.
 std::uint64_t send_director_command(WsHub& hub, const JsonValue& action);
+struct DirectorSend {
+    std::uint64_t number;
+    bool queued;  // false: no console was connected and the command was dropped
+};
+DirectorSend send_director_command_reporting(WsHub& hub, const JsonValue& action);
 void broadcast_to_plugins(WsHub& hub, const std::string& event, const JsonValue& data);
 // Raises "system-ready" once per process, whoever calls first.
 void notify_system_ready(WsHub& hub);

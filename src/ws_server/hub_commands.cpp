@@ -3,6 +3,7 @@
 
 #include "lib/command_lists.h"
 #include "lib/log.h"
+#include "lib/text.h"
 #include "platform/runtime.h"
 #include "ws_server/hub.h"
 #include "ws_server/sibling_processes.h"
@@ -11,12 +12,22 @@ namespace velko {
 
 namespace {
 
+// A caller that waits for the console's result may pass `requireConsole` true: a command dropped because
+// no console is connected is then answered null at once, so the caller need not wait out a result that
+// can never come. Without it the number is answered either way.
 void director_send_cmd(CommandCall& call) {
     auto action = call.json("action");
     if (!action) return;
+    auto require_console = call.optional_json("requireConsole");
+    if (!require_console) return;
+    if (!require_console->is_null() && !require_console->is_boolean())
+        return call.fail(format("invalid args `requireConsole` for command `director_send_cmd`: {}",
+                                invalid_type_text(*require_console, "a boolean")));
     auto hub = call.state<WsHub>("hub");
     if (!hub) return;
-    call.answer(send_director_command(*hub, *action));
+    auto sent = send_director_command_reporting(*hub, *action);
+    if (!sent.queued && require_console->is_boolean() && require_console->get<bool>()) return call.answer(nullptr);
+    call.answer(sent.number);
 }
 
 void director_start_command(CommandCall& call) {

@@ -38,6 +38,10 @@ bool send_to_client(WsHub& hub, const std::string& name, const std::string& text
 }
 
 std::uint64_t send_director_command(WsHub& hub, const JsonValue& action) {
+    return send_director_command_reporting(hub, action).number;
+}
+
+DirectorSend send_director_command_reporting(WsHub& hub, const JsonValue& action) {
     std::uint64_t number = hub.next_cmd_id.fetch_add(1) + 1;
     JsonValue command = {{"action", action}, {"id", number}, {"type", "cmd"}};
     std::string action_text = dump_compact(action);
@@ -47,7 +51,7 @@ std::uint64_t send_director_command(WsHub& hub, const JsonValue& action) {
         log_stdout(format("[Director] 下行 Cmd #{}: {}", number, logged));
     else
         log_stdout(format("[Director] ⚠️ velko-studio 未连接，Cmd #{} 已丢弃: {}", number, logged));
-    return number;
+    return {number, queued};
 }
 
 void broadcast_to_plugins(WsHub& hub, const std::string& event, const JsonValue& data) {

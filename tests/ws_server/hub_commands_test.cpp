@@ -26,6 +26,37 @@ TEST(HubCommands, DirectorSendCmdAnswersTheCommandNumber) {
     EXPECT_EQ(LogCapture::count(log.out(), "[Director] ⚠️ velko-studio 未连接，Cmd #2 已丢弃: null"), 1u);
 }
 
+TEST(HubCommands, DirectorSendCmdAnswersNullForADroppedCommandWhenAskedTo) {
+    LogCapture log;
+    RunningHub running(false);
+    struct Case {
+        const char* args;
+        JsonValue answer;
+    };
+    const Case cases[] = {
+        {R"({"action":{"cmd":"a"},"requireConsole":true})", nullptr},
+        {R"({"action":{"cmd":"b"},"requireConsole":false})", 2},
+        {R"({"action":{"cmd":"c"},"requireConsole":null})", 3},
+        {R"({"action":{"cmd":"d"},"requireConsole":true})", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(call_command(running.hub, "director_send_cmd", c.args).value(), c.answer) << c.args;
+    // The dropped command still took its number and was logged as lost.
+    EXPECT_EQ(LogCapture::count(log.out(), R"([Director] ⚠️ velko-studio 未连接，Cmd #4 已丢弃: {"cmd":"d"})"), 1u);
+    auto wrong = call_command(running.hub, "director_send_cmd", R"({"action":null,"requireConsole":"yes"})");
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error(),
+              "invalid args `requireConsole` for command `director_send_cmd`: invalid type: string \"yes\", expected a boolean");
+
+    auto studio = TestClient::connect(running.port);
+    ASSERT_TRUE(studio);
+    studio->send(R"({"type":"hello","client":"velko-studio"})");
+    ASSERT_TRUE(log.wait_out("[WebSocket] 客户端注册: velko-studio "));
+    EXPECT_EQ(call_command(running.hub, "director_send_cmd", R"({"action":{"cmd":"e"},"requireConsole":true})").value(),
+              JsonValue(5));
+    ASSERT_TRUE(studio->wait_received(1));
+    EXPECT_EQ(studio->received()[0], R"({"action":{"cmd":"e"},"id":5,"type":"cmd"})");
+}
+
 TEST(HubCommands, PortIsNullUntilBound) {
     LogCapture log;
     RunningHub running(false, false);

@@ -1,4 +1,4 @@
 // What other areas use from the cashier.
 export { default as CashierDialog } from './CashierDialog.vue'
 export { formatAmount, formatPrice, toCents } from './amount'
-export { cashierApi, toCashierOrder, type CashierApi, type CashierOrder, type CashierPlatform, type PayWay } from './cashier-api'
+export { cashierApi, toCashierOrder, type CashierApi, type CashierOrder, type CashierPlatform, type PayReply, type PayWay } from './cashier-api'

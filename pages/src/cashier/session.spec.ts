@@ -138,23 +138,73 @@ describe('cashier session', () => {
     await settle()
     session.pay()
     session.hide()
-    pays[0].reply.resolve({ paid: 1 })
+    // The hidden dialog shows nothing of an unpaid answer (a paid one is still reported, below).
+    pays[0].reply.resolve({ paid: 0 })
     await settle()
     expect(events.succeeded).toBe(0)
-    expect(events.successes).toEqual([])
+    expect(events.errors).toEqual([])
+    session.open('THIRD')
+    session.hide()
+    orders[2].resolve(order(['alipay']))
+    await settle()
+    expect(session.state.order).toBeNull()
+    expect(pays).toHaveLength(1)
   })
 
-  it('drops a pay reply when another way was chosen meanwhile', async () => {
+  it.each([
+    ['a paid answer succeeds', { paid: 1 }, [], 1],
+    ['an unpaid balance answer keeps the dialog open', { paid: 0 }, ['余额支付未完成'], 0],
+  ])('no way can be chosen while a pay request is out: %s', async (_name, reply, errors, succeeded) => {
     const { session, orders, pays, events } = setup()
     session.open('A1')
     orders[0].resolve(order(['balance', 'alipay']))
     await settle()
     session.pay()
     session.choose('alipay')
-    pays[0].reply.resolve({ paid: 0 })
+    expect(session.state.way).toBe('balance')
+    pays[0].reply.resolve(reply)
     await settle()
+    expect(events.errors).toEqual(errors)
+    expect(events.succeeded).toBe(succeeded)
+    expect(events.successes).toEqual(succeeded ? ['支付成功'] : [])
+    expect(session.state.paying).toBe(false)
+  })
+
+  it.each([
+    ['closed, then paid', 'close', false, { paid: 1 }, 1],
+    ['hidden, then paid', 'hide', false, { paid: 1 }, 1],
+    ['closed, then not paid', 'close', false, { paid: 0 }, 0],
+    ['closed and another order opened, then paid', 'close', true, { paid: 1 }, 0],
+  ] as const)('a pay request out when the dialog goes: %s', async (_name, how, reopen, reply, succeeded) => {
+    const { session, orders, pays, events } = setup()
+    session.open('A1')
+    orders[0].resolve(order(['balance']))
+    await settle()
+    session.pay()
+    session[how]()
+    if (reopen) session.open('A2')
+    pays[0].reply.resolve(reply)
+    await settle()
+    expect(events.succeeded).toBe(succeeded)
+    expect(events.successes).toEqual(succeeded ? ['支付成功'] : [])
     expect(events.errors).toEqual([])
-    expect(session.state).toMatchObject({ way: 'alipay', paying: false, qrText: '' })
+    expect(events.closed).toBe(how === 'close' ? 1 : 0)
+  })
+
+  it.each(['close', 'hide'] as const)('%s after polling started leaves no timer and sends no further check', async (how) => {
+    const { session, orders, pays, api } = setup()
+    session.open('A1')
+    orders[0].resolve(order(['alipay']))
+    await settle()
+    pays[0].reply.resolve({ qrCode: 'qr' })
+    await settle()
+    expect(session.state.polling).toBe(true)
+    session[how]()
+    expect(vi.getTimerCount()).toBe(0)
+    await vi.advanceTimersByTimeAsync(60_000)
+    session.focus()
+    expect(api.status).not.toHaveBeenCalled()
+    expect(session.state.polling).toBe(false)
   })
 
   it('refreshing the QR after the checks ran out starts a new series', async () => {

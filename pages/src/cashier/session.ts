@@ -2,6 +2,8 @@
 // order until it is paid. Every opening gets a number; replies that belong to an earlier opening, or
 // that come while the dialog is hidden, are dropped, and success is reported at most once per opening
 // (a pay reply and a status check may both say "paid", which would otherwise deliver the product twice).
+// One exception: a pay request still out when the dialog closes has charged the account if it answers
+// "paid", so that answer is still reported, as long as no other order has been opened since.
 import type { CashierApi, CashierOrder } from './cashier-api'
 import { createCheckLoop, type CheckLoopOptions, type CheckTimers } from './check-loop'
 
@@ -47,6 +49,7 @@ function messageOf(reason: unknown): string {
 // `state` may be a reactive object handed in by the component; every change goes through it.
 export function createCashierSession(deps: CashierDeps, state: CashierState = initialCashierState()): CashierSession {
   let opening = 0
+  let generation = 0 // counts orders opened; a close or hide does not change it
   let visible = false
   let orderNo = ''
   let succeeded = false
@@ -77,19 +80,32 @@ export function createCashierSession(deps: CashierDeps, state: CashierState = in
     deps.onSuccess()
   }
 
+  // A paid answer that comes after the user closed the dialog: the money is gone, so the buying page
+  // still gets its success (and the user the toast); nothing else of the closed dialog is shown.
+  function succeedAfterClose(mine: number): void {
+    if (mine !== generation || succeeded) return
+    succeeded = true
+    deps.notify.success(deps.text('paySuccess'))
+    deps.onSuccess()
+  }
+
   function pay(): void {
     if (!visible || !state.way || state.paying || state.polling) return
     const mine = opening
+    const mineGeneration = generation
     const way = state.way
     state.paying = true
     state.timedOut = false
     deps.api.pay(orderNo, way).then(
       (reply) => {
-        if (!current(mine)) return
+        const paid = Number(reply?.paid) === 1
+        if (!current(mine)) {
+          if (paid) succeedAfterClose(mineGeneration)
+          return
+        }
         state.paying = false
-        // The answer belongs to the way it was asked for; another way chosen meanwhile makes it moot.
-        if (state.way !== way) return
-        if (Number(reply?.paid) === 1) {
+        // No way can be chosen while the request is out, so the answer is the selected way's.
+        if (paid) {
           succeed(mine)
           return
         }
@@ -113,6 +129,7 @@ export function createCashierSession(deps: CashierDeps, state: CashierState = in
     open(number) {
       loop.stop()
       opening += 1
+      generation += 1
       visible = true
       succeeded = false
       orderNo = number
@@ -151,7 +168,8 @@ export function createCashierSession(deps: CashierDeps, state: CashierState = in
       deps.onClose()
     },
     choose(type) {
-      if (state.polling) return
+      // A pay request out belongs to the selected way: its answer (perhaps "paid") must find it selected.
+      if (state.polling || state.paying) return
       state.way = type
       state.qrText = ''
       state.timedOut = false

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { sendConsoleAction } from './console-apply'
 
-function fakeHost(number: number) {
+function fakeHost(number: number | null) {
   let handler: ((payload: unknown) => void) | undefined
   const order: string[] = []
   return {
@@ -45,6 +45,18 @@ describe('console action result', () => {
       return 3
     })
     await expect(sendConsoleAction({ cmd: 'x' }, host.deps)).resolves.toEqual({ ok: false, error: 'bad doc' })
+  })
+
+  it('fails at once, with no error text, when the host dropped the action for want of a console', async () => {
+    const host = fakeHost(null)
+    const outcome = sendConsoleAction({ cmd: 'material_add_from_lib' }, host.deps)
+    let settled = false
+    void outcome.then(() => (settled = true))
+    await vi.advanceTimersByTimeAsync(0)
+    expect(settled).toBe(true)
+    await expect(outcome).resolves.toEqual({ ok: false, error: '' })
+    expect(host.deps.invoke).toHaveBeenCalledWith('director_send_cmd', { action: { cmd: 'material_add_from_lib' }, requireConsole: true })
+    expect(host.order).toEqual(['listen', 'invoke', 'unlisten'])
   })
 
   it('gives up after the wait with no error text', async () => {

@@ -1,6 +1,6 @@
-// Sending one action to the director console and waiting for its result. The host answers the command
-// number even when no console is connected, so success is the console's own "director:cmd-result" for
-// that number. The listener is in place before the action goes out (listening takes a host round trip),
+// Sending one action to the director console and waiting for its result. Success is the console's own
+// "director:cmd-result" for the command's number; the host answers null in place of a number when no
+// console is connected (the command was dropped), and then there is nothing to wait for. The listener is in place before the action goes out (listening takes a host round trip),
 // and results that arrive before the number is known are kept until it is.
 
 export interface ConsoleDeps {
@@ -47,7 +47,9 @@ export async function sendConsoleAction(
     else if (id === wanted) deliver?.(payload)
   })
   try {
-    const number = Number(await deps.invoke('director_send_cmd', { action }))
+    const answer = await deps.invoke('director_send_cmd', { action, requireConsole: true })
+    if (answer === null || answer === undefined) return { ok: false, error: '' }
+    const number = Number(answer)
     wanted = number
     if (early.has(number)) return outcomeOf(early.get(number))
     return await new Promise<ConsoleOutcome>((resolve) => {

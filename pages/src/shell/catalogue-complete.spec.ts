@@ -74,7 +74,7 @@ const allowed: Record<string, string> = {
   'remote/session.ts': 'failure texts the phone app reads',
   'materials/actions.ts': 'failure details for the log; the views show the catalogue\'s text for each failure code',
   'materials/rules.ts': 'the name stored for an obtained material without one, and the market\'s type names',
-  'materials/BalancePayDialog.vue': 'the cloud\'s reply text it recognises',
+  'materials/balance-pay.ts': 'the cloud\'s reply text it recognises',
   'certification/detail-rules.ts': 'the labels of the cloud\'s form fields that mark names, ID numbers, phones and e-mail',
   'certification/formats.ts': 'the unit of Chinese follower counts (English counts thousands)',
 }

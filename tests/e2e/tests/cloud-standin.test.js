@@ -133,6 +133,21 @@ test('the WebSocket takes known tokens only, answers ping and carries pushed mes
   socket.close()
 })
 
+test('a publication edit without a thumbnail keeps the stored one, whatever its status', async () => {
+  const publish = { name: '改稿', categoryId: 1, sportIds: [], mtrType: 'other', content: '{}', thumbnail: '/uploads/first.png', priceType: 'free' }
+  for (const [status, edits] of [
+    [0, [['', '/uploads/first.png'], ['/uploads/second.png', '/uploads/second.png']]],
+    [1, [['', '/uploads/first.png'], ['/uploads/second.png', '/uploads/second.png']]],
+  ]) {
+    const { id } = (await call('POST', '/user/material-market/publish', { body: publish })).body.data
+    await control('market-publication-status', { id, status })
+    for (const [sent, kept] of edits) {
+      assert.equal((await call('POST', `/user/material-market/edit/${id}`, { body: { ...publish, thumbnail: sent } })).body.code, 0)
+      assert.equal(cloud.state.market.items.find((i) => i.id === id).thumbnail, kept, `status ${status}, sent "${sent}"`)
+    }
+  }
+})
+
 test('fails loudly when a port is taken', async () => {
   const blocker = net.createServer()
   await new Promise((resolve) => blocker.listen(0, '127.0.0.1', resolve))

@@ -120,6 +120,48 @@ test('the SMS cooldown shows on the button and survives a reload', async () => {
   assert.equal(await main.$eval('[data-test="send-code"]', (b) => b.disabled), true)
 })
 
+// The code button's label, and whether all of it shows: inside the button and inside the window.
+const codeButton = (page) =>
+  page.$eval('[data-test="send-code"]', (button) => {
+    const range = document.createRange()
+    range.selectNodeContents(button)
+    const text = range.getBoundingClientRect()
+    const box = button.getBoundingClientRect()
+    const fits = text.left >= box.left - 0.5 && text.right <= box.right + 0.5 && box.right <= window.innerWidth
+    return { label: button.textContent.trim(), fits, text: [text.left, text.right], box: [box.left, box.right], width: window.innerWidth }
+  })
+
+test('the code button shows its whole label during and after the countdown, in both languages', async () => {
+  const labels = {
+    'zh-cn': [/^重新获取\(\d+s\)$/, '获取验证码'],
+    en: [/^Resend \(\d+s\)$/, 'Get code'],
+  }
+  try {
+    for (const [locale, [counting, ended]] of Object.entries(labels)) {
+      await main.evaluate((l) => {
+        localStorage.setItem('app-locale', l)
+        localStorage.setItem('smsCodeCooldownEndAt', String(Math.floor(Date.now() / 1000) + 3))
+      }, locale)
+      await main.reload()
+      await showTab(main, 'smscode')
+      const during = await waitFor(`the ${locale} countdown`, async () => {
+        const seen = await codeButton(main)
+        return counting.test(seen.label) && seen
+      })
+      assert.ok(during.fits, `${locale} countdown label cut off: ${JSON.stringify(during)}`)
+      const after = await waitFor(`the ${locale} label after the countdown`, async () => {
+        const seen = await codeButton(main)
+        return seen.label === ended && seen
+      })
+      assert.ok(after.fits, `${locale} label after the countdown cut off: ${JSON.stringify(after)}`)
+      await shot(main, `login-code-${locale}.png`)
+    }
+  } finally {
+    await main.evaluate(() => localStorage.removeItem('app-locale'))
+    await main.reload()
+  }
+})
+
 test('while offline no form shows, and it returns with the network', async () => {
   const session = await main.target().createCDPSession()
   const conditions = (offline) =>

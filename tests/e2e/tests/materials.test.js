@@ -144,6 +144,31 @@ describe('materials, market and cashier', () => {
     await waitFor('the bought material applied', async () => (await libraryAdds()).some((a) => a.name === '豪华赛事片头'), 30000)
   })
 
+  test('against a slow cloud, no way can be chosen while the QR request is out, and its paid answer applies the item', async () => {
+    // Bought again: the earlier purchase is forgotten by the cloud.
+    cloud.state.market.purchases['1001'] = cloud.state.market.purchases['1001'].filter((id) => id !== 503)
+    const orders = Object.keys(cloud.state.cashier.orders).length
+    const adds = (await libraryAdds()).length
+    await cloud.control('delay', { method: 'POST', path: '/user/pay/cashier/pay', ms: 5000 })
+    try {
+      await manager.reload()
+      await clickText(manager, '.t-tabs__nav-item', '素材市场')
+      await click(manager, '[data-test="market-card"][data-id="503"] [data-test="market-apply"]')
+      await click(manager, '[data-test="detail-apply"]')
+      const order = await waitFor('the new order', () => Object.values(cloud.state.cashier.orders)[orders])
+      await waitFor('the QR request out', () => cloud.requests.some((r) => r.path === '/user/pay/cashier/pay' && r.body.orderNo === order.orderNo))
+      await click(manager, '[data-test="cashier"] [data-way="balance"]')
+      const selected = await manager.$eval('[data-test="cashier"] .cashier__way--on', (row) => row.dataset.way)
+      assert.equal(selected, 'alipay')
+      // The phone pays while the cloud still holds the QR request, which then answers "paid".
+      await cloud.control('cashier-paid', { orderNo: order.orderNo })
+      await waitForText(manager, '支付成功', 30000)
+      await waitFor('the bought material applied', async () => (await libraryAdds()).length > adds, 30000)
+    } finally {
+      await cloud.control('delay', { method: 'POST', path: '/user/pay/cashier/pay', ms: 0 })
+    }
+  })
+
   test('an own material is published, waits for review and shows its rejection', async () => {
     const saved = await invoke(main, 'save_material', {
       id: 'own-score-bar',
@@ -175,5 +200,39 @@ describe('materials, market and cashier', () => {
     await clickText(main, '[data-test="material-tab"] .t-tabs__nav-item', '我的发布')
     await waitForText(main, '已驳回')
     await waitForText(main, '驳回原因：画面不清晰')
+  })
+
+  test('against a slow cloud, a balance payment closed before its answer still delivers the item', async () => {
+    cloud.state.market.purchases['1001'] = cloud.state.market.purchases['1001'].filter((id) => id !== 502)
+    cloud.state.cashier.balances['1001'] = 100
+    const copies = async () => (await invoke(main, 'list_materials', {})).ok.filter((e) => e.name === '金色冠军比分条').length
+    const before = await copies()
+    await cloud.control('delay', { method: 'POST', path: '/user/pay/cashier/pay', ms: 5000 })
+    try {
+      await click(main, '[data-test="menu-home"]')
+      await click(main, '[data-test="menu-material"]')
+      await click(main, '[data-test="market-card"][data-id="502"]')
+      await click(main, '[data-test="detail-buy"]')
+      await waitForText(main, '可用余额')
+      await click(main, '[data-test="balance-pay"] [data-way="balance"]')
+      await waitFor('the payment out', () => cloud.requests.some((r) => r.path === '/user/pay/cashier/pay' && r.body.channel === 'balance' && r.body.orderNo))
+      await main.evaluate(() => {
+        const dialog = document.querySelector('[data-test="balance-pay"]').closest('.t-dialog')
+        dialog.querySelector('.t-dialog__close').click()
+      })
+      await waitFor('the payment dialog closed', () =>
+        main.evaluate(() => {
+          const body = document.querySelector('[data-test="balance-pay"]')
+          return !body || body.offsetParent === null
+        }),
+      )
+      assert.equal(cloud.state.cashier.balances['1001'], 100, 'closed before the cloud charged the balance')
+      await waitForText(main, '支付成功', 30000)
+      await waitForText(main, '素材已保存到本地素材库', 30000)
+      await waitFor('one more local copy', async () => (await copies()) === before + 1, 30000)
+      assert.equal(cloud.state.cashier.balances['1001'], 90.1)
+    } finally {
+      await cloud.control('delay', { method: 'POST', path: '/user/pay/cashier/pay', ms: 0 })
+    }
   })
 })

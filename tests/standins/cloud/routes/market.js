@@ -204,6 +204,8 @@ module.exports = function register(cloud) {
   cloud.api.post('/user/material-market/edit/{id}', ({ params, body, user }) => {
     const item = minePublication(params.id, user)
     const fields = checkedBody(body)
+    // An edit without a thumbnail keeps the one the publication has.
+    if (!fields.thumbnail) delete fields.thumbnail
     if (item.status === 1) {
       item.pendingContent = fields.content
       item.pendingStatus = 1
@@ -211,7 +213,6 @@ module.exports = function register(cloud) {
     } else {
       Object.assign(item, fields, { status: 0, rejectReason: '' })
     }
-    if (!fields.thumbnail) item.thumbnail = item.thumbnail || ''
     return null
   })
 

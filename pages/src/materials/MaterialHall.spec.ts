@@ -1,0 +1,99 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, shallowMount } from '@vue/test-utils'
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from '@/bridge/fake'
+import { i18n } from '@/shell/catalogue'
+
+const fakes = vi.hoisted(() => ({
+  toast: { error: vi.fn(), info: vi.fn(), success: vi.fn(), warning: vi.fn() },
+  market: {
+    categories: vi.fn(async () => [{ id: 3, name: '比分条' }]),
+    sports: vi.fn(async () => []),
+    list: vi.fn(async () => ({ total: 0, list: [] })),
+    purchased: vi.fn(async () => ({ total: 0, list: [] })),
+    myList: vi.fn(async () => ({ total: 0, list: [] })),
+  },
+  publishes: [] as Array<{ localId: string; resolve: () => void }>,
+}))
+vi.mock('@/shell/toast', () => ({ toast: fakes.toast }))
+vi.mock('./market-api', () => ({ marketApi: fakes.market }))
+vi.mock('./actions', async (original) => ({
+  ...(await original<typeof import('./actions')>()),
+  submitPublish: (request: { localId: string }) =>
+    new Promise<void>((resolve) => fakes.publishes.push({ localId: request.localId, resolve })),
+}))
+
+import MaterialHall from './MaterialHall.vue'
+import LocalPanel from './LocalPanel.vue'
+import PublishDialog from './PublishDialog.vue'
+import type { MaterialEntry } from './types'
+
+const entry = (id: string): MaterialEntry => ({ id, name: `素材 ${id}`, mtr_type: 'score_bar', created_at: '' })
+
+describe('the hall material tab', () => {
+  let host: FakeBridge
+  const docs: Record<string, Record<string, unknown>> = {
+    a: { name: 'a', categoryId: 3 },
+    b: { name: 'b', categoryId: 3 },
+    bought: { name: 'bought', sourceMarketId: 503 },
+  }
+
+  beforeEach(() => {
+    host = installFakeBridge({
+      list_materials: () => [entry('a'), entry('b')],
+      load_material: ({ id }: Record<string, unknown>) => docs[String(id)] ?? new Error('素材不存在'),
+    })
+    fakes.publishes.length = 0
+    Object.values(fakes.toast).forEach((f) => f.mockClear())
+    Object.values(fakes.market).forEach((f) => f.mockClear())
+  })
+  afterEach(removeFakeBridge)
+
+  const show = async () => {
+    const hall = shallowMount(MaterialHall, { global: { plugins: [i18n] } })
+    await flushPromises()
+    ;(hall.vm.$ as unknown as { setupState: { tab: string } }).setupState.tab = 'local'
+    await flushPromises()
+    return hall
+  }
+  const publish = async (hall: Awaited<ReturnType<typeof show>>, id: string) => {
+    hall.findComponent(LocalPanel).vm.$emit('publish', entry(id))
+    await flushPromises()
+  }
+  const formProps = (hall: Awaited<ReturnType<typeof show>>) => hall.findComponent(PublishDialog).props() as { visible: boolean; form: unknown }
+  const formShown = (hall: Awaited<ReturnType<typeof show>>) => formProps(hall).visible
+
+  it('refuses to publish a material taken from the market', async () => {
+    const hall = await show()
+    await publish(hall, 'bought')
+    expect(fakes.toast.warning).toHaveBeenCalledWith('该素材来源于素材市场，不支持再次发布')
+    expect(formShown(hall)).toBe(false)
+    hall.unmount()
+  })
+
+  it('a publication that succeeds after its form was closed leaves a form opened since open', async () => {
+    const hall = await show()
+    await publish(hall, 'a')
+    hall.findComponent(PublishDialog).vm.$emit('submit')
+    await flushPromises()
+    expect(fakes.publishes.map((p) => p.localId)).toEqual(['a'])
+    hall.findComponent(PublishDialog).vm.$emit('close')
+    await publish(hall, 'b')
+    expect(formShown(hall)).toBe(true)
+    fakes.publishes[0].resolve()
+    await flushPromises()
+    expect(fakes.toast.success).toHaveBeenCalledWith('已提交审核，请等待管理员审核')
+    expect(formShown(hall)).toBe(true)
+    expect(formProps(hall).form).toMatchObject({ name: '素材 b' })
+    hall.unmount()
+  })
+
+  it.each(['main-window-focus', 'material-purchased'])('catches up with purchases made elsewhere on "%s"', async (event) => {
+    const hall = await show()
+    const counts = () => [fakes.market.list.mock.calls.length, fakes.market.purchased.mock.calls.length, host.calls.filter((c) => c.command === 'list_materials').length]
+    const before = counts()
+    host.deliver(event, null)
+    await flushPromises()
+    expect(counts()).toEqual(before.map((n) => n + 1))
+    hall.unmount()
+  })
+})

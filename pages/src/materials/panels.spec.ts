@@ -1,0 +1,52 @@
+import { describe, expect, it, vi } from 'vitest'
+import { reactive } from 'vue'
+import { shallowMount } from '@vue/test-utils'
+import { i18n } from '@/shell/catalogue'
+
+vi.mock('@/shell/toast', () => ({ toast: { error: vi.fn(), info: vi.fn(), success: vi.fn(), warning: vi.fn() } }))
+import LocalPanel from './LocalPanel.vue'
+import MarketPanel from './MarketPanel.vue'
+import { initialPagedState } from './paged-list'
+import type { MarketItem, MaterialEntry } from './types'
+import type { Market } from './use-materials'
+
+const entry: MaterialEntry = { id: 'a', name: '比分条', mtr_type: 'score_bar', created_at: '' }
+const item: MarketItem = { id: 1, name: '片头', priceType: 'free', price: 0 }
+
+// What a list shows while its first page (or the local library) loads: an indicator whether or not
+// something is listed already, and the list itself once there is one.
+const rows: Array<[string, boolean, number, { indicator: boolean; cards: number; empty: boolean }]> = [
+  ['first load, nothing yet', true, 0, { indicator: true, cards: 0, empty: false }],
+  ['reload over a list', true, 1, { indicator: true, cards: 1, empty: false }],
+  ['loaded, empty', false, 0, { indicator: false, cards: 0, empty: true }],
+  ['loaded', false, 1, { indicator: false, cards: 1, empty: false }],
+]
+
+function marketOf(loading: boolean, count: number): Market {
+  const state = reactive({ ...initialPagedState<MarketItem>(), loading, list: Array.from({ length: count }, () => item), total: count })
+  return {
+    filters: reactive({ keyword: '', priceType: '', sort: 'new' }),
+    state,
+    list: { reload: async () => undefined, more: async () => undefined, hasMore: () => false, invalidate: () => undefined },
+    categories: { value: [] },
+    sports: { value: [] },
+    loadChoices: async () => undefined,
+  } as unknown as Market
+}
+
+describe('material list loading', () => {
+  it.each(rows)('local library: %s', (_name, loading, count, expected) => {
+    const panel = shallowMount(LocalPanel, {
+      props: { entries: Array.from({ length: count }, () => entry), loading, mode: 'hall' },
+      global: { plugins: [i18n] },
+    })
+    const indicator = panel.find('[data-test="list-loading"]').exists() || (count === 0 && panel.find('.mat-state t-loading-stub').exists())
+    expect({ indicator, cards: panel.findAll('[data-test="local-card"]').length, empty: panel.find('[data-test="local-empty"]').exists() }).toEqual(expected)
+  })
+
+  it.each(rows)('market: %s', (_name, loading, count, expected) => {
+    const panel = shallowMount(MarketPanel, { props: { market: marketOf(loading, count), mode: 'hall' }, global: { plugins: [i18n] } })
+    const indicator = panel.find('[data-test="list-loading"]').exists() || (count === 0 && panel.find('.mat-state t-loading-stub').exists())
+    expect({ indicator, cards: panel.findAll('[data-test="market-card"]').length, empty: panel.find('[data-test="market-empty"]').exists() }).toEqual(expected)
+  })
+})
