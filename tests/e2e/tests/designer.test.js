@@ -563,7 +563,7 @@ describe('the material designer', () => {
       return Math.abs(a.y - b.y) > 10
     }, 20000, 50)
     // A second rectangle, straight, for the skew handle.
-    await addAt(page, 'Rect', '矩形 属性', 1000, 650, [600, 300])
+    await addAt(page, 'Rect', 'Rect 属性', 1000, 650, [600, 300])
     await waitFor('the overlay on the new rectangle', async () => {
       const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
       return Math.abs(a.y - b.y) < 1
