@@ -1,16 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { CashierApi, CashierOrder, PayReply } from './cashier-api'
 import { createCashierSession } from './session'
-
-function deferred<T>() {
-  let resolve!: (value: T) => void
-  let reject!: (reason: unknown) => void
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok
-    reject = fail
-  })
-  return { promise, resolve, reject }
-}
+import { deferred } from '@/shell/deferred'
 
 const order = (ways: string[]): CashierOrder => ({
   title: '素材购买',

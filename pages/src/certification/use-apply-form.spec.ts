@@ -19,12 +19,7 @@ vi.mock('@/shell/toast', () => ({ toast: { warning: (text: string) => warnings.p
 vi.mock('./api', () => api)
 
 import { useApplyForm } from './use-apply-form'
-
-function deferred<T>() {
-  let resolve!: (value: T) => void
-  const promise = new Promise<T>((done) => (resolve = done))
-  return { promise, resolve }
-}
+import { deferred } from '@/shell/deferred'
 
 function product(id: number, fields: string[] = ['realName']): ProductDetail {
   return {

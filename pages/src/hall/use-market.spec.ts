@@ -6,6 +6,7 @@ const plazaEvents = vi.fn()
 vi.mock('./api', () => ({ hallApi: { plazaEvents: (query: unknown) => plazaEvents(query) } }))
 
 import { useMarket } from './use-market'
+import { deferred } from '@/shell/deferred'
 
 function mountMarket() {
   let market!: ReturnType<typeof useMarket>
@@ -21,12 +22,6 @@ function mountMarket() {
 }
 
 const reply = (ids: number[], total = 40) => ({ list: ids.map((id) => ({ id, eventName: `e${id}` })), total })
-
-function deferred<T>() {
-  let resolve!: (value: T) => void
-  const promise = new Promise<T>((ok) => (resolve = ok))
-  return { promise, resolve }
-}
 
 describe('the event square', () => {
   beforeEach(() => {

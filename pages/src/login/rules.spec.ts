@@ -12,6 +12,7 @@ import {
   scanLoginUrl,
   toSignedInAccount,
 } from './rules'
+import { deferred } from '@/shell/deferred'
 
 describe('field rules', () => {
   it.each([
@@ -163,16 +164,6 @@ describe('SMS cooldown', () => {
 describe('QR polling', () => {
   beforeEach(() => vi.useFakeTimers())
   afterEach(() => vi.useRealTimers())
-
-  function deferred<T>() {
-    let resolve!: (value: T) => void
-    let reject!: (error: unknown) => void
-    const promise = new Promise<T>((ok, fail) => {
-      resolve = ok
-      reject = fail
-    })
-    return { promise, resolve, reject }
-  }
 
   function setup(statusReplies: Array<() => Promise<unknown>>, tokens = ['q1', 'q2']) {
     let created = 0

@@ -1,16 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import type { CashierOrder, PayReply } from '@/cashier'
 import { createBalancePay, type BalancePayNotice } from './balance-pay'
-
-function deferred<T>() {
-  let resolve!: (value: T) => void
-  let reject!: (reason: unknown) => void
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok
-    reject = fail
-  })
-  return { promise, resolve, reject }
-}
+import { deferred } from '@/shell/deferred'
 
 const order: CashierOrder = { title: '素材购买', amount: 9.9, balance: 5, payWays: [{ type: 'balance', name: '余额' }, { type: 'wechat', name: '微信' }] }
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0))

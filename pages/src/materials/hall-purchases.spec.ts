@@ -1,14 +1,9 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createHallPurchases } from './hall-purchases'
 import type { MarketItem } from './types'
+import { deferred } from '@/shell/deferred'
 
 const item = (id: number): MarketItem => ({ id, name: `素材${id}`, priceType: 'paid', price: 9.9, thumbnail: `/t/${id}.png` })
-
-function deferred<T>() {
-  let resolve!: (value: T) => void
-  const promise = new Promise<T>((ok) => (resolve = ok))
-  return { promise, resolve }
-}
 
 function setup() {
   const saves: Array<{ itemId: number; thumbnail?: string; done: ReturnType<typeof deferred<string>> }> = []

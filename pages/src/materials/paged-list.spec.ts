@@ -1,16 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createPagedList, walkPurchased } from './paged-list'
 import type { PageReply } from './types'
-
-function deferred<T>() {
-  let resolve!: (value: T) => void
-  let reject!: (reason: unknown) => void
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok
-    reject = fail
-  })
-  return { promise, resolve, reject }
-}
+import { deferred } from '@/shell/deferred'
 
 describe('paged list', () => {
   it('applies only the latest load and moves the page only after success', async () => {
