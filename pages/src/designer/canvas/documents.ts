@@ -3,7 +3,7 @@ import { Group, UI, type IUI, type IUIJSONData } from 'leafer-ui'
 import { canvas_to_doc, doc_to_canvas, normalize_doc, type MaterialDoc } from '@/material-doc'
 import type { DesignCanvas } from './design-canvas'
 import { historyChanged } from './history-glue'
-import { applySelectMode, userChildren } from './selection'
+import { applySelectMode, boxTopLeft, userChildren } from './selection'
 import { addNodes, prepareNodes } from './setup'
 
 /** Opens a document: the history starts empty. */
@@ -54,15 +54,9 @@ export async function buildDoc(canvas: DesignCanvas, name: string, type: string)
     } else {
       // Marked internal while it exists: the layer list and the change listeners never see it.
       temporary = new Group({ data: { internal: true } })
-      let x0 = Infinity
-      let y0 = Infinity
-      for (const child of top) {
-        const b = child.getBounds('box', 'local')
-        x0 = Math.min(x0, b.x)
-        y0 = Math.min(y0, b.y)
-      }
-      x0 = Math.round(x0)
-      y0 = Math.round(y0)
+      const corner = boxTopLeft(top)
+      const x0 = Math.round(corner.x)
+      const y0 = Math.round(corner.y)
       temporary.set({ x: x0, y: y0 })
       for (const child of top) {
         const json = child.toJSON() as IUIJSONData & { editable?: boolean }

@@ -4,7 +4,7 @@ import { Group, type IUI } from 'leafer-ui'
 import { alignShifts, distributeShifts, type AlignMode, type DistributeMode } from '../arrange'
 import type { DesignCanvas } from './design-canvas'
 import { record } from './history-glue'
-import { findById, userChildren } from './selection'
+import { boxTopLeft, findById, userChildren } from './selection'
 import { ensureGroupHit, kids } from './setup'
 
 export function setVisible(canvas: DesignCanvas, id: number, visible: boolean): void {
@@ -38,13 +38,7 @@ export function groupSelected(canvas: DesignCanvas): string | null {
   const parent = nodes[0].parent as IUI
   if (!nodes.every((node) => node.parent === parent)) return 'designer.layers.sameParent'
   record(canvas, '组合')
-  let x0 = Infinity
-  let y0 = Infinity
-  for (const node of nodes) {
-    const b = node.getBounds('box', 'local')
-    x0 = Math.min(x0, b.x)
-    y0 = Math.min(y0, b.y)
-  }
+  const { x: x0, y: y0 } = boxTopLeft(nodes)
   const ordered = nodes.slice().sort((a, b) => kids(parent).indexOf(a) - kids(parent).indexOf(b))
   const group = new Group({ x: x0, y: y0, editable: true })
   parent.add(group, kids(parent).indexOf(ordered[ordered.length - 1]) + 1)

@@ -22,6 +22,18 @@ export function userChildren(parent: IUI): IUI[] {
   return ((parent.children ?? []) as IUI[]).filter((child) => !isInternal(child))
 }
 
+// The top-left corner of the nodes' boxes, in their parent's units.
+export function boxTopLeft(nodes: IUI[]): { x: number; y: number } {
+  let x = Infinity
+  let y = Infinity
+  for (const node of nodes) {
+    const b = node.getBounds('box', 'local')
+    x = Math.min(x, b.x)
+    y = Math.min(y, b.y)
+  }
+  return { x, y }
+}
+
 export function findById(frame: IUI, id: number): IUI | null {
   let found: IUI | null = null
   const visit = (node: IUI) => {
