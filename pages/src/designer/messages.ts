@@ -164,6 +164,13 @@ export default defineMessages(
       parseBody: '该素材内容无法解析，请检查素材数据是否完整。',
       parseOk: '知道了',
     },
+    unsaved: {
+      header: '素材尚未保存',
+      body: '当前设计有未保存的修改，是否先保存？',
+      save: '保存',
+      discard: '不保存',
+      cancel: '取消',
+    },
   },
   {
     title: 'Material designer',
@@ -326,6 +333,13 @@ export default defineMessages(
       parseHeader: 'Cannot read the material',
       parseBody: 'The material content cannot be read; check that its data is complete.',
       parseOk: 'OK',
+    },
+    unsaved: {
+      header: 'Unsaved changes',
+      body: 'The design has changes that are not saved. Save them first?',
+      save: 'Save',
+      discard: "Don't save",
+      cancel: 'Cancel',
     },
   },
 )

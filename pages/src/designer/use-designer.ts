@@ -31,6 +31,7 @@ import { readDesignerQuery, takeSceneDoc } from './query'
 import { newMaterialId, saveRefusal, typeForCategory } from './save-rules'
 import { useDesignerStore } from './store'
 import { fileRefusal } from './file-rules'
+import { designFingerprint, type UnsavedAnswer } from './unsaved'
 import type { DesignCanvas } from './canvas/design-canvas'
 import { isInternal } from './canvas/design-canvas'
 
@@ -54,6 +55,10 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
   const fontOptions = ref<FontOption[]>([...DEFAULT_FONT_OPTIONS, { label: t('designer.props.systemDefault'), value: SYSTEM_DEFAULT }])
   const saving = ref(false)
   const registeredFaces: FontFace[] = []
+  // The design as it was last opened or saved, to tell whether closing or opening another loses work.
+  let savedFingerprint = ''
+  /** Set while the unsaved-changes question is open: called with the user's answer. */
+  const unsavedQuestion = shallowRef<((answer: UnsavedAnswer) => void) | null>(null)
 
   async function refreshTemplates(): Promise<void> {
     try {
@@ -112,6 +117,51 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
     registeredFaces.length = 0
   }
 
+  // ------------------------------------------------------------------ unsaved changes
+
+  function fingerprint(): string {
+    const nodes = canvas()?.designNodes() ?? []
+    return designFingerprint(nodes, {
+      name: store.templateName,
+      type: store.templateType,
+      categoryId: store.templateCategoryId,
+      sportType: store.templateSportType,
+    })
+  }
+
+  /** The design as it is now counts as saved. */
+  function markSaved(): void {
+    savedFingerprint = fingerprint()
+  }
+
+  function hasUnsavedChanges(): boolean {
+    return fingerprint() !== savedFingerprint
+  }
+
+  function answerUnsaved(answer: UnsavedAnswer): void {
+    const resolve = unsavedQuestion.value
+    unsavedQuestion.value = null
+    resolve?.(answer)
+  }
+
+  /**
+   * Whether the design may be closed or replaced now. A changed design asks first: saving keeps the
+   * window when the save is refused or fails, cancelling keeps the design.
+   */
+  async function mayLeave(): Promise<boolean> {
+    if (!hasUnsavedChanges()) return true
+    if (unsavedQuestion.value) return false
+    const answer = await new Promise<UnsavedAnswer>((resolve) => (unsavedQuestion.value = resolve))
+    if (answer === 'cancel') return false
+    if (answer === 'discard') return true
+    await save()
+    return !hasUnsavedChanges()
+  }
+
+  async function close(): Promise<void> {
+    if (await mayLeave()) await closeWindow(DESIGNER_WINDOW).catch(() => undefined)
+  }
+
   // ------------------------------------------------------------------ opening
 
   function adoptDoc(doc: MaterialDoc, id: string, fromScene: boolean): void {
@@ -123,6 +173,7 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
     if (store.previewing) canvas()?.stopPreview()
     store.fromScene = fromScene
     canvas()?.loadDoc(doc)
+    markSaved()
   }
 
   function showParseFailure(): void {
@@ -138,6 +189,7 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
 
   async function openFromQuery(query: Record<string, unknown>): Promise<void> {
     const request = readDesignerQuery(query)
+    if (request.kind !== 'new' && !(await mayLeave())) return
     if (request.kind === 'scene') {
       // The opener holds the document in memory and hands it over once, on request.
       const text = await requestHandedDoc(request.docKey)
@@ -262,6 +314,7 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
         return void toast.error(t('designer.save.failed', { reason: errorText(reason) }))
       }
       if (answered && typeof answered.name === 'string') store.templateName = answered.name
+      markSaved()
       await refreshTemplates()
       toast.success(t('designer.save.saved'))
       if (store.fromScene) {
@@ -283,6 +336,10 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
     loadFonts,
     dropFonts,
     openFromQuery,
+    markSaved,
+    unsavedQuestion,
+    answerUnsaved,
+    close,
     chooseCategory,
     addFile,
     replacePicture,

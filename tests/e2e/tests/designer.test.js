@@ -120,17 +120,21 @@ async function designerFor(host, port, params) {
 
 const dialogShown = (page) => page.$$eval('.t-dialog', (all) => all.some((el) => el.getClientRects().length > 0)).catch(() => false)
 
+// The designer's window is gone once its page is: the window's X title follows its page's title, which
+// never names the designer, so a search by title finds nothing even while the window is open.
+const designerGone = (page) => page.isClosed()
+
 // Closes the window with its own close button, as a user does. A changed design asks first: the answer
 // is "不保存" unless the test says otherwise.
 async function closeDesigner(host, display, page) {
   // The window goes while the click is still being delivered: the page's end is what is waited for.
   await clickStill(page, await page.$('[data-toolbox="close"]'), 'the close button').catch(() => undefined)
   const asked = await waitFor('the window to go or the unsaved question', async () => {
-    if (windowsTitled(display, '素材设计器').length === 0) return 'gone'
+    if (designerGone(page)) return 'gone'
     return (await dialogShown(page)) ? 'asked' : null
   }, 20000, 100)
   if (asked === 'asked') await clickText(page, '.t-dialog button', '不保存').catch(() => undefined)
-  await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
+  await waitFor('the designer window to go', () => designerGone(page), 20000, 100)
 }
 
 // The real pointer: page coordinates are the window's client coordinates (the window draws its own frame).
@@ -419,7 +423,7 @@ describe('the material designer', () => {
     assert.equal(payload.id, '11')
     assert.equal(payload.doc.name, '场景改')
     assert.ok(Array.isArray(payload.doc.elements))
-    await waitFor('the designer window to go', () => windowsTitled(display, '素材设计器').length === 0, 20000, 100)
+    await waitFor('the designer window to go', () => designerGone(page), 20000, 100)
   })
 
   // What the canvas shows where a white rectangle was added: white in the layer the elements are drawn on,
@@ -491,6 +495,45 @@ describe('the material designer', () => {
     await waitTitle(page, 'Rect 属性')
     await closeDesigner(host, display, page)
   })
+  test('a changed design asks before the close button or another opening replaces it', async () => {
+    const doc = { name: '留存素材', mtrType: 'score_bar', x: 0, y: 0, width: 200, height: 40, elements: [{ type: 'rect', x: 0, y: 0, width: 200, height: 40 }], animationClips: [], groups: [] }
+    assert.ok((await invoke(main, 'save_material', { id: 'e2e-unsaved-1', name: '留存素材', mtrType: 'score_bar', doc })).ok)
+    let page = await designerFor(host, port)
+    await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
+    await waitTitle(page, 'Rect 属性')
+    // Cancel keeps the window and the design.
+    await clickStill(page, await page.$('[data-toolbox="close"]'), 'the close button')
+    await byText(page, '.t-dialog button', '不保存')
+    await byText(page, '.t-dialog button', '保存')
+    await clickText(page, '.t-dialog button', '取消')
+    await waitFor('the question to go', async () => !(await dialogShown(page)), 20000, 50)
+    assert.equal(designerGone(page), false, 'the window stayed')
+    assert.deepEqual(await layerKinds(page), ['Rect'])
+    // Another material asked for while the design is changed: saving first keeps it, then the other opens.
+    await typeInto(page, '[data-designer="name"] input', '留存新作')
+    await openPlugin('material-designer', port, { load: 'e2e-unsaved-1' })
+    await clickText(page, '.t-dialog button', '保存')
+    await toastShown(page, '模板已保存')
+    await waitFor('the asked material', () => page.$eval('[data-designer="name"] input', (el) => el.value === '留存素材'), 20000, 100)
+    const listed = await invoke(main, 'list_materials', {})
+    assert.ok(listed.ok.some((item) => item.name === '留存新作'), 'the changed design was saved')
+    // Nothing changed since it opened: the close button closes at once.
+    await clickStill(page, await page.$('[data-toolbox="close"]'), 'the close button').catch(() => undefined)
+    await waitFor('the designer window to go without a question', async () => {
+      if (designerGone(page)) return true
+      assert.equal(await dialogShown(page), false, 'an unchanged design asked')
+      return false
+    }, 20000, 100)
+    // "不保存" lets the change go.
+    page = await designerFor(host, port)
+    await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
+    await waitTitle(page, 'Rect 属性')
+    await clickStill(page, await page.$('[data-toolbox="close"]'), 'the close button')
+    // The window goes while the click is still being delivered.
+    await clickText(page, '.t-dialog button', '不保存').catch(() => undefined)
+    await waitFor('the designer window to go', () => designerGone(page), 20000, 100)
+  })
+
   test('opens with the whole frame in view once the window has its size', async () => {
     const page = await designerFor(host, port)
     // The fit of the view as it finally is: padding of 40 around the frame, the ruler band of 20.
