@@ -209,6 +209,9 @@ async function realPointer(page, display) {
     const at = origin()
     const sx = Math.round(at.x + x)
     const sy = Math.round(at.y + y)
+    // X sends no motion for a move to where the pointer already stands: then there is nothing to wait for.
+    const [, cx, cy] = display.run('xdotool', ['getmouselocation']).match(/x:(-?\d+) y:(-?\d+)/).map(Number)
+    if (cx === sx && cy === sy) return
     display.run('xdotool', ['mousemove', String(sx), String(sy)])
     await waitFor(`the page to see the pointer at ${Math.round(x)},${Math.round(y)}`, async () => {
       const seen = await page.evaluate(() => window.__e2eSeen)
