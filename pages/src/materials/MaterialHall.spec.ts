@@ -14,7 +14,7 @@ const fakes = vi.hoisted(() => ({
   },
   publishes: [] as Array<{ localId: string; resolve: () => void }>,
 }))
-vi.mock('@/shell/toast', () => ({ toast: fakes.toast }))
+vi.mock('@/shell/toast', () => ({ toast: fakes.toast, keepToastsClearOf: () => () => {} }))
 vi.mock('./market-api', () => ({ marketApi: fakes.market }))
 vi.mock('./actions', async (original) => ({
   ...(await original<typeof import('./actions')>()),

@@ -14,4 +14,13 @@ describe('where a toast shows', () => {
   it.each([360, 430, 980])('a centred toast shows in the middle of a %i-wide window', (width) => {
     expect(toastOptions('撤销成功', width, true)).toEqual({ content: '撤销成功', duration: 3000, placement: 'center' })
   })
+
+  it.each([
+    ['below the hall\'s tab strip, passing clicks through', 980, 89.4, { offset: [0, 66], style: { pointerEvents: 'none' } }],
+    ['a strip that ends above the kit\'s place keeps it there, passing clicks through', 980, 10, { offset: [0, 0], style: { pointerEvents: 'none' } }],
+    ['nothing to keep clear of: the kit\'s own top placement', 980, 0, {}],
+    ['the narrow window keeps its bottom placement', 360, 89, { placement: 'bottom', offset: [0, -24] }],
+  ])('clear of the controls at the top: %s', (_name, width, clearBelow, placed) => {
+    expect(toastOptions('已保存', width, false, clearBelow)).toEqual({ content: '已保存', duration: 3000, ...placed })
+  })
 })

@@ -5,10 +5,22 @@ import type { MessageOptions } from 'tdesign-vue-next'
 
 export const toastShownForMs = 3000
 export const narrowWindowWidth = 480
+// How far below the window's top the kit shows a toast placed at the top.
+export const kitToastTop = 32
+const gapBelowControls = 8
 
-export function toastOptions(text: string, windowWidth: number, centred = false): MessageOptions {
+// `clearBelow` is where controls at the top of the page end (the hall's tab strip), 0 when the page has none:
+// the toast then shows below them, and lets the pointer through, since the kit holds a hovered toast on
+// screen, and one held over the page's controls takes every click meant for them.
+export function toastOptions(text: string, windowWidth: number, centred = false, clearBelow = 0): MessageOptions {
   // A toast that answers a press on the buttons under the scorer's hand shows in the middle, where the eye is.
   if (centred) return { content: text, duration: toastShownForMs, placement: 'center' }
-  if (windowWidth > narrowWindowWidth) return { content: text, duration: toastShownForMs }
-  return { content: text, duration: toastShownForMs, placement: 'bottom', offset: [0, -24] }
+  if (windowWidth <= narrowWindowWidth) return { content: text, duration: toastShownForMs, placement: 'bottom', offset: [0, -24] }
+  if (clearBelow <= 0) return { content: text, duration: toastShownForMs }
+  return {
+    content: text,
+    duration: toastShownForMs,
+    offset: [0, Math.max(0, Math.ceil(clearBelow) + gapBelowControls - kitToastTop)],
+    style: { pointerEvents: 'none' },
+  }
 }

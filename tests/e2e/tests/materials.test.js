@@ -235,4 +235,45 @@ describe('materials, market and cashier', () => {
       await cloud.control('delay', { method: 'POST', path: '/user/pay/cashier/pay', ms: 0 })
     }
   })
+
+  // A user who moves to the tab strip while a toast shows clicks the tab, not the toast: the kit pauses a
+  // hovered toast, so a toast over the strip would stay there and take every click on it.
+  test('a success toast leaves the tab strip uncovered and a click on a tab beneath it reaches the tab', async () => {
+    await waitFor('the earlier toasts gone', () => main.evaluate(() => !document.querySelector('.t-message')), 30000)
+    await click(main, '[data-test="menu-home"]')
+    await click(main, '[data-test="menu-material"]')
+    await click(main, '[data-test="market-card"][data-id="501"]')
+    await click(main, '[data-test="detail-use"]')
+    await waitFor('the detail closed', () =>
+      main.evaluate(() => ![...document.querySelectorAll('.t-dialog__ctx')].some((d) => getComputedStyle(d).display !== 'none')),
+    )
+    const seen = await waitFor('the success toast and the tab under it', () =>
+      main.evaluate(() => {
+        const toast = [...document.querySelectorAll('.t-message')].find((m) => m.innerText.includes('素材已保存到本地素材库'))
+        if (!toast) return null
+        const box = (r) => ({ left: r.left, right: r.right, top: r.top, bottom: r.bottom, x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 })
+        const shown = box(toast.getBoundingClientRect())
+        const strip = box(document.querySelector('[data-test="material-tab"] .t-tabs__nav').getBoundingClientRect())
+        // The inactive tab nearest the toast's middle, along the strip.
+        const tabs = [...document.querySelectorAll('[data-test="material-tab"] .t-tabs__nav-item:not(.t-is-active)')]
+          .map((tab) => ({ text: tab.textContent.trim(), ...box(tab.getBoundingClientRect()) }))
+          .sort((a, b) => Math.abs(a.x - shown.x) - Math.abs(b.x - shown.x))
+        const beneath = document.elementFromPoint(shown.x, shown.y)
+        return { shown, strip, tab: tabs[0], takesPointer: Boolean(beneath?.closest('.t-message')) }
+      }),
+    )
+    if (process.env.VELKO_E2E_SHOTS) await main.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, 'hall-material-toast.png') })
+    const { shown, strip, tab } = seen
+    assert.ok(tab.left < shown.right && shown.left < tab.right, `the tab ${JSON.stringify(tab)} lies under the toast ${JSON.stringify(shown)}`)
+    await main.mouse.move(tab.x, tab.y)
+    await main.mouse.click(tab.x, tab.y)
+    await waitFor(`the tab "${tab.text}" chosen`, () =>
+      main.evaluate(
+        (text) => document.querySelector('[data-test="material-tab"] .t-tabs__nav-item.t-is-active')?.textContent.trim() === text,
+        tab.text,
+      ),
+    )
+    assert.ok(shown.top >= strip.bottom || shown.bottom <= strip.top, `the toast ${JSON.stringify(shown)} is off the strip ${JSON.stringify(strip)}`)
+    assert.equal(seen.takesPointer, false, 'a click where the toast shows reaches the page beneath')
+  })
 })
