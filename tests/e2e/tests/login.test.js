@@ -159,6 +159,9 @@ test('the code button shows its whole label during and after the countdown, in b
   } finally {
     await main.evaluate(() => localStorage.removeItem('app-locale'))
     await main.reload()
+    // The page opens on the QR code after a reload; the next test expects the SMS form it was left on.
+    await showTab(main, 'smscode')
+    await main.waitForSelector('[data-test="mobile"]', { visible: true })
   }
 })
 

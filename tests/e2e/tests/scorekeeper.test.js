@@ -225,6 +225,8 @@ describe('the scorekeeper window during a broadcast', () => {
   })
 
   test('a press right after a confirmation closes counts', async () => {
+    // The last test's dialog may still be fading out on a busy machine: its "确定" must not be the one found.
+    await waitFor('no dialog shown', () => keeper.$$eval('.t-dialog', (dialogs) => dialogs.every((el) => el.getClientRects().length === 0)), 20000, 50)
     const before = counted(cloud, 201).length
     const score = await stillPoint(await keeper.$('[data-side="guest"] [data-stat="point2"]'), 'guest +2')
     await clickText(keeper, 'button', '下一节')

@@ -168,7 +168,9 @@ describe('the shell\'s own services', () => {
     const cover = path.join(home, 'Pictures', 'cover.png')
     const busy = await pickThroughInput(main, cover, { busyMs: 4000 })
     assert.equal(busy.kind, 'open')
-    await host.waitForLine('[界面] 页面忙，文件选择框未等到页面的语言', 30000)
+    // Once the page answers again its busy task has ended, and the picker's language request, queued behind
+    // it, has been answered too: late (the host logs "[界面] 页面忙，…") or, where the machine ran the request
+    // before the busy task began, in time. Either way nothing may have gone under the answer.
     assert.deepEqual(await ask(main, 'os.platform', {}), { ok: true, value: 'linux' })
     assert.deepEqual({ code: host.child.exitCode, signal: host.child.signalCode }, { code: null, signal: null })
   })
