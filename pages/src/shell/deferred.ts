@@ -1,0 +1,10 @@
+// An answer that comes later, settled by the test when it chooses: for races against a slow reply.
+export function deferred<T>() {
+  let resolve!: (value: T) => void
+  let reject!: (error: unknown) => void
+  const promise = new Promise<T>((ok, fail) => {
+    resolve = ok
+    reject = fail
+  })
+  return { promise, resolve, reject }
+}
