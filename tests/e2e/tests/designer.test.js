@@ -214,11 +214,17 @@ async function realPointer(page, display) {
   return {
     to,
     // Pressed at one page point, moved in ten steps as a hand does, let go at the other.
-    async drag(from, by) {
+    // The middle button pans the view, as the wheel's own press does on a mouse.
+    async drag(from, by, button = 1) {
       await to(from.x, from.y)
-      display.run('xdotool', ['mousedown', '1'])
+      display.run('xdotool', ['mousedown', String(button)])
       for (let step = 1; step <= 10; step++) await to(from.x + (by.x * step) / 10, from.y + (by.y * step) / 10)
-      display.run('xdotool', ['mouseup', '1'])
+      display.run('xdotool', ['mouseup', String(button)])
+    },
+    // One notch of a plain wheel at a page point: away from the user (up) or towards (down).
+    async wheel(point, direction) {
+      await to(point.x, point.y)
+      display.run('xdotool', ['click', direction === 'up' ? '4' : '5'])
     },
     async click(point) {
       await to(point.x, point.y)
@@ -266,6 +272,13 @@ const rulerMark = (page) => page.$eval('#materialDesignerView canvas[data-design
     }
   }
   return first < 0 ? null : { left: first / ratio, right: (last + 1) / ratio }
+})
+
+// The top ruler's band right of its corner square, as a string of its pixels: its ticks and labels.
+const topRuler = (page) => page.$eval('#materialDesignerView canvas[data-designer="rulers"]', (canvas) => {
+  const ratio = canvas.width / canvas.getBoundingClientRect().width
+  const band = Math.round(20 * ratio)
+  return Array.from(canvas.getContext('2d').getImageData(band, 0, canvas.width - band, band).data).join(',')
 })
 
 // Every pixel of a 5 x 5 patch around a page point in the layer the elements are drawn on.
@@ -437,7 +450,14 @@ describe('the material designer', () => {
     const scale = frame.width / 1920
     const inside = { x: Math.round(frame.x + 600 * scale), y: Math.round(frame.y + 350 * scale) }
     const outside = { x: Math.round(frame.x + 1500 * scale), y: Math.round(frame.y + 900 * scale) }
-    // Every pixel of a 5 x 5 patch around a point, per canvas of the drawing, as [red, green, blue, alpha].
+    // The top ruler's band right of its corner square, as a string of its pixels: its ticks and labels.
+const topRuler = (page) => page.$eval('#materialDesignerView canvas[data-designer="rulers"]', (canvas) => {
+  const ratio = canvas.width / canvas.getBoundingClientRect().width
+  const band = Math.round(20 * ratio)
+  return Array.from(canvas.getContext('2d').getImageData(band, 0, canvas.width - band, band).data).join(',')
+})
+
+// Every pixel of a 5 x 5 patch around a point, per canvas of the drawing, as [red, green, blue, alpha].
     const patch = (point) => page.evaluate(({ x, y }) => [...document.querySelectorAll('#materialDesignerView .leafer-canvas-view')].map((canvas) => {
       const box = canvas.getBoundingClientRect()
       const ratio = canvas.width / box.width
@@ -521,6 +541,43 @@ describe('the material designer', () => {
     await waitFor('the copy cursor to go', async () => (await cursor()) !== 'copy', 20000, 50)
     await closeDesigner(host, display, page)
   })
+  // A plain wheel zooms; the rulers follow every zoom and pan, and mark the selection's extent.
+  test('a plain wheel zooms, the rulers follow the zoom and the pan and mark the selection', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await waitFor('the rulers drawn', async () => (await topRuler(page)).length > 0, 20000, 50)
+    const middle = await designPoint(page, 960, 540)
+    let ruler = await topRuler(page)
+    const before = await zoomPercent(page)
+    await pointer.wheel(middle, 'up')
+    const zoomed = await waitFor('the zoom to change under the wheel', async () => {
+      const now = await zoomPercent(page)
+      return now !== before ? now : null
+    }, 20000, 50)
+    assert.ok(zoomed > before, `zoomed in from ${before} % to ${zoomed} %`)
+    await waitFor('the top ruler to follow the zoom', async () => (await topRuler(page)) !== ruler, 20000, 50)
+    ruler = await topRuler(page)
+    // The middle button drags the view.
+    await pointer.drag(middle, { x: 120, y: 60 }, 2)
+    await waitFor('the top ruler to follow the pan', async () => (await topRuler(page)) !== ruler, 20000, 50)
+    // A new rectangle is selected: the top ruler tints its extent.
+    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [400, 200])
+    const view = await page.$eval('#materialDesignerView', (el) => el.getBoundingClientRect().left)
+    const [left, right] = [await designPoint(page, 600, 300), await designPoint(page, 1000, 300)]
+    await waitFor('the ruler to mark the rectangle', async () => {
+      const mark = await rulerMark(page)
+      return mark && Math.abs(mark.left - (left.x - view)) <= 2 && Math.abs(mark.right - (right.x - view)) <= 2
+    }, 20000, 50)
+    // The mark follows a zoom of the selection too.
+    await pointer.wheel(middle, 'down')
+    await waitFor('the mark to follow the zoom', async () => {
+      const [l, r] = [await designPoint(page, 600, 300), await designPoint(page, 1000, 300)]
+      const mark = await rulerMark(page)
+      return mark && r.x - l.x < right.x - left.x && Math.abs(mark.left - (l.x - view)) <= 2 && Math.abs(mark.right - (r.x - view)) <= 2
+    }, 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+
   // With a rectangle selected, its overlay stands in for the box's resize points; a press on another
   // element must still select and move that element, never rotate it.
   test('a press on another element moves it, whatever was selected before', async () => {
