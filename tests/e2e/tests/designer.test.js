@@ -658,6 +658,44 @@ const topRuler = (page) => page.$eval('#materialDesignerView canvas[data-designe
     await waitFor('its warp switch on again', switchOn, 20000, 50)
     await closeDesigner(host, display, page)
   })
+  // Loose elements are saved as one group at their common top-left corner: saved and opened again, the
+  // document puts every rectangle where it was, and a second save gives the same document.
+  test('three loose rectangles saved and opened again keep their places', async () => {
+    const rects = [[300, 200, 200, 100], [800, 500, 100, 120], [1200, 260, 300, 150]]
+    const page = await designerFor(host, port)
+    for (const [x, y, width, height] of rects) await addAt(page, 'Rect', 'Rect 属性', x, y, [width, height])
+    await typeInto(page, '[data-designer="name"] input', '三个矩形')
+    const saveAndRead = async (page, known) => {
+      await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+      await toastShown(page, '模板已保存')
+      await closeDesigner(host, display, page)
+      const listed = await invoke(main, 'list_materials', {})
+      const ids = listed.ok.filter((item) => item.name === '三个矩形').map((item) => item.id)
+      const id = ids.find((one) => one !== known) ?? known
+      const loaded = await invoke(main, 'load_material', { id })
+      assert.ok(loaded.ok, JSON.stringify(loaded))
+      return { id, doc: loaded.ok }
+    }
+    // Where each rectangle lies on the canvas, whatever groups hold it.
+    const places = (doc) => {
+      const found = []
+      const walk = (elements, ox, oy) => {
+        for (const el of elements) {
+          if (Array.isArray(el.children)) walk(el.children, ox + (el.x ?? 0), oy + (el.y ?? 0))
+          else found.push([ox + el.x, oy + el.y, el.width, el.height])
+        }
+      }
+      walk(doc.elements, doc.x ?? 0, doc.y ?? 0)
+      return found.sort((a, b) => a[0] - b[0])
+    }
+    const first = await saveAndRead(page)
+    assert.deepEqual(places(first.doc), rects)
+    const again = await designerFor(host, port, { load: first.id })
+    await waitFor('the three rectangles listed', async () => (await again.$$('[data-layer-kind="Rect"]')).length === 3, 20000, 50)
+    const second = await saveAndRead(again, first.id)
+    assert.deepEqual(places(second.doc), rects)
+  })
+
   // Saving two loose rectangles, one warped, exports a temporary group of their copies: the layer list
   // never shows it while the thumbnail is made.
   test('saving never lists the temporary group of the exported copies', async () => {
