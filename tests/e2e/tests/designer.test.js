@@ -696,6 +696,41 @@ const topRuler = (page) => page.$eval('#materialDesignerView canvas[data-designe
     assert.deepEqual(places(second.doc), rects)
   })
 
+  // The preview locks everything and may rebuild the elements: leaving it gives back the user's own lock
+  // and the groups open in the layer list.
+  test('leaving the data preview gives back a layer\'s lock and an opened group', async () => {
+    const doc = { name: '组与矩形', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [
+      { type: 'group', x: 100, y: 100, elements: [{ type: 'rect', x: 0, y: 0, width: 200, height: 100 }, { type: 'rect', x: 300, y: 0, width: 200, height: 100 }] },
+      { type: 'rect', x: 900, y: 600, width: 300, height: 150 },
+    ], animationClips: [], groups: [] }
+    const stored = await invoke(main, 'save_material', { id: 'e2e-group-lock', name: '组与矩形', mtrType: 'other', doc })
+    assert.ok(stored.ok, JSON.stringify(stored))
+    const page = await designerFor(host, port, { load: 'e2e-group-lock' })
+    // Each row as the user reads it: its kind and the titles of its group and lock buttons.
+    const rows = () => page.$$eval('[data-layer-kind]', (all) => all.map((row) => [
+      row.getAttribute('data-layer-kind'),
+      ...[...row.querySelectorAll('button')].map((b) => b.getAttribute('title')).filter((title) => /组|锁/.test(title)),
+    ]))
+    const rowButton = async (kind, title) => {
+      const found = await page.$$(`[data-layer-kind="${kind}"] button[title="${title}"]`)
+      await clickStill(page, found[0], `${title} of the ${kind} row`)
+    }
+    // The document opens as one group, opened: the rectangle and the inner group, closed, under it.
+    await waitFor('the groups and the rectangle listed', async () => (await rows()).length === 3, 20000, 50)
+    assert.deepEqual((await rows()).map((row) => row[1]), ['折叠组', '锁定', '展开组'])
+    await rowButton('Rect', '锁定')
+    const before = await waitFor('the rectangle locked', async () => {
+      const now = await rows()
+      return now.find((row) => row[0] === 'Rect').includes('解锁') ? now : null
+    }, 20000, 50)
+    await clickText(page, 'button', '数据预览')
+    await byText(page, 'button', '退出预览')
+    await clickText(page, 'button', '退出预览')
+    await byText(page, 'button', '数据预览')
+    await waitFor('the rows as they were', async () => JSON.stringify(await rows()) === JSON.stringify(before), 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+
   // Saving two loose rectangles, one warped, exports a temporary group of their copies: the layer list
   // never shows it while the thumbnail is made.
   test('saving never lists the temporary group of the exported copies', async () => {
