@@ -450,14 +450,7 @@ describe('the material designer', () => {
     const scale = frame.width / 1920
     const inside = { x: Math.round(frame.x + 600 * scale), y: Math.round(frame.y + 350 * scale) }
     const outside = { x: Math.round(frame.x + 1500 * scale), y: Math.round(frame.y + 900 * scale) }
-    // The top ruler's band right of its corner square, as a string of its pixels: its ticks and labels.
-const topRuler = (page) => page.$eval('#materialDesignerView canvas[data-designer="rulers"]', (canvas) => {
-  const ratio = canvas.width / canvas.getBoundingClientRect().width
-  const band = Math.round(20 * ratio)
-  return Array.from(canvas.getContext('2d').getImageData(band, 0, canvas.width - band, band).data).join(',')
-})
-
-// Every pixel of a 5 x 5 patch around a point, per canvas of the drawing, as [red, green, blue, alpha].
+    // Every pixel of a 5 x 5 patch around a point, per canvas of the drawing, as [red, green, blue, alpha].
     const patch = (point) => page.evaluate(({ x, y }) => [...document.querySelectorAll('#materialDesignerView .leafer-canvas-view')].map((canvas) => {
       const box = canvas.getBoundingClientRect()
       const ratio = canvas.width / box.width
