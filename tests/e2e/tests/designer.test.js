@@ -221,11 +221,17 @@ async function realPointer(page, display) {
   return {
     to,
     // Pressed at one page point, moved in ten steps as a hand does, let go at the other.
-    async drag(from, by) {
+    // The middle button pans the view, as the wheel's own press does on a mouse.
+    async drag(from, by, button = 1) {
       await to(from.x, from.y)
-      display.run('xdotool', ['mousedown', '1'])
+      display.run('xdotool', ['mousedown', String(button)])
       for (let step = 1; step <= 10; step++) await to(from.x + (by.x * step) / 10, from.y + (by.y * step) / 10)
-      display.run('xdotool', ['mouseup', '1'])
+      display.run('xdotool', ['mouseup', String(button)])
+    },
+    // One notch of a plain wheel at a page point: away from the user (up) or towards (down).
+    async wheel(point, direction) {
+      await to(point.x, point.y)
+      display.run('xdotool', ['click', direction === 'up' ? '4' : '5'])
     },
     async click(point) {
       await to(point.x, point.y)
@@ -273,6 +279,13 @@ const rulerMark = (page) => page.$eval('#materialDesignerView canvas[data-design
     }
   }
   return first < 0 ? null : { left: first / ratio, right: (last + 1) / ratio }
+})
+
+// The top ruler's band right of its corner square, as a string of its pixels: its ticks and labels.
+const topRuler = (page) => page.$eval('#materialDesignerView canvas[data-designer="rulers"]', (canvas) => {
+  const ratio = canvas.width / canvas.getBoundingClientRect().width
+  const band = Math.round(20 * ratio)
+  return Array.from(canvas.getContext('2d').getImageData(band, 0, canvas.width - band, band).data).join(',')
 })
 
 // Every pixel of a 5 x 5 patch around a page point in the layer the elements are drawn on.
@@ -567,6 +580,43 @@ describe('the material designer', () => {
     await waitFor('the copy cursor to go', async () => (await cursor()) !== 'copy', 20000, 50)
     await closeDesigner(host, display, page)
   })
+  // A plain wheel zooms; the rulers follow every zoom and pan, and mark the selection's extent.
+  test('a plain wheel zooms, the rulers follow the zoom and the pan and mark the selection', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await waitFor('the rulers drawn', async () => (await topRuler(page)).length > 0, 20000, 50)
+    const middle = await designPoint(page, 960, 540)
+    let ruler = await topRuler(page)
+    const before = await zoomPercent(page)
+    await pointer.wheel(middle, 'up')
+    const zoomed = await waitFor('the zoom to change under the wheel', async () => {
+      const now = await zoomPercent(page)
+      return now !== before ? now : null
+    }, 20000, 50)
+    assert.ok(zoomed > before, `zoomed in from ${before} % to ${zoomed} %`)
+    await waitFor('the top ruler to follow the zoom', async () => (await topRuler(page)) !== ruler, 20000, 50)
+    ruler = await topRuler(page)
+    // The middle button drags the view.
+    await pointer.drag(middle, { x: 120, y: 60 }, 2)
+    await waitFor('the top ruler to follow the pan', async () => (await topRuler(page)) !== ruler, 20000, 50)
+    // A new rectangle is selected: the top ruler tints its extent.
+    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [400, 200])
+    const view = await page.$eval('#materialDesignerView', (el) => el.getBoundingClientRect().left)
+    const [left, right] = [await designPoint(page, 600, 300), await designPoint(page, 1000, 300)]
+    await waitFor('the ruler to mark the rectangle', async () => {
+      const mark = await rulerMark(page)
+      return mark && Math.abs(mark.left - (left.x - view)) <= 2 && Math.abs(mark.right - (right.x - view)) <= 2
+    }, 20000, 50)
+    // The mark follows a zoom of the selection too.
+    await pointer.wheel(middle, 'down')
+    await waitFor('the mark to follow the zoom', async () => {
+      const [l, r] = [await designPoint(page, 600, 300), await designPoint(page, 1000, 300)]
+      const mark = await rulerMark(page)
+      return mark && r.x - l.x < right.x - left.x && Math.abs(mark.left - (l.x - view)) <= 2 && Math.abs(mark.right - (r.x - view)) <= 2
+    }, 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+
   // With a rectangle selected, its overlay stands in for the box's resize points; a press on another
   // element must still select and move that element, never rotate it.
   test('a press on another element moves it, whatever was selected before', async () => {
@@ -647,6 +697,79 @@ describe('the material designer', () => {
     await waitFor('its warp switch on again', switchOn, 20000, 50)
     await closeDesigner(host, display, page)
   })
+  // Loose elements are saved as one group at their common top-left corner: saved and opened again, the
+  // document puts every rectangle where it was, and a second save gives the same document.
+  test('three loose rectangles saved and opened again keep their places', async () => {
+    const rects = [[300, 200, 200, 100], [800, 500, 100, 120], [1200, 260, 300, 150]]
+    const page = await designerFor(host, port)
+    for (const [x, y, width, height] of rects) await addAt(page, 'Rect', 'Rect 属性', x, y, [width, height])
+    await typeInto(page, '[data-designer="name"] input', '三个矩形')
+    const saveAndRead = async (page, known) => {
+      await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+      await toastShown(page, '模板已保存')
+      await closeDesigner(host, display, page)
+      const listed = await invoke(main, 'list_materials', {})
+      const ids = listed.ok.filter((item) => item.name === '三个矩形').map((item) => item.id)
+      const id = ids.find((one) => one !== known) ?? known
+      const loaded = await invoke(main, 'load_material', { id })
+      assert.ok(loaded.ok, JSON.stringify(loaded))
+      return { id, doc: loaded.ok }
+    }
+    // Where each rectangle lies on the canvas, whatever groups hold it.
+    const places = (doc) => {
+      const found = []
+      const walk = (elements, ox, oy) => {
+        for (const el of elements) {
+          if (Array.isArray(el.children)) walk(el.children, ox + (el.x ?? 0), oy + (el.y ?? 0))
+          else found.push([ox + el.x, oy + el.y, el.width, el.height])
+        }
+      }
+      walk(doc.elements, doc.x ?? 0, doc.y ?? 0)
+      return found.sort((a, b) => a[0] - b[0])
+    }
+    const first = await saveAndRead(page)
+    assert.deepEqual(places(first.doc), rects)
+    const again = await designerFor(host, port, { load: first.id })
+    await waitFor('the three rectangles listed', async () => (await again.$$('[data-layer-kind="Rect"]')).length === 3, 20000, 50)
+    const second = await saveAndRead(again, first.id)
+    assert.deepEqual(places(second.doc), rects)
+  })
+
+  // The preview locks everything and may rebuild the elements: leaving it gives back the user's own lock
+  // and the groups open in the layer list.
+  test('leaving the data preview gives back a layer\'s lock and an opened group', async () => {
+    const doc = { name: '组与矩形', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [
+      { type: 'group', x: 100, y: 100, elements: [{ type: 'rect', x: 0, y: 0, width: 200, height: 100 }, { type: 'rect', x: 300, y: 0, width: 200, height: 100 }] },
+      { type: 'rect', x: 900, y: 600, width: 300, height: 150 },
+    ], animationClips: [], groups: [] }
+    const stored = await invoke(main, 'save_material', { id: 'e2e-group-lock', name: '组与矩形', mtrType: 'other', doc })
+    assert.ok(stored.ok, JSON.stringify(stored))
+    const page = await designerFor(host, port, { load: 'e2e-group-lock' })
+    // Each row as the user reads it: its kind and the titles of its group and lock buttons.
+    const rows = () => page.$$eval('[data-layer-kind]', (all) => all.map((row) => [
+      row.getAttribute('data-layer-kind'),
+      ...[...row.querySelectorAll('button')].map((b) => b.getAttribute('title')).filter((title) => /组|锁/.test(title)),
+    ]))
+    const rowButton = async (kind, title) => {
+      const found = await page.$$(`[data-layer-kind="${kind}"] button[title="${title}"]`)
+      await clickStill(page, found[0], `${title} of the ${kind} row`)
+    }
+    // The document opens as one group, opened: the rectangle and the inner group, closed, under it.
+    await waitFor('the groups and the rectangle listed', async () => (await rows()).length === 3, 20000, 50)
+    assert.deepEqual((await rows()).map((row) => row[1]), ['折叠组', '锁定', '展开组'])
+    await rowButton('Rect', '锁定')
+    const before = await waitFor('the rectangle locked', async () => {
+      const now = await rows()
+      return now.find((row) => row[0] === 'Rect').includes('解锁') ? now : null
+    }, 20000, 50)
+    await clickText(page, 'button', '数据预览')
+    await byText(page, 'button', '退出预览')
+    await clickText(page, 'button', '退出预览')
+    await byText(page, 'button', '数据预览')
+    await waitFor('the rows as they were', async () => JSON.stringify(await rows()) === JSON.stringify(before), 20000, 50)
+    await closeDesigner(host, display, page)
+  })
+
   // Saving two loose rectangles, one warped, exports a temporary group of their copies: the layer list
   // never shows it while the thumbnail is made.
   test('saving never lists the temporary group of the exported copies', async () => {
