@@ -314,6 +314,9 @@ test('a held certification that names no product says its materials cannot be vi
   cloud.state.certification.held['1001'] = [{ id: 900, code: 'media', certificationName: '旧版认证', status: 1, expireTime: '' }]
   await clickText(centre, '[data-test="cert-refresh"]', '刷新')
   await waitFor('the held certification', async () => (await texts(centre, '[data-test="cert-held"] .list__held-name'))[0] === '旧版认证')
+  // The refresh reads several lists; a press while the last of them still loads can meet a list that is
+  // drawn again under it.
+  await waitFor('the list loaded', async () => !(await centre.$('.list__loading')), 20000, 100)
   await click(centre, '[data-test="cert-held"]')
   const unavailable = await waitFor('the unavailable detail', () => centre.$('[data-test="detail-unavailable"]'))
   assert.match(await unavailable.evaluate((el) => el.innerText), /认证资料暂不可查看/)
