@@ -301,6 +301,18 @@ const elementPatch = (page, point) => page.evaluate(({ x, y }) => {
 
 const isWhite = ([r, g, b, a]) => r > 240 && g > 240 && b > 240 && a > 240
 
+// The pixels of the layer the elements are drawn on between two page points, as one string.
+const elementRegion = (page, from, to) => page.evaluate(({ from, to }) => {
+  const canvas = document.querySelector('#materialDesignerView .leafer-canvas-view')
+  const box = canvas.getBoundingClientRect()
+  const ratio = canvas.width / box.width
+  const x = Math.round((from.x - box.left) * ratio)
+  const y = Math.round((from.y - box.top) * ratio)
+  const width = Math.round((to.x - from.x) * ratio)
+  const height = Math.round((to.y - from.y) * ratio)
+  return Array.from(canvas.getContext('2d').getImageData(x, y, width, height).data).join(',')
+}, { from, to })
+
 // A canvas point (in design pixels) on the page, through the checkerboard that lies under the frame.
 async function framePoint(page, x, y) {
   const frame = await (await page.$('.designer__checker')).boundingBox()
@@ -739,7 +751,7 @@ describe('the material designer', () => {
   // and the groups open in the layer list.
   test('leaving the data preview gives back a layer\'s lock and an opened group', async () => {
     const doc = { name: '组与矩形', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [
-      { type: 'group', x: 100, y: 100, elements: [{ type: 'rect', x: 0, y: 0, width: 200, height: 100 }, { type: 'rect', x: 300, y: 0, width: 200, height: 100 }] },
+      { type: 'group', x: 100, y: 100, children: [{ type: 'rect', x: 0, y: 0, width: 200, height: 100 }, { type: 'rect', x: 300, y: 0, width: 200, height: 100 }] },
       { type: 'rect', x: 900, y: 600, width: 300, height: 150 },
     ], animationClips: [], groups: [] }
     const stored = await invoke(main, 'save_material', { id: 'e2e-group-lock', name: '组与矩形', mtrType: 'other', doc })
@@ -767,6 +779,11 @@ describe('the material designer', () => {
     await clickText(page, 'button', '退出预览')
     await byText(page, 'button', '数据预览')
     await waitFor('the rows as they were', async () => JSON.stringify(await rows()) === JSON.stringify(before), 20000, 50)
+    // The inner group opens under the outer one: its two rectangles listed one level deeper.
+    await rowButton('Group', '展开组')
+    await waitFor('the inner group\'s rectangles listed', async () => (await rows()).length === 5, 20000, 50)
+    const depths = await page.$$eval('[data-layer-kind]', (all) => all.map((row) => Number.parseInt(row.style.paddingLeft, 10)))
+    assert.deepEqual(depths.slice(3), [depths[2] + 14, depths[2] + 14])
     await closeDesigner(host, display, page)
   })
 
@@ -800,6 +817,59 @@ describe('the material designer', () => {
     await toastShown(page, '模板已保存')
     const watch = await page.evaluate(() => window.__e2eSave)
     assert.equal(watch.rows, rows, 'the layer list showed only the design')
+    await closeDesigner(host, display, page)
+  })
+
+  // What the user changes is drawn at once: hiding the selected rectangle from its row (it stayed drawn),
+  // showing it again, aligning a path to the top, and a data preview going in and out.
+  test('a hidden layer, an aligned path and the data preview reach the screen', async () => {
+    let page = await designerFor(host, port)
+    await addRectAt(page, 100, 100, 400, 200)
+    await addAt(page, 'Path', '路径 属性', 900, 600)
+    const rect = await framePoint(page, 300, 200)
+    const path = await framePoint(page, 950, 650)
+    const pathAtTop = await framePoint(page, 950, 150)
+    const drawn = (point) => elementPatch(page, point).then((pixels) => pixels.every(isWhite))
+    const clear = (point) => elementPatch(page, point).then((pixels) => !pixels.some(isWhite))
+    await waitFor('both elements drawn', async () => (await drawn(rect)) && (await drawn(path)), 20000, 50)
+    const pointer = await realPointer(page, display)
+    await pointer.click(rect)
+    await waitFor('the rectangle alone selected', async () => (await page.$$('.layers__row--selected')).length === 1 && (await propsTitle(page)) === 'Rect 属性', 20000, 50)
+    await clickStill(page, (await page.$$('[data-layer-kind="Rect"] button[title="隐藏"]'))[0], 'the rectangle\'s hide button')
+    await waitFor('the hidden rectangle gone from the canvas', () => clear(rect), 20000, 50)
+    await clickStill(page, (await page.$$('[data-layer-kind="Rect"] button[title="显示"]'))[0], 'the rectangle\'s show button')
+    await waitFor('the rectangle drawn again', () => drawn(rect), 20000, 50)
+    // The path joins the selection with Shift held, then both are aligned to the top.
+    await pointer.to(path.x, path.y)
+    xdo(display, 'keydown', 'shift')
+    xdo(display, 'click', 1)
+    xdo(display, 'keyup', 'shift')
+    await waitFor('two rows selected', async () => (await page.$$('.layers__row--selected')).length === 2, 20000, 50)
+    await clickText(page, '[data-designer-panel="properties"] button', '顶端对齐')
+    await waitFor('the path drawn at the top and nowhere else', async () => (await drawn(pathAtTop)) && (await clear(path)), 20000, 50)
+    await closeDesigner(host, display, page)
+
+    // A home score of auto width: the sample is shorter than the design's text.
+    const doc = { name: '比分', mtrType: 'score_bar', x: 0, y: 0, width: 1920, height: 1080, elements: [
+      { type: 'text', role: 'homeTeamScoreText', text: 'HOME 98', x: 200, y: 200, fontSize: 100, fill: '#ffffff' },
+    ], animationClips: [], groups: [] }
+    assert.ok((await invoke(main, 'save_material', { id: 'e2e-preview-text', name: '比分', mtrType: 'score_bar', doc })).ok)
+    page = await designerFor(host, port, { load: 'e2e-preview-text' })
+    const from = await framePoint(page, 200, 200)
+    const to = await framePoint(page, 800, 500)
+    const pastSample = [await framePoint(page, 400, 200), to]
+    let design = null
+    await waitFor('the text drawn', async () => {
+      const now = await elementRegion(page, from, to)
+      const settled = now === design && /255,255,255,255/.test(now)
+      design = now
+      return settled
+    }, 20000, 200)
+    await clickText(page, 'button', '数据预览')
+    await waitFor('the sample drawn alone', async () => (await elementRegion(page, from, to)) !== design &&
+      !/255,255,255,255/.test(await elementRegion(page, ...pastSample)), 20000, 50)
+    await clickText(page, 'button', '退出预览')
+    await waitFor('the design drawn again', async () => (await elementRegion(page, from, to)) === design, 20000, 50)
     await closeDesigner(host, display, page)
   })
 })

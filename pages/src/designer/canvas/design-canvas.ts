@@ -62,6 +62,7 @@ export class DesignCanvas {
   drag: overlay.Drag | null = null
   destroyed = false
   private hitTimer: ReturnType<typeof setTimeout> | null = null
+  private changePending = false
   private rulers: Rulers | null = null
   private snap: Snap | null = null
   private stopCopyKeys: () => void = () => undefined
@@ -110,10 +111,20 @@ export class DesignCanvas {
 
   private listen(): void {
     const tree = this.app.tree
+    // The library raises an attribute's layout flag (its opacity, its place, its box) only after the
+    // attribute's change event has run. Whatever measures the tree inside that event lays it out before the
+    // flag is up, and the change never reaches the screen: a hidden layer stays drawn, an aligned element
+    // stays at its old place. The follow-up therefore waits until the attribute has been set, once for
+    // every change made in one go.
     const changed = (event: { target?: unknown }) => {
       if (this.destroyed || isInternal(event.target)) return
       this.scheduleGroupHits()
-      this.changed()
+      if (this.changePending) return
+      this.changePending = true
+      queueMicrotask(() => {
+        this.changePending = false
+        if (!this.destroyed) this.changed()
+      })
     }
     tree.on(PropertyEvent.CHANGE, changed)
     tree.on(ChildEvent.ADD, changed)
