@@ -151,31 +151,36 @@ export async function warpDrag(steps = 40) {
     }
     canvas.editor.select(image)
     frame()
-    const timed = (step: (i: number) => void) => {
+    // The designer follows a change of the tree up once the change is complete (after the current task's
+    // microtasks), before the next frame: each step lets that run before the frame is forced.
+    const settled = () => new Promise<void>((resolve) => queueMicrotask(resolve))
+    const timed = async (step: (i: number) => void) => {
       const times: number[] = []
       for (let i = 1; i <= steps; i++) {
         const started = performance.now()
         step(i)
+        await settled()
         frame()
         times.push(performance.now() - started)
       }
       return median(times)
     }
 
-    const plainMove = timed((i) => (image.x = (i % 2) * 4))
+    const plainMove = await timed((i) => (image.x = (i % 2) * 4))
 
     image.data = { quad: [0, 0, 1, 0.1, 1.6, 1.5, -0.1, 0.9] }
+    await settled()
     frame()
     canvas.setQuadEditing(true)
     const from = image.getWorldPoint({ x: 1920 * 1.6, y: 1080 * 1.5 })
-    const cornerDrag = timed((i) => canvas.dragQuadCorner(2, { x: from.x - i * 2, y: from.y - i }))
+    const cornerDrag = await timed((i) => canvas.dragQuadCorner(2, { x: from.x - i * 2, y: from.y - i }))
     let started = performance.now()
     canvas.endQuadDrag()
     frame()
     const release = performance.now() - started
 
     // The same drag with the exact warp on every move: what each move cost before the preview.
-    const exactDrag = timed((i) => {
+    const exactDrag = await timed((i) => {
       canvas.dragQuadCorner(2, { x: from.x - i * 2, y: from.y + i })
       canvas.warps.setPreview([])
     })
@@ -183,7 +188,7 @@ export async function warpDrag(steps = 40) {
     frame()
 
     canvas.warps.setPreview([image])
-    const warpedMove = timed((i) => (image.x = (i % 2) * 4))
+    const warpedMove = await timed((i) => (image.x = (i % 2) * 4))
     started = performance.now()
     canvas.warps.setPreview([])
     frame()
