@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { buildUrl, CloudError, createCloudApi, resolveAssetUrl, type AccountHooks } from './api'
+import { buildUrl, CloudError, createCloudApi, resolveAssetUrl, toldByClient, type AccountHooks } from './api'
 import { utf8Decode, utf8Encode } from './bytes'
 import { configureCloud } from './settings'
 import type { CloudTransport, TransportReply, TransportRequest } from './transport'
@@ -113,13 +113,13 @@ describe('request headers and address', () => {
 
 describe('retries', () => {
   it.each([
-    { name: 'GET 502 is sent three times, 1 s apart, then fails quietly', method: 'get', status: 502, sends: 3 },
+    { name: 'GET 502 is sent three times, 1 s apart, then fails', method: 'get', status: 502, sends: 3 },
     { name: 'GET 404 is sent once', method: 'get', status: 404, sends: 1 },
     { name: 'POST 502 is sent once', method: 'post', status: 502, sends: 1 },
     { name: 'DELETE 500 is sent once', method: 'delete', status: 500, sends: 1 },
   ] as const)('$name', async ({ method, status, sends }) => {
     vi.useFakeTimers()
-    const { api, sent, toasts } = setup(() => json(status, { code: 0 }))
+    const { api, sent } = setup(() => json(status, { code: 0 }))
     const done = (method === 'post' ? api.post('/user/a', {}) : api[method]('/user/a')).catch((e: unknown) => e)
     await vi.advanceTimersByTimeAsync(999)
     expect(sent.length).toBe(Math.min(sends, 1))
@@ -128,7 +128,6 @@ describe('retries', () => {
     expect(error).toBeInstanceOf(CloudError)
     expect((error as CloudError).status).toBe(status)
     expect(sent.length).toBe(sends)
-    expect(toasts).toEqual([])
   })
 
   it('a GET with no reply is cancelled after its time-out and retried', async () => {
@@ -144,6 +143,69 @@ describe('retries', () => {
     await vi.advanceTimersByTimeAsync(1000)
     await expect(done).resolves.toBe(7)
     expect(sent.length).toBe(2)
+  })
+})
+
+describe('failures without a usable reply', () => {
+  const hang = () => new Promise<TransportReply>(() => undefined)
+  const refuse = () => Promise.reject(new Error('connection refused'))
+  it.each([
+    { name: 'POST meets HTTP 502', method: 'post', reply: () => json(502, { code: 0 }), show: true, toasts: ['网络请求错误'] },
+    { name: 'POST meets HTTP 502, quiet', method: 'post', reply: () => json(502, { code: 0 }), show: false, toasts: [] },
+    { name: 'GET meets HTTP 503 on every try', method: 'get', reply: () => json(503, 'busy'), show: true, toasts: ['网络请求错误'] },
+    { name: 'GET meets HTTP 404', method: 'get', reply: () => json(404, { code: 0 }), show: true, toasts: ['网络请求错误'] },
+    { name: 'PUT gets no reply (network failure)', method: 'put', reply: refuse, show: true, toasts: ['网络请求错误'] },
+    { name: 'GET gets no reply, quiet', method: 'get', reply: refuse, show: false, toasts: [] },
+    { name: 'DELETE times out', method: 'delete', reply: hang, show: true, toasts: ['网络请求错误'] },
+    { name: 'GET times out, quiet', method: 'get', reply: hang, show: false, toasts: [] },
+  ] as const)('$name', async ({ method, reply, show, toasts: expected }) => {
+    vi.useFakeTimers()
+    const { api, toasts } = setup(reply)
+    const options = { showErrorMessage: show }
+    const call = method === 'post' || method === 'put' ? api[method]('/user/a', {}, options) : api[method]('/user/a', options)
+    const done = call.catch((e: unknown) => e)
+    await vi.advanceTimersByTimeAsync(3 * 15000 + 3000)
+    const error = await done
+    expect(error).toBeInstanceOf(CloudError)
+    expect(toasts).toEqual(expected)
+    // A caller that shows its own text for a failure looks here first, so the user reads one message.
+    expect(toldByClient(error)).toBe(show)
+  })
+
+  it('shares the 2-second limit with the server\'s failure texts', async () => {
+    vi.useFakeTimers({ now: 0 })
+    let status = 200
+    const { api, toasts } = setup(() => json(status, { code: 9, msg: 'bad' }))
+    await api.post('/user/a').catch(() => undefined)
+    status = 502
+    vi.setSystemTime(1000)
+    const hidden = await api.post('/user/a').catch((e: unknown) => e)
+    vi.setSystemTime(2500)
+    await api.post('/user/a').catch(() => undefined)
+    expect(toasts).toEqual(['bad', '网络请求错误'])
+    // Hidden by the limit, but the user was just told: the caller must not add a second message.
+    expect(toldByClient(hidden)).toBe(true)
+  })
+
+  it.each([
+    { name: 'HTTP 401', reply: () => json(401, {}) },
+    { name: 'code 401', reply: () => json(200, { code: 401 }) },
+  ])('a call that loses the sign-in ($name) shows the one sign-in text', async ({ reply }) => {
+    const { api, toasts, account } = setup((request) =>
+      request.url.endsWith('/user/auth/refresh') ? json(200, { code: 1005, msg: 'no' }) : reply(),
+    )
+    const error = await api.post('/user/a', {}).catch((e: unknown) => e)
+    expect(toasts).toEqual(['登录过期，请重新登录'])
+    expect(toldByClient(error)).toBe(true)
+    expect(account.state.logouts).toBe(1)
+  })
+
+  it.each([
+    { name: 'code failure, shown', body: { code: 7, msg: 'x' }, show: true, told: true },
+    { name: 'code failure, quiet', body: { code: 7, msg: 'x' }, show: false, told: false },
+  ])('marks what it told: $name', async ({ body, show, told }) => {
+    const { api } = setup(() => json(200, body))
+    expect(toldByClient(await api.get('/user/a', { showErrorMessage: show }).catch((e: unknown) => e))).toBe(told)
   })
 })
 

@@ -35,11 +35,19 @@ export class CloudError extends Error {
   code?: number // the envelope's failure code
   status?: number // the HTTP status, when a reply came
   reply?: CloudReply
-  constructor(message: string, extra: { code?: number; status?: number; reply?: CloudReply } = {}) {
+  // The client has already told the user about this failure (its toast, or the sign-out of a lost
+  // sign-in), so a caller adds no text of its own.
+  told?: boolean
+  constructor(message: string, extra: { code?: number; status?: number; reply?: CloudReply; told?: boolean } = {}) {
     super(message)
     this.name = 'CloudError'
     Object.assign(this, extra)
   }
+}
+
+/** Whether the client already showed the user a message for this failure; callers then show none. */
+export function toldByClient(error: unknown): boolean {
+  return error instanceof CloudError && error.told === true
 }
 
 // What the client needs from the window's account store; installed by the account module at start.
@@ -241,7 +249,8 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
       }
       toastApiError(text)
     }
-    return new CloudError(text, { code: 401 })
+    // Either way the user learns of it once: this toast, or the sign-in page a sign-out already showed.
+    return new CloudError(text, { code: 401, told: true })
   }
 
   function acceptNewToken(reply: CloudReply, req: PipelineRequest): void {
@@ -329,21 +338,41 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
     const body = reply.data
     if (!isRecord(body)) {
       const text = translate('common.networkError')
-      if (req.showErrorMessage !== false) toastApiError(text)
-      throw new CloudError(text, { status: reply.status, reply })
+      const told = req.showErrorMessage !== false
+      if (told) toastApiError(text)
+      throw new CloudError(text, { status: reply.status, reply, told })
     }
     if (body.code === undefined || body.code === null) return body
     const code = Number(body.code)
     if (code === 0) return body.data
     if (code === 401) throw signOut(sentTokens.get(reply) ?? '')
     const text = String(body.message || body.msg || translate('common.failed'))
-    if (req.showErrorMessage !== false) toastApiError(text)
-    throw new CloudError(text, { code, status: reply.status, reply })
+    const told = req.showErrorMessage !== false
+    if (told) toastApiError(text)
+    throw new CloudError(text, { code, status: reply.status, reply, told })
+  }
+
+  // No reply (a network failure, a time-out) or an HTTP error status, once the retries are spent: a call
+  // that is not quiet says so, or the user's action would fail without a word.
+  function reportTransportFailure(error: unknown, req: PipelineRequest): unknown {
+    if (req.showErrorMessage === false) return error
+    if (error instanceof CloudError && error.told) return error
+    toastApiError(translate('common.networkError'))
+    if (error instanceof CloudError) {
+      error.told = true
+      return error
+    }
+    return new CloudError(error instanceof Error ? error.message : String(error), { told: true })
   }
 
   async function request<T>(input: PipelineRequest): Promise<T> {
     const req: PipelineRequest = { showErrorMessage: true, ...input }
-    const reply = await run(req)
+    let reply: CloudReply
+    try {
+      reply = await run(req)
+    } catch (error) {
+      throw reportTransportFailure(error, req)
+    }
     return (req.rawResponse ? reply : unwrap(reply, req)) as T
   }
 
