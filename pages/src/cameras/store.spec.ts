@@ -4,9 +4,14 @@ import { createPinia, setActivePinia } from 'pinia'
 const toasts = vi.hoisted(() => ({ errors: [] as string[] }))
 vi.mock('@/matches/notify', () => ({ toastError: (text: string) => toasts.errors.push(text) }))
 
+import { createCloudApi } from '@/cloud/api'
+import { utf8Encode } from '@/cloud/bytes'
+import { configureCloud } from '@/cloud/settings'
 import { bindCloudClient } from '@/matches'
 import { createFakeCloud, type FakeAnswer } from '@/matches/fake-cloud'
 import { useCameraPositionStore } from './store'
+
+const API = 'http://api.test:9000'
 
 function setup(answer: FakeAnswer) {
   const fake = createFakeCloud(answer)
@@ -80,6 +85,38 @@ describe('event-square cameras', () => {
     await store.refreshPlazaCameras()
     expect(store.plazaGroups).toEqual([{ plazaId: 1, name: 'old', cameras: [] }])
     expect(toasts.errors).toEqual(['获取广场赛事列表失败'])
+  })
+})
+
+describe('an expired sign-in', () => {
+  // The real client: every call meets a 401 and the refresh is refused, so the sign-in is lost.
+  function expiredCloud(status: number) {
+    const clientToasts: string[] = []
+    const reply = (code: number, http = 200) => ({ status: http, url: API, headers: {}, body: utf8Encode(JSON.stringify({ code, msg: '' })) })
+    const api = createCloudApi({
+      transport: {
+        send: async (request) => (request.url.includes('/user/auth/refresh') ? reply(1005) : reply(401, status)),
+        cancel: () => undefined,
+      },
+      toast: (text) => clientToasts.push(text),
+    })
+    api.installHooks({ getToken: () => 'T1', getRefreshToken: () => 'R1', updateTokens: () => undefined, logout: () => undefined, syncAccountInfo: async () => undefined })
+    return { api, clientToasts }
+  }
+
+  it.each([
+    ['HTTP 401', 401, (s: ReturnType<typeof useCameraPositionStore>) => s.refreshRemoteCameras()],
+    ['code 401', 200, (s: ReturnType<typeof useCameraPositionStore>) => s.refreshRemoteCameras()],
+    ['HTTP 401, event-square list', 401, (s: ReturnType<typeof useCameraPositionStore>) => s.refreshPlazaCameras()],
+    ['code 401, event-square list', 200, (s: ReturnType<typeof useCameraPositionStore>) => s.refreshPlazaCameras()],
+  ])('shows only the sign-in message (%s)', async (_name, status, refresh) => {
+    configureCloud({ apiOrigin: API, storageOrigin: 'http://files.test' })
+    const { api, clientToasts } = expiredCloud(status)
+    bindCloudClient(api)
+    setActivePinia(createPinia())
+    await refresh(useCameraPositionStore())
+    expect(clientToasts).toEqual(['登录过期，请重新登录'])
+    expect(toasts.errors).toEqual([])
   })
 })
 

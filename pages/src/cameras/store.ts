@@ -2,6 +2,7 @@
 // camera window lists them; the live director answers the console's camera requests from the same store.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
+import { toldByClient } from '@/cloud/api'
 import { t } from '@/shell/catalogue'
 import { toastError } from '@/matches/notify'
 import { endRelay, endRelayCamera, loadPlazaCameras, loadRemoteCameras, loadSubscribedPlazas, startRelay } from './camera-api'
@@ -35,8 +36,9 @@ export const useCameraPositionStore = defineStore('camera-position', () => {
         cameras.value = (await loadRemoteCameras()).filter(
           (item): item is CameraEntry => !!item && typeof item === 'object',
         )
-      } catch {
-        toastError(t('cameras.remoteFailed'))
+      } catch (error) {
+        // A lost sign-in has shown its one message and sends the user to sign in: the cloud did not fail.
+        if (!toldByClient(error)) toastError(t('cameras.remoteFailed'))
       }
     })
   }
@@ -46,8 +48,8 @@ export const useCameraPositionStore = defineStore('camera-position', () => {
       let plazas: unknown[]
       try {
         plazas = await loadSubscribedPlazas()
-      } catch {
-        toastError(t('cameras.plazaFailed'))
+      } catch (error) {
+        if (!toldByClient(error)) toastError(t('cameras.plazaFailed'))
         return
       }
       const groups: PlazaCameraGroup[] = []
