@@ -54,4 +54,33 @@ describe('the event cover upload', () => {
     expect(fakes.toastError).toHaveBeenCalledWith('图片上传失败')
     expect(upload.emitted('update:modelValue')).toEqual([['']])
   })
+
+  // The form holds its save while the box says an upload runs; a box that goes away mid-upload frees it,
+  // and its late result reaches no form.
+  it.each([
+    ['a finished upload', 'resolve', false, ['https://files/logo.png']],
+    ['a failed upload', 'reject', false, ['']],
+    ['an upload whose box goes away first', 'resolve', true, []],
+  ])('%s reports the upload running, then over', async (_name, outcome, unmountFirst, stored) => {
+    let settle: (ok: boolean) => void = () => undefined
+    fakes.uploadImage.mockReturnValue(new Promise((resolve, reject) => (settle = (ok) => (ok ? resolve('https://files/logo.png') : reject(new Error('503'))))))
+    // Listeners of its own: the wrapper forgets what a component emitted once it is unmounted.
+    const seen = { uploading: [] as boolean[], stored: [] as string[] }
+    const upload = mount(ImageUpload, {
+      props: {
+        modelValue: '', accept: 'image/png', maxBytes: fiveMegabytes, sizeMessage: '',
+        'onUpdate:uploading': (value: boolean) => seen.uploading.push(value),
+        'onUpdate:modelValue': (value: string) => seen.stored.push(value),
+      },
+      global: { plugins: [i18n] },
+    })
+    await pick(upload, 'image/png', 1024)
+    expect(seen.uploading).toEqual([true])
+    if (unmountFirst) upload.unmount()
+    settle(outcome === 'resolve')
+    await flushPromises()
+    expect(seen.uploading).toEqual([true, false])
+    expect(seen.stored).toEqual(stored)
+  })
 })
+

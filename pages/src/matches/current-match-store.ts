@@ -20,7 +20,8 @@ export const useCurrentMatchStore = defineStore('games-currentMatch', () => {
     id.value = payload && typeof payload === 'object' ? wholeMatchId((payload as { matchId?: unknown }).matchId) : 0
   }
 
-  async function subSyncMatch(matchId: number): Promise<void> {
+  /** Puts the match on the broadcast; `dialogTurn` is the match dialog it was asked from, the only one it closes. */
+  async function subSyncMatch(matchId: number, dialogTurn?: number): Promise<void> {
     if (syncing.value) {
       toastError(t('games.toast.syncBusy'))
       return
@@ -34,7 +35,7 @@ export const useCurrentMatchStore = defineStore('games-currentMatch', () => {
       // The client has shown why; the current match stays as it was.
     } finally {
       syncing.value = false
-      useGamesStore().closeSetMatch()
+      useGamesStore().closeSetMatch(dialogTurn)
     }
   }
 

@@ -218,3 +218,91 @@ describe('dialogs open on the store\'s own records', () => {
     expect(games.currentGames!.matchs[0].place).toBe('')
   })
 })
+
+// A producer starts a request in one dialog, cancels it and opens another before the slow reply lands.
+describe('a late reply reaches only the dialog it came from', () => {
+  const matchForm = { start_date: '2025-06-01', start_hour: '19:30', stage: '', place: '', home_team_id: 101, guest_team_id: 102 }
+  const eventForm = { name: '夏季赛', short_name: '', avatar: '/uploads/c.png', sport_id: 1, start_date: '', over_date: '', intro: '', organizers: '', organizer: '' }
+
+  // The cloud answers at once, except the held request, which waits for `release`.
+  function heldCloud(held: (request: SentRequest) => boolean, reply: unknown) {
+    let release: () => void = () => undefined
+    const gate = new Promise<void>((resolve) => (release = resolve))
+    const ctx = setup((request) => {
+      if (held(request)) return gate.then(() => reply)
+      if (request.path === '/user/event/list') return { list: [event(1), event(2)] }
+      if (request.path.startsWith('/user/match/list')) return { list: [cloudMatch(11, 1), cloudMatch(12, 1)] }
+      if (/^\/user\/match\/\d+$/.test(request.path)) return { id: 0, participants: [] }
+      return { list: [] }
+    })
+    return { ...ctx, release }
+  }
+
+  it.each([
+    ['a create', (r: SentRequest) => r.method === 'POST' && r.path === '/user/match', { id: 77 }, 'add',
+      (games: ReturnType<typeof useGamesStore>) => games.saveMatch(matchForm), 'success:添加赛程成功'],
+    ['an edit', (r: SentRequest) => r.method === 'PUT' && r.path === '/user/match', {}, 'edit',
+      (games: ReturnType<typeof useGamesStore>) => games.saveMatch(matchForm), 'success:编辑赛程成功'],
+    ['an end of the match', (r: SentRequest) => r.path === '/user/match/status', {}, 'edit',
+      (games: ReturnType<typeof useGamesStore>) => games.finishMatch(games.setMatchId), null],
+    ['a sync to the broadcast', (r: SentRequest) => r.path.endsWith('/sync'), {}, 'edit',
+      (games: ReturnType<typeof useGamesStore>) => useCurrentMatchStore().subSyncMatch(games.setMatchId, games.matchDialogTurn), null],
+  ])('%s from a cancelled match dialog leaves the next one open, idle and on its own match', async (_name, held, reply, first, act, toast) => {
+    const { fake, games, release } = heldCloud(held, reply)
+    await games.loadEventList()
+    await settle()
+    if (first === 'add') games.openSetMatch()
+    else games.openSetMatch(games.currentGames!.matchs[0])
+    const pending = act(games)
+    await settle()
+    expect(games.setMatchIsLoading || useCurrentMatchStore().syncing).toBe(true)
+    games.closeSetMatch()
+    games.openSetMatch(games.currentGames!.matchs[1])
+    expect(games.setMatchIsLoading).toBe(false)
+    release()
+    await pending
+    await settle()
+    expect(games.showSetMatch).toBe(true)
+    expect([games.setMatchId, games.setMatchType, games.setMatchData.id]).toEqual([12, 'edit', 12])
+    expect(games.setMatchIsLoading).toBe(false)
+    // The request itself still did all it was asked: a new match gets its sides.
+    if (first === 'add') expect(fake.sent.filter((r) => r.path === '/user/match/participant').map((r) => (r.body as { matchId: number }).matchId)).toEqual([77, 77])
+    if (toast) expect(toasts.shown).toContain(toast)
+  })
+
+  it.each([
+    ['a create', (r: SentRequest) => r.method === 'POST' && r.path === '/user/event', { id: 3 },
+      (games: ReturnType<typeof useGamesStore>) => { games.startSetGames(); return games.submitCreateGames(eventForm) }, 'success:赛事创建成功'],
+    ['an edit', (r: SentRequest) => r.method === 'PUT' && r.path === '/user/event', {},
+      (games: ReturnType<typeof useGamesStore>) => { games.startSetGames(1); return games.submitEditGames(eventForm) }, 'success:赛事编辑成功'],
+  ])('%s from a cancelled event dialog leaves the next one open and idle, and the selection where it was', async (_name, held, reply, act, toast) => {
+    const { games, release } = heldCloud(held, reply)
+    await games.loadEventList()
+    await settle()
+    const pending = act(games)
+    expect(games.setGamesIsLoading).toBe(true)
+    games.closeSetGames()
+    games.startSetGames(2)
+    expect(games.setGamesIsLoading).toBe(false)
+    release()
+    await pending
+    await settle()
+    expect(games.showSetGames).toBe(true)
+    expect([games.setGamesId, games.setGamesType, games.setGamesData.id]).toEqual([2, 'edit', 2])
+    expect(games.setGamesIsLoading).toBe(false)
+    expect(games.currentGameId).toBe(1)
+    expect(toasts.shown).toContain(toast)
+  })
+
+  it('a create whose dialog still waits closes it and selects the new event', async () => {
+    const { games, release } = heldCloud((r) => r.method === 'POST' && r.path === '/user/event', { id: 2 })
+    await games.loadEventList()
+    await settle()
+    games.startSetGames()
+    const pending = games.submitCreateGames(eventForm)
+    release()
+    expect(await pending).toBe(true)
+    expect(games.showSetGames).toBe(false)
+    expect(games.currentGameId).toBe(2)
+  })
+})

@@ -13,6 +13,7 @@ import {
   listEventTeams,
   listEvents,
 } from './games-api'
+import { createDialogTurns } from './dialog-turns'
 import { positiveId } from './ids'
 import { t } from '@/shell/catalogue'
 import { toastSuccess, toastWarning } from './notify'
@@ -63,12 +64,14 @@ export const useGamesStore = defineStore('games-management', () => {
   const setGamesId = ref(0)
   const setGamesType = ref<'add' | 'edit'>('add')
   const showSetGames = ref(false)
-  const setGamesIsLoading = ref(false)
+  const gamesDialog = createDialogTurns(showSetGames)
+  const setGamesIsLoading = gamesDialog.busy
   const setMatchData = ref<MatchDraft>(blankMatch(0))
   const setMatchId = ref(0)
   const setMatchType = ref<'add' | 'edit'>('add')
   const showSetMatch = ref(false)
-  const setMatchIsLoading = ref(false)
+  const matchDialog = createDialogTurns(showSetMatch)
+  const setMatchIsLoading = matchDialog.busy
   const detailLoads = ref(0)
   const loadingGamesMatchData = computed(() => detailLoads.value > 0)
 
@@ -140,49 +143,53 @@ export const useGamesStore = defineStore('games-management', () => {
     setGamesData.value = existing ? copyOf({ ...existing, matchs: [] }) : blankEvent()
     setGamesId.value = existing ? existing.id : 0
     setGamesType.value = existing ? 'edit' : 'add'
-    showSetGames.value = true
+    gamesDialog.open()
   }
 
-  function closeSetGames(): void {
-    showSetGames.value = false
+  /** Closes the event dialog; a reply passes the turn it was started from and closes only that one. */
+  function closeSetGames(turn?: number): void {
+    gamesDialog.close(turn)
   }
 
   async function submitCreateGames(form: EventForm): Promise<boolean> {
-    setGamesIsLoading.value = true
-    try {
-      const reply = await createEvent(eventBody(form))
-      toastSuccess(t('games.toast.eventCreated'))
-      closeSetGames()
-      const newId = positiveId(reply && reply.id)
-      if (newId !== null) currentGameId.value = newId
-      await loadEventList()
-      return true
-    } catch {
-      return false
-    } finally {
-      setGamesIsLoading.value = false
-    }
+    const turn = gamesDialog.turn.value
+    return gamesDialog.busyWhile(turn, async () => {
+      try {
+        const reply = await createEvent(eventBody(form))
+        toastSuccess(t('games.toast.eventCreated'))
+        // The new event is selected only for the producer still waiting on its dialog; one who moved on
+        // keeps the event they are working in, and finds the new one in the reloaded list.
+        const waiting = gamesDialog.isOpen(turn)
+        closeSetGames(turn)
+        const newId = positiveId(reply && reply.id)
+        if (waiting && newId !== null) currentGameId.value = newId
+        await loadEventList()
+        return true
+      } catch {
+        return false
+      }
+    })
   }
 
   async function submitEditGames(form: EventForm): Promise<boolean> {
     const id = positiveId(setGamesId.value)
     if (id === null) return false
+    const turn = gamesDialog.turn.value
     setGamesData.value = { ...setGamesData.value, ...form, sport_id: form.sport_id ?? 0 }
-    setGamesIsLoading.value = true
-    try {
-      await editEvent(id, eventBody({ ...form, sport_id: form.sport_id ?? 0 }))
-      toastSuccess(t('games.toast.eventEdited'))
-      closeSetGames()
-      // The list entry shows the new name and cover at once rather than after the next refresh.
-      const game = games.value.find((g) => g.id === id)
-      if (game) Object.assign(game, { name: form.name, short_name: form.short_name || form.name, avatar: form.avatar, intro: form.intro, start_date: form.start_date.slice(0, 10), over_date: form.over_date.slice(0, 10), organizers: form.organizers, organizer: form.organizer, sport_id: form.sport_id ?? 0 })
-      await queryGamesDetailsById(id)
-      return true
-    } catch {
-      return false
-    } finally {
-      setGamesIsLoading.value = false
-    }
+    return gamesDialog.busyWhile(turn, async () => {
+      try {
+        await editEvent(id, eventBody({ ...form, sport_id: form.sport_id ?? 0 }))
+        toastSuccess(t('games.toast.eventEdited'))
+        closeSetGames(turn)
+        // The list entry shows the new name and cover at once rather than after the next refresh.
+        const game = games.value.find((g) => g.id === id)
+        if (game) Object.assign(game, { name: form.name, short_name: form.short_name || form.name, avatar: form.avatar, intro: form.intro, start_date: form.start_date.slice(0, 10), over_date: form.over_date.slice(0, 10), organizers: form.organizers, organizer: form.organizer, sport_id: form.sport_id ?? 0 })
+        await queryGamesDetailsById(id)
+        return true
+      } catch {
+        return false
+      }
+    })
   }
 
   async function submitDeleteGames(event: EventView): Promise<boolean> {
@@ -206,11 +213,12 @@ export const useGamesStore = defineStore('games-management', () => {
     setMatchData.value = match ? copyOf(match) : blankMatch(currentGameId.value)
     setMatchId.value = match ? match.id : 0
     setMatchType.value = type
-    showSetMatch.value = true
+    matchDialog.open()
   }
 
-  function closeSetMatch(): void {
-    showSetMatch.value = false
+  /** Closes the match dialog; a reply passes the turn it was started from and closes only that one. */
+  function closeSetMatch(turn?: number): void {
+    matchDialog.close(turn)
   }
 
   /** Saves the match dialog; any failure stops the steps (the client has shown its toast). */
@@ -220,47 +228,53 @@ export const useGamesStore = defineStore('games-management', () => {
       toastWarning(t('games.toast.chooseEventFirst'))
       return false
     }
+    const turn = matchDialog.turn.value
     const adding = setMatchType.value === 'add'
-    setMatchIsLoading.value = true
-    try {
-      const body = matchBody(form)
-      let matchId = adding ? 0 : setMatchId.value
-      if (adding) {
-        const reply = await createMatch(eventId, body)
-        matchId = positiveId(reply && reply.id) ?? 0
-        if (matchId > 0) {
-          // From here on the match exists: a second press must edit it, not create another.
-          setMatchId.value = matchId
-          setMatchType.value = 'edit'
-          setMatchData.value = { ...setMatchData.value, id: matchId }
+    let matchId = adding ? 0 : setMatchId.value
+    return matchDialog.busyWhile(turn, async () => {
+      try {
+        const body = matchBody(form)
+        if (adding) {
+          const reply = await createMatch(eventId, body)
+          matchId = positiveId(reply && reply.id) ?? 0
+          if (matchId > 0 && matchDialog.isOpen(turn)) {
+            // From here on the match exists: a second press must edit it, not create another.
+            setMatchId.value = matchId
+            setMatchType.value = 'edit'
+            setMatchData.value = { ...setMatchData.value, id: matchId }
+          }
+        } else {
+          await editMatch(matchId, body)
         }
-      } else {
-        await editMatch(matchId, body)
+        if (matchId > 0) await assignSides(matchId, { home: form.home_team_id, guest: form.guest_team_id })
+        closeSetMatch(turn)
+        toastSuccess(t(adding ? 'games.toast.matchAdded' : 'games.toast.matchEdited'))
+        await queryGamesDetailsById(eventId)
+        return true
+      } catch {
+        // A match created for a dialog that is gone is listed at once, so the producer can see and mend it.
+        if (adding && matchId > 0 && !matchDialog.isOpen(turn)) void queryGamesDetailsById(eventId)
+        return false
       }
-      if (matchId > 0) await assignSides(matchId, { home: form.home_team_id, guest: form.guest_team_id })
-      closeSetMatch()
-      toastSuccess(t(adding ? 'games.toast.matchAdded' : 'games.toast.matchEdited'))
-      await queryGamesDetailsById(eventId)
-      return true
-    } catch {
-      return false
-    } finally {
-      setMatchIsLoading.value = false
-    }
+    })
   }
 
   async function finishMatch(matchId: number): Promise<boolean> {
-    setMatchIsLoading.value = true
-    try {
-      await endMatchCall(matchId)
-      closeSetMatch()
-      if (currentGameId.value > 0) await queryGamesDetailsById(currentGameId.value)
-      return true
-    } catch {
-      return false
-    } finally {
-      setTimeout(() => (setMatchIsLoading.value = false), 300)
-    }
+    const turn = matchDialog.turn.value
+    return matchDialog.busyWhile(
+      turn,
+      async () => {
+        try {
+          await endMatchCall(matchId)
+          closeSetMatch(turn)
+          if (currentGameId.value > 0) await queryGamesDetailsById(currentGameId.value)
+          return true
+        } catch {
+          return false
+        }
+      },
+      300,
+    )
   }
 
   return {
@@ -278,6 +292,7 @@ export const useGamesStore = defineStore('games-management', () => {
     setMatchId,
     setMatchType,
     showSetMatch,
+    matchDialogTurn: matchDialog.turn,
     setMatchIsLoading,
     loadingGamesMatchData,
     dataFill,
