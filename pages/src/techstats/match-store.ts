@@ -105,8 +105,9 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const stat = ref<unknown>(null)
   let loadNumber = 0
   let statNumber = 0
-  // Records and undos run one after the other, in the order pressed: an undo pressed while a record is on
-  // its way must find that record, and two quick undos must not both pick the same newest record.
+  // Records, undos and period changes run one after the other, in the order pressed: an undo pressed while
+  // a record is on its way must find that record, two quick undos must not both pick the same newest
+  // record, and a period change must not overtake the presses before it.
   let pressQueue: Promise<unknown> = Promise.resolve()
 
   const sport = computed(() => match.value.sport)
@@ -249,21 +250,24 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     )
   }
 
-  /** Records a team statistic; resolves true once the cloud has taken it. */
+  /**
+   * Records a team statistic; resolves true once the cloud has taken it. The press is filed under the
+   * match and period it was pressed in, however long it waits behind earlier ones.
+   */
   function subAddMatchRecord(key: string, side: Side): Promise<boolean> {
     const pressedOn = id.value
-    return serialised(() => (id.value === pressedOn ? addTeamRecord(key, side) : Promise.resolve(false)))
+    const stage = period.value
+    return serialised(() => (id.value === pressedOn ? addTeamRecord(key, side, stage) : Promise.resolve(false)))
   }
 
-  async function addTeamRecord(key: string, side: Side): Promise<boolean> {
+  async function addTeamRecord(key: string, side: Side, stage: string): Promise<boolean> {
     const matchId = id.value
     if (!matchId) return false
-    if (!started.value && key !== 'start') {
+    if (!hasStarted(stage) && key !== 'start') {
       notStartedWarning()
       return false
     }
     const teamId = teamIdOf(side)
-    const stage = period.value
     if (!legacy.value) {
       if (teamId === undefined || !(teamId in match.value.teams)) {
         toast.error(t('techstats.incompleteSchedule'))
@@ -335,12 +339,13 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   function subAddPlayerMatchRecord(
     key: string,
     player: { entityId: unknown },
-    side: Side,
+    _side: Side,
     callback?: (ok: boolean) => void,
   ): Promise<boolean> {
     const pressedOn = id.value
+    const stage = period.value
     return serialised(async () => {
-      if (id.value === pressedOn) return addPlayerRecord(key, player, side, callback)
+      if (id.value === pressedOn) return addPlayerRecord(key, player, stage, callback)
       callback?.(false)
       return false
     })
@@ -349,7 +354,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   async function addPlayerRecord(
     key: string,
     player: { entityId: unknown },
-    _side: Side,
+    stage: string,
     callback?: (ok: boolean) => void,
   ): Promise<boolean> {
     const done = (ok: boolean) => {
@@ -358,7 +363,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     }
     const matchId = id.value
     if (!matchId) return done(false)
-    if (!started.value) {
+    if (!hasStarted(stage)) {
       toast.warning(t('techstats.notStartedPlayer'))
       return done(false)
     }
@@ -368,7 +373,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
       return done(false)
     }
     try {
-      await postMatchRecord({ matchId, entityType: 'player', entityId, statType: key, value: 1, period: period.value })
+      await postMatchRecord({ matchId, entityType: 'player', entityId, statType: key, value: 1, period: stage })
     } catch {
       return done(false)
     }
@@ -549,7 +554,13 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return true
   }
 
-  async function subChangeStage(direction: 'next' | 'pre' | 'prev'): Promise<boolean> {
+  /** Moves to the neighbouring period once the presses made before it have been filed. */
+  function subChangeStage(direction: 'next' | 'pre' | 'prev'): Promise<boolean> {
+    const pressedOn = id.value
+    return serialised(() => (id.value === pressedOn ? changeStageNow(direction) : Promise.resolve(false)))
+  }
+
+  async function changeStageNow(direction: 'next' | 'pre' | 'prev'): Promise<boolean> {
     const matchId = id.value
     if (!matchId) return false
     const move = neighbourStage(tokens.value, period.value, direction)

@@ -149,6 +149,34 @@ describe('recording', () => {
   })
 
   it.each([
+    ['team records', (matches: ReturnType<typeof setup>['matches']) => [matches.subAddMatchRecord('p3', 'home'), matches.subAddMatchRecord('foul', 'guest')]],
+    ['player records', (matches: ReturnType<typeof setup>['matches']) => [
+      matches.subAddPlayerMatchRecord('p3', { entityId: 71 }, 'home'),
+      matches.subAddPlayerMatchRecord('foul', { entityId: 81 }, 'guest'),
+    ]],
+  ])('%s pressed before a period change behind a slow record are filed under the period they were pressed in', async (_name, press) => {
+    const post = later()
+    const { fake, matches } = setup({
+      'GET /user/match/5': () => cloudMatch(5, 'Q-1'),
+      'POST /user/match/record': () => post.reply,
+      'PUT /user/match/5/stage': () => null,
+    })
+    await matches.changeCurrentMatch(5)
+    const presses = press(matches)
+    const moved = matches.subChangeStage('next')
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    // The period change waits for the presses before it.
+    expect(writes(fake)).toEqual(['POST /user/match/record'])
+    expect(matches.period).toBe('Q-1')
+    post.answer({ id: 20 })
+    expect(await Promise.all(presses)).toEqual([true, true])
+    expect(await moved).toBe(true)
+    expect(writes(fake)).toEqual(['POST /user/match/record', 'POST /user/match/record', 'PUT /user/match/5/stage'])
+    expect(fake.sent.filter((r) => r.method === 'POST').map((r) => (r.body as { period: string }).period)).toEqual(['Q-1', 'Q-1'])
+    expect(matches.period).toBe('Q-2')
+  })
+
+  it.each([
     ['four periods, the third current: the second half', cloudMatch(5, 'Q-3'), 3],
     ['four periods, the second current: the first half', cloudMatch(5, 'Q-2'), 1],
   ])('the timeout badge with %s', async (_name, view, badge) => {
