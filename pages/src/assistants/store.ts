@@ -1,6 +1,7 @@
 // The assistants store: the list and the add, edit and delete actions, each reloading the list.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
+import { toldByClient } from '@/cloud/api'
 import { t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
 import { addAssistantCall, deleteAssistantCall, editAssistantCall, loadAssistants } from './api'
@@ -21,8 +22,9 @@ export const useAssistantStore = defineStore('assistant', () => {
     isLoading.value = true
     try {
       assistants.value = assistantsFromReply(await loadAssistants())
-    } catch {
-      toast.error(t('assistant.listFailed'))
+    } catch (error) {
+      // The client has already shown the cloud's text or the lost sign-in: one message, not two.
+      if (!toldByClient(error)) toast.error(t('assistant.listFailed'))
     } finally {
       isLoading.value = false
     }

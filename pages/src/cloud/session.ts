@@ -28,6 +28,7 @@ export interface SessionStore {
 }
 
 const PROFILE_MAX_AGE_SECONDS = 43200
+const SIGN_IN_CHECK_PATH = '/user/profile'
 
 export function wireCloudToAccount(api: CloudApi, store: SessionStore): void {
   api.installHooks({
@@ -39,7 +40,16 @@ export function wireCloudToAccount(api: CloudApi, store: SessionStore): void {
     logout: () => store.logout(),
     syncAccountInfo: () => store.syncAccountInfo(),
   })
-  installSocketAccount({ getToken: () => store.state.token, getUserId: () => Number(store.state.user.id) || 0 })
+  installSocketAccount({
+    getToken: () => store.state.token,
+    getUserId: () => Number(store.state.user.id) || 0,
+    // A quiet read that needs the token: a 401 renews it (or signs out) as for any call.
+    checkSignIn: () =>
+      api.get(SIGN_IN_CHECK_PATH, { showErrorMessage: false, retry: 0 }).then(
+        () => true,
+        () => false,
+      ),
+  })
 }
 
 const emptyUser = (): SessionUser => ({ id: 0, avatar: '', nickname: '', phone: '', gender: 0, groupId: 0, status: 0 })

@@ -160,6 +160,77 @@ describe('connection', () => {
   })
 })
 
+describe('an upgrade refused for the sign-in', () => {
+  function withCheck(answer: () => Promise<boolean>) {
+    const checks: string[] = []
+    installSocketAccount({
+      getToken: () => token,
+      getUserId: () => 42,
+      checkSignIn: () => {
+        checks.push(token)
+        return answer()
+      },
+    })
+    return checks
+  }
+
+  it('asks the API about the token; a renewed token is used at the next attempt, 3.5 s on', async () => {
+    const checks = withCheck(async () => {
+      token = 'renewed'
+      return true
+    })
+    const socket = createCloudSocket(() => undefined)
+    socket.connect()
+    last().drop()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(checks).toEqual(['tok en'])
+    expect(FakeSocket.made).toHaveLength(1)
+    await vi.advanceTimersByTimeAsync(3500)
+    expect(FakeSocket.made).toHaveLength(2)
+    expect(new URL(last().url).searchParams.get('token')).toBe('renewed')
+    socket.disconnect()
+  })
+
+  it.each([
+    // The API accepted the token: the socket service failed for another reason, asked again after a minute.
+    { name: 'a token the API accepted', answer: true, attempts: 5, checks: 1 },
+    // No answer (the network is down): the next failure asks again, one question at a time.
+    { name: 'a token the API could not be asked about', answer: false, attempts: 3, checks: 3 },
+  ])('$name', async ({ answer, attempts, checks: expected }) => {
+    const checks = withCheck(async () => answer)
+    const socket = createCloudSocket(() => undefined)
+    socket.connect()
+    for (let n = 1; n < attempts; n++) {
+      last().drop()
+      await vi.advanceTimersByTimeAsync(3500)
+    }
+    last().drop()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(FakeSocket.made).toHaveLength(attempts)
+    expect(checks).toHaveLength(expected)
+    if (answer) {
+      await vi.advanceTimersByTimeAsync(60000)
+      last().drop()
+      await vi.advanceTimersByTimeAsync(0)
+      expect(checks).toHaveLength(2)
+    }
+    socket.disconnect()
+  })
+
+  it('a connection that opened and later closes asks nothing; neither does one closed on purpose', async () => {
+    const checks = withCheck(async () => true)
+    const socket = createCloudSocket(() => undefined)
+    socket.connect()
+    last().accept()
+    last().drop()
+    await vi.advanceTimersByTimeAsync(3500)
+    socket.disconnect()
+    last().drop()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(checks).toEqual([])
+  })
+})
+
 describe('routing', () => {
   const director = (type: string, data: unknown, from: unknown = 42) => ({
     action: 'message',

@@ -25,10 +25,16 @@ export interface CloudSocketOptions {
 export interface SocketAccount {
   getToken(): string
   getUserId(): number
+  // Asks the REST API whether the held token is still good: true when it is (or was renewed); a refused
+  // token is renewed there, or the sign-out follows, as after any 401.
+  checkSignIn?(): Promise<boolean>
 }
 
 const PING_INTERVAL_MS = 30000
 const RECONNECT_DELAY_MS = 3500
+// After the API has accepted a token whose upgrades fail, the failures have another cause (the socket
+// service is down): the token is asked about again only after this long.
+const SIGN_IN_RECHECK_MS = 60000
 const IGNORED_ACTIONS = new Set(['connected', 'pong', 'subscribed', 'unsubscribed', 'error'])
 
 let account: SocketAccount = { getToken: () => '', getUserId: () => 0 }
@@ -79,6 +85,25 @@ export function createCloudSocket(
   let stopped = false
   let pingTimer: ReturnType<typeof setInterval> | null = null
   let reconnectTimer: ReturnType<typeof setTimeout> | null = null
+  let checking = false
+  let accepted = { token: '', at: -Infinity }
+
+  // A browser tells nothing of why an upgrade failed, and the cloud refuses an expired token at the
+  // upgrade: without this the socket would retry the dead token every 3.5 s until some REST call renewed it.
+  function checkSignIn(token: string): void {
+    if (!token || checking || !account.checkSignIn || token !== account.getToken()) return
+    if (accepted.token === token && Date.now() - accepted.at < SIGN_IN_RECHECK_MS) return
+    checking = true
+    account
+      .checkSignIn()
+      .then(
+        (good) => {
+          if (good && account.getToken() === token) accepted = { token, at: Date.now() }
+        },
+        () => undefined,
+      )
+      .finally(() => (checking = false))
+  }
 
   function stopPing(): void {
     if (pingTimer !== null) clearInterval(pingTimer)
@@ -146,9 +171,11 @@ export function createCloudSocket(
   function open(): void {
     if (socket && (socket.readyState === WebSocket.OPEN || socket.readyState === WebSocket.CONNECTING)) return
     current = 'connecting'
+    const token = account.getToken()
+    let opened = false
     let created: WebSocket
     try {
-      created = new WebSocket(cloudSocketUrl(cloudSettings().wsUrl, account.getToken(), getDeviceId()))
+      created = new WebSocket(cloudSocketUrl(cloudSettings().wsUrl, token, getDeviceId()))
     } catch {
       socket = null
       current = 'error'
@@ -160,6 +187,7 @@ export function createCloudSocket(
     const live = () => socket === created
     created.onopen = () => {
       if (!live()) return
+      opened = true
       current = 'connected'
       stopPing()
       pingTimer = setInterval(() => {
@@ -176,6 +204,7 @@ export function createCloudSocket(
       stopPing()
       current = 'disconnected'
       scheduleReconnect()
+      if (!opened) checkSignIn(token)
     }
     created.onmessage = (event: MessageEvent) => {
       if (live()) route(event.data)

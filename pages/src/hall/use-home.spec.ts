@@ -89,6 +89,58 @@ describe('the home tab', () => {
     expect(home.shown.value).toHaveLength(3)
   })
 
+  const three = { list: [{ id: 7, eventName: '甲' }, { id: 8, eventName: '乙' }, { id: 9, eventName: '丙' }] }
+
+  it.each([
+    { name: 'signed in, the favourite list fails and nothing is stored', login: true, stored: null, square: 'ok' },
+    { name: 'signed in, the favourite list and the square both fail', login: true, stored: '[7]', square: 'fail' },
+    { name: 'signed in, the favourite list fails though the square answers', login: true, stored: '[7]', square: 'ok' },
+    { name: 'signed out, the square fails', login: false, stored: '[7,8,9]', square: 'fail' },
+  ])('a failed refresh keeps the favourites shown: $name', async ({ login, stored, square }) => {
+    account.isLogin = login
+    if (login) calls.favoriteList.mockResolvedValueOnce(three)
+    else localStorage.setItem(favoritesStorageKey, '[7,8,9]')
+    calls.plazaEvents.mockResolvedValueOnce(three)
+    const home = useHome()
+    await home.load()
+    home.category.value = 'favorite'
+    expect(home.shown.value.map((card) => card.id)).toEqual([7, 8, 9])
+    localStorage.removeItem(favoritesStorageKey)
+    if (stored) localStorage.setItem(favoritesStorageKey, stored)
+    calls.favoriteList.mockRejectedValue(new Error('502'))
+    if (square === 'ok') calls.plazaEvents.mockResolvedValue({ list: [{ id: 7 }] })
+    else calls.plazaEvents.mockRejectedValue(new Error('502'))
+    await home.load({ quiet: true })
+    expect(home.shown.value.map((card) => card.id)).toEqual([7, 8, 9])
+  })
+
+  it('shows the favourites loading until they are known, while the own events show as soon as they are', async () => {
+    account.isLogin = true
+    let answer: (value: unknown) => void = () => undefined
+    calls.favoriteList.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)))
+    const home = useHome()
+    const loading = home.load()
+    await vi.waitFor(() => expect(calls.favoriteList).toHaveBeenCalled())
+    expect([home.loading.value, home.shown.value.length]).toEqual([false, 20])
+    home.category.value = 'favorite'
+    expect(home.loading.value).toBe(true)
+    answer(three)
+    await loading
+    expect([home.loading.value, home.shown.value.length]).toEqual([false, 3])
+  })
+
+  it('a focus refresh during the first load neither fetches again nor leaves the loading mark behind', async () => {
+    let answer: (value: unknown) => void = () => undefined
+    calls.ownEvents.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)))
+    const home = useHome()
+    const first = home.load()
+    await home.load({ quiet: true })
+    expect(calls.ownEvents).toHaveBeenCalledTimes(1)
+    answer(own(2))
+    await first
+    expect([home.loading.value, home.shown.value.length]).toEqual([false, 2])
+  })
+
   it.each([
     [{ id: 1, name: 'a' }, null, null],
     [{ id: 1, name: 'a', teams: [{}, {}, {}, {}], matchs: [{}, {}, {}, {}] }, 4, 4],

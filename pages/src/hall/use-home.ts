@@ -13,21 +13,28 @@ const formatDay = (seconds: number) => formatDate(seconds * 1000, 'yyyy-mm-dd')
 
 export function useHome() {
   const account = useAccountStore()
-  const loading = ref(false)
+  // Own events and favourites load one after the other: each list shows its loading mark until it is known.
+  const ownLoading = ref(false)
+  const favoritesLoading = ref(false)
   const failed = ref(false)
   const own = ref<EventCard[]>([])
   const favorites = ref<EventCard[]>([])
   const category = ref<HomeCategory>('created')
   const search = ref('')
   const page = ref(1)
+  const loading = computed(() => ownLoading.value || (category.value === 'favorite' && favoritesLoading.value))
   let alive = true
 
-  async function loadFavorites(): Promise<PlazaEvent[]> {
+  /**
+   * The favourite events, or null when they are not known. Signed in, a failed cloud list falls back to
+   * the set kept on this machine, except on a quiet load: the cards shown came from the cloud and stay.
+   */
+  async function loadFavorites(quiet: boolean): Promise<PlazaEvent[] | null> {
     if (account.isLogin) {
       try {
         return listFromReply(await hallApi.favoriteList())
       } catch {
-        // Fall back to the set kept on this machine.
+        if (quiet) return null
       }
     }
     const local = readStoredFavorites()
@@ -39,12 +46,14 @@ export function useHome() {
         return id !== null && local.has(id)
       })
     } catch {
-      return []
+      return null
     }
   }
 
   // Only the latest load writes: a refresh may overlap the load before it.
   let latest = 0
+  // The full load under way (0: none). A refresh meanwhile would only fetch the same lists again.
+  let fullLoad = 0
 
   /**
    * Loads both lists. A quiet load (the refresh when the main window regains focus, after the user may
@@ -52,25 +61,37 @@ export function useHome() {
    * when it fails.
    */
   async function load({ quiet = false }: { quiet?: boolean } = {}): Promise<void> {
+    if (quiet && fullLoad !== 0) return
     const mine = ++latest
     const current = () => alive && mine === latest
     if (!quiet) {
-      loading.value = true
+      fullLoad = mine
+      ownLoading.value = true
+      favoritesLoading.value = true
       failed.value = false
     }
     try {
-      const reply = await hallApi.ownEvents()
+      try {
+        const reply = await hallApi.ownEvents()
+        if (!current()) return
+        own.value = ownEventsFromReply(reply).map(cardFromOwnEvent)
+        failed.value = false
+      } catch {
+        if (!current() || quiet) return
+        failed.value = true
+      } finally {
+        if (mine === latest) ownLoading.value = false
+      }
+      const events = await loadFavorites(quiet)
       if (!current()) return
-      own.value = ownEventsFromReply(reply).map(cardFromOwnEvent)
-      failed.value = false
-    } catch {
-      if (!current() || quiet) return
-      failed.value = true
+      if (events !== null) favorites.value = events.map((event) => cardFromPlazaEvent(event, formatDay))
+      else if (!quiet) favorites.value = []
     } finally {
-      if (mine === latest) loading.value = false
+      if (mine === latest) {
+        favoritesLoading.value = false
+        fullLoad = 0
+      }
     }
-    const events = await loadFavorites()
-    if (current()) favorites.value = events.map((event) => cardFromPlazaEvent(event, formatDay))
   }
 
   const categoryList = computed<EventCard[]>(() => {

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
+import { CloudError } from '@/cloud/api'
 import { i18n } from '@/shell/catalogue'
 
 const fakes = vi.hoisted(() => ({ uploadImage: vi.fn(), toastError: vi.fn() }))
@@ -47,11 +48,15 @@ describe('the event cover upload', () => {
     expect(fakes.toastError.mock.calls).toEqual(toast ? [[toast]] : [])
   })
 
-  it('a failed upload says so and leaves the field empty', async () => {
-    fakes.uploadImage.mockRejectedValue(new Error('503'))
+  it.each([
+    ['a failed upload says so', new Error('图片上传失败'), [['图片上传失败']]],
+    // The cloud client has shown the server's text, the network failure or the lost sign-in already.
+    ['a failure the client has told adds no second message', new CloudError('网络请求错误', { status: 503, told: true }), []],
+  ])('%s and leaves the field empty', async (_name, failure, toasts) => {
+    fakes.uploadImage.mockRejectedValue(failure)
     const upload = mountUpload()
     await pick(upload, 'image/png', 1024)
-    expect(fakes.toastError).toHaveBeenCalledWith('图片上传失败')
+    expect(fakes.toastError.mock.calls).toEqual(toasts)
     expect(upload.emitted('update:modelValue')).toEqual([['']])
   })
 

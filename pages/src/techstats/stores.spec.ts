@@ -22,6 +22,7 @@ vi.mock('@/bridge', () => ({
   listen: async () => () => undefined,
 }))
 
+import { CloudError } from '@/cloud/api'
 import { bindCloudClient } from '@/matches'
 import { createFakeCloud, type SentRequest } from '@/matches/fake-cloud'
 import { setLocale } from '@/shell/catalogue'
@@ -337,6 +338,16 @@ describe('subscribing', () => {
     expect(matches.id).toBe(5)
     expect(localStorage.getItem(SUBSCRIBE_KEY)).toBeNull()
     expect(relays.filter((r) => r.channel === 'match:current-changed').map((r) => r.data)).toEqual([{ matchId: 5 }])
+  })
+
+  it.each([
+    ['a failed load says so', () => new Error('down'), ['error:可订阅直播间加载失败，请重试']],
+    // The lost sign-in (or a failure the client reported) has shown its one message already.
+    ['a failure the client has told adds no second message', () => new CloudError('登录过期，请重新登录', { code: 401, told: true }), []],
+  ])('%s', async (_name, listReply, expected) => {
+    const { subscription } = setup({ 'GET /user/plaza/relay/subscribe-list': listReply })
+    expect(await subscription.loadCandidates()).toBe(false)
+    expect(toasts.filter((text) => text.startsWith('error:'))).toEqual(expected)
   })
 
   it('a restore waits for a load already running instead of finding no room', async () => {

@@ -4,6 +4,7 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { announceCurrentMatch, listSubscribableRooms, requestWssRooms, type SubscribableRoom } from '@/matches'
+import { toldByClient } from '@/cloud/api'
 import { t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
 import { useCurrentMatchInfo } from './match-store'
@@ -74,8 +75,9 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
     try {
       await fetchCandidates()
       return true
-    } catch {
-      toast.error(t('techstats.subscribe.loadFailed'))
+    } catch (error) {
+      // A lost sign-in has shown its one message already.
+      if (!toldByClient(error)) toast.error(t('techstats.subscribe.loadFailed'))
       return false
     }
   }
