@@ -120,15 +120,18 @@ test('the SMS cooldown shows on the button and survives a reload', async () => {
   assert.equal(await main.$eval('[data-test="send-code"]', (b) => b.disabled), true)
 })
 
-// The code button's label, and whether all of it shows: inside the button and inside the window.
+// The code button's label, and whether all of it shows: inside the button, the button inside the form's
+// column (the card clips whatever runs past it) and inside the window.
 const codeButton = (page) =>
   page.$eval('[data-test="send-code"]', (button) => {
     const range = document.createRange()
     range.selectNodeContents(button)
     const text = range.getBoundingClientRect()
     const box = button.getBoundingClientRect()
-    const fits = text.left >= box.left - 0.5 && text.right <= box.right + 0.5 && box.right <= window.innerWidth
-    return { label: button.textContent.trim(), fits, text: [text.left, text.right], box: [box.left, box.right], width: window.innerWidth }
+    const column = button.closest('.login-form').getBoundingClientRect()
+    const fits =
+      text.left >= box.left - 0.5 && text.right <= box.right + 0.5 && box.right <= column.right + 0.5 && box.right <= window.innerWidth
+    return { label: button.textContent.trim(), fits, text: [text.left, text.right], box: [box.left, box.right], column: column.right, width: window.innerWidth }
   })
 
 test('the code button shows its whole label during and after the countdown, in both languages', async () => {
@@ -138,17 +141,21 @@ test('the code button shows its whole label during and after the countdown, in b
   }
   try {
     for (const [locale, [counting, ended]] of Object.entries(labels)) {
-      await main.evaluate((l) => {
-        localStorage.setItem('app-locale', l)
-        localStorage.setItem('smsCodeCooldownEndAt', String(Math.floor(Date.now() / 1000) + 3))
-      }, locale)
-      await main.reload()
-      await showTab(main, 'smscode')
-      const during = await waitFor(`the ${locale} countdown`, async () => {
-        const seen = await codeButton(main)
-        return counting.test(seen.label) && seen
-      })
-      assert.ok(during.fits, `${locale} countdown label cut off: ${JSON.stringify(during)}`)
+      // A fresh cooldown's two-digit count is the widest label; a short one then runs out.
+      for (const [seconds, digits] of [[60, /\(\d\ds\)/], [3, /\(\ds\)/]]) {
+        await main.evaluate((l, s) => {
+          localStorage.setItem('app-locale', l)
+          localStorage.setItem('smsCodeCooldownEndAt', String(Math.floor(Date.now() / 1000) + s))
+        }, locale, seconds)
+        await main.reload()
+        await showTab(main, 'smscode')
+        const during = await waitFor(`the ${locale} countdown from ${seconds}s`, async () => {
+          const seen = await codeButton(main)
+          return counting.test(seen.label) && digits.test(seen.label) && seen
+        })
+        assert.ok(during.fits, `${locale} countdown label cut off: ${JSON.stringify(during)}`)
+        if (seconds === 60) await shot(main, `login-code-${locale}-counting.png`)
+      }
       const after = await waitFor(`the ${locale} label after the countdown`, async () => {
         const seen = await codeButton(main)
         return seen.label === ended && seen

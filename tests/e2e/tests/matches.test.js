@@ -311,4 +311,93 @@ describe('events and matches, and camera positions', () => {
     assert.match(described.filters[0], /^支持的文件 \(.*\*\.png/)
     await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
   })
+
+  test('a slow "添加赛程" reply leaves the match dialog opened meanwhile as it is, and that dialog syncs its own match', async () => {
+    const games = await pageFor(host, 'games')
+    const visibleDialog = async () => {
+      const dialog = await openDialog(games)
+      return dialog && (await dialog.evaluate((el) => el.getClientRects().length > 0)) ? dialog : null
+    }
+    // The event dialog of the test before holds a chosen cover: a user cancels it.
+    if (await visibleDialog()) {
+      await clickText(games, '.t-dialog button', '取消')
+      await waitFor('no dialog open', async () => !(await visibleDialog()), 20000, 100)
+    }
+    await toastsGone(games)
+    await clickText(games, '.games__event-name', '城市篮球联赛')
+    await waitFor('the seeded match', () => games.$('.match-bar[data-match-id="201"]'), 20000, 100)
+    const created = () => cloud.requests.find((r) => r.method === 'POST' && r.path === '/user/match' && r.body && r.body.eventId === 1)
+    // Held long enough for a busy machine to open the other dialog and type in it before the reply lands.
+    await cloud.control('delay', { method: 'POST', path: '/user/match', ms: 12000 })
+    try {
+      await clickText(games, 'button', '添加赛程')
+      await waitFor('the add dialog', visibleDialog, 20000, 100)
+      await typeInto(games, '[data-field="match-date"] input', '2025-07-01')
+      await games.keyboard.press('Enter')
+      await popupsClosed(games)
+      await typeInto(games, '[data-field="match-time"] input', '20:00')
+      await clickText(games, '.t-popup button', '确定')
+      await popupsClosed(games)
+      await choose(games, '[data-field="home-team"]', '雷霆队')
+      await choose(games, '[data-field="guest-team"]', '烈火队')
+      await clickText(games, '.t-dialog button', '保存')
+      await waitFor('the create to reach the cloud', created, 20000, 50)
+    } finally {
+      // Only the create is held: the sides of the new match go at once.
+      await cloud.control('delay', { method: 'POST', path: '/user/match', ms: 0 })
+    }
+    await clickText(games, '.t-dialog button', '取消')
+    await waitFor('the add dialog to close', async () => !(await visibleDialog()), 20000, 100)
+    await clickStill(games, await waitFor('the seeded match', () => games.$('.match-bar[data-match-id="201"]'), 20000, 100), 'the seeded match')
+    await waitFor('the edit dialog', visibleDialog, 20000, 100)
+    await typeInto(games, '[data-field="match-place"] input, input[data-field="match-place"]', '三号馆')
+    const saveBusy = () => games.$eval('[data-action="match-save"]', (b) => b.classList.contains('t-is-loading'))
+    assert.equal(await saveBusy(), false, 'the edit dialog\'s save is not held by the other dialog\'s create')
+    assert.equal((await games.$$('.match-bar')).length, 4, 'the create was still held when the other dialog was typed in')
+
+    // The create's reply lands and its sides are assigned; the list shows the new match.
+    await waitFor('the new match listed', async () => (await games.$$('.match-bar')).length === 5, 30000, 100)
+    assert.ok(await visibleDialog(), 'the edit dialog is still open')
+    assert.equal(await games.$eval('[data-field="match-place"] input', (el) => el.value), '三号馆')
+    assert.equal(await saveBusy(), false)
+    const newMatch = cloud.state.matches.matches.find((m) => m.eventId === 1 && m.startTime === '2025-07-01 20:00:00')
+    assert.ok(newMatch, 'the new match is in the cloud')
+    assert.deepEqual(cloud.state.matches.links.filter((l) => l.matchId === newMatch.id).map((l) => l.side).sort(), ['guest', 'home'])
+
+    await clickText(games, '.t-dialog button', '同步到画面')
+    await waitFor('the shown match on the broadcast', () => cloud.state.matches.syncedMatchId === 201, 20000, 100)
+    await waitFor('the bar marked current', () => games.$('.match-bar--current[data-match-id="201"]'), 20000, 100)
+  })
+
+  test('"确认" pressed while the team logo still uploads does not add the team without it', async () => {
+    const games = await pageFor(host, 'games')
+    await waitFor('no dialog open', async () => {
+      const dialog = await openDialog(games)
+      return !dialog || (await dialog.evaluate((el) => el.getClientRects().length === 0))
+    }, 20000, 100)
+    await toastsGone(games)
+    await clickText(games, '.t-tabs__nav-item', '球队(4)')
+    await clickText(games, 'button', '球队')
+    await waitFor('the team dialog', () => openDialog(games), 20000, 100)
+    await typeInto(games, '[data-field="team-name"] input, input[data-field="team-name"]', '白鲨队')
+    const uploads = () => cloud.requests.filter((r) => r.method === 'POST' && r.path === '/user/upload').length
+    const before = uploads()
+    const teamPosts = () => cloud.requests.filter((r) => r.method === 'POST' && r.path === '/user/participant' && r.body && r.body.name === '白鲨队')
+    await cloud.control('delay', { method: 'POST', path: '/user/upload', ms: 6000 })
+    try {
+      // The host's picker, answered by the test hook with the PNG.
+      fs.writeFileSync(path.join(dialogs, 'answer.json'), JSON.stringify(coverPng))
+      await clickStill(games, await waitFor('the logo box', () => games.$('.t-dialog .image-upload__box'), 20000, 100), 'the logo box')
+      await waitFor('the logo upload to reach the cloud', () => uploads() > before, 30000, 50)
+      await clickText(games, '.t-dialog button', '确认')
+    } finally {
+      await cloud.control('delay', { method: 'POST', path: '/user/upload', ms: 0 })
+    }
+    await waitFor('the logo in the dialog', () => games.$('.t-dialog .image-upload__image'), 30000, 100)
+    assert.equal(teamPosts().length, 0, 'no team was added while its logo uploaded')
+    await clickText(games, '.t-dialog button', '确认')
+    await byText(games, '.games__team-name', '白鲨队')
+    const [added] = teamPosts()
+    assert.match(added.body.avatar, /^\/uploads\//)
+  })
 })
