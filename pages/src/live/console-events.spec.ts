@@ -72,6 +72,19 @@ describe('console scene events', () => {
     expect(world.actions).toEqual([])
   })
 
+  it.each([
+    { event: 'scene_switch', cloud: 'takes it' },
+    { event: 'scene_edit', cloud: 'takes it' },
+    { event: 'scene_switch', cloud: 'refuses it' },
+  ])("the console's own $event moves the plaza relays and live streams at once, without the room's echo, when the cloud $cloud", async ({ event, cloud }) => {
+    world.routes.set('PUT /user/live/scene/switch', () => (cloud === 'takes it' ? null : Promise.reject(new FakeFailure(500, 'no'))))
+    state().outputSceneId = 5
+    world.sourceCalls.length = 0
+    await consoleEvent(event, { id: 7 })
+    expect(world.sourceCalls.sort()).toEqual(['live-streams', 'plaza-relays'])
+    expect(world.actions).toEqual([])
+  })
+
   it('a scene deleted while its creation runs is deleted in the cloud and never synced back', async () => {
     let answer: (value: unknown) => void = () => undefined
     world.routes.set('POST /user/live/scene', () => new Promise((resolve) => (answer = resolve)))

@@ -141,12 +141,25 @@ async function sceneSwitch(context: LiveContext, data: JsonRecord): Promise<void
   state.outputSceneId = id
   if (id !== previous) state.editingSceneId = previous ?? id
   context.storeLastScenes()
-  await putSwitch(context, 'switchOutputScene', id, {
-    room_id: state.viewId,
-    output_scene_id: id,
-    editing_scene_id: state.editingSceneId ?? id,
-    event_type: 'switchOutputScene',
-  })
+  await Promise.all([
+    reconcileSources(context),
+    putSwitch(context, 'switchOutputScene', id, {
+      room_id: state.viewId,
+      output_scene_id: id,
+      editing_scene_id: state.editingSceneId ?? id,
+      event_type: 'switchOutputScene',
+    }),
+  ])
+}
+
+/**
+ * The console shows the scenes it switched to at once, so their plaza cameras and live streams follow at
+ * once too: the room's echo of the switch may never come (a lost message, the room socket down), and the
+ * cloud refusing the switch changes nothing on the console.
+ */
+async function reconcileSources(context: LiveContext): Promise<void> {
+  const { sources, state } = context
+  await Promise.all([sources.reconcilePlazaRelays(state.scenes), sources.reconcileLiveStreams(state.scenes)])
 }
 
 /** Switches scenes in the cloud; the room's echo of the switch is expected from the moment it is sent. */
@@ -171,12 +184,15 @@ async function sceneEdit(context: LiveContext, data: JsonRecord): Promise<void> 
   if (id === undefined) return
   state.editingSceneId = id
   context.storeLastScenes()
-  await putSwitch(context, 'switchEditingScene', id, {
-    room_id: state.viewId,
-    output_scene_id: state.outputSceneId ?? id,
-    editing_scene_id: id,
-    event_type: 'switchEditingScene',
-  })
+  await Promise.all([
+    reconcileSources(context),
+    putSwitch(context, 'switchEditingScene', id, {
+      room_id: state.viewId,
+      output_scene_id: state.outputSceneId ?? id,
+      editing_scene_id: id,
+      event_type: 'switchEditingScene',
+    }),
+  ])
 }
 
 /** Creates a material in the cloud and adds the cloud's record to its scene. */
@@ -384,7 +400,7 @@ async function materialDeleted(context: LiveContext, data: JsonRecord): Promise<
   const removed = findMaterial(scene, materialId)
   if (scene && removed) {
     scene.materials = scene.materials.filter((material) => material !== removed)
-    await Promise.all([context.sources.reconcilePlazaRelays(state.scenes), context.sources.reconcileLiveStreams(state.scenes)])
+    await reconcileSources(context)
   }
   try {
     await deps.rest.delete(`/user/live/material/${materialId}`)

@@ -24,6 +24,15 @@ export function createLiveStreams(kit: SourceKit): LiveStreams {
   const { state } = kit.host
   const active = new Map<string, LiveStreamSource>()
   const pending = new Map<string, { url: string; token: object }>()
+  // Every scene change reconciles again: a refused address is logged the first time only.
+  const refusedBefore = new Set<string>()
+
+  function refuse(deviceId: string, url: string): void {
+    const key = `${deviceId}\u0000${url}`
+    if (refusedBefore.has(key)) return
+    refusedBefore.add(key)
+    kit.refuse('streamUrl', url)
+  }
 
   function stop(deviceId: string): void {
     pending.delete(deviceId)
@@ -63,7 +72,7 @@ export function createLiveStreams(kit: SourceKit): LiveStreams {
     pending,
     async reconcile(scenes) {
       if (!state.consoleConnected) return
-      const next = wantedStreams(scenes, state)
+      const next = wantedStreams(scenes, state, refuse)
       for (const [deviceId, stream] of [...active]) if (next.get(deviceId) !== stream.url) stop(deviceId)
       for (const [deviceId, entry] of [...pending]) if (next.get(deviceId) !== entry.url) pending.delete(deviceId)
       const work: Array<Promise<void>> = []
@@ -83,6 +92,7 @@ export function createLiveStreams(kit: SourceKit): LiveStreams {
     async stopAll() {
       for (const deviceId of [...active.keys()]) stop(deviceId)
       pending.clear()
+      refusedBefore.clear()
     },
   }
 }

@@ -69,6 +69,8 @@ describe('starting an output', () => {
     { name: 'plaza add send fails', data: plaza, failSend: 'output_add_rtmp', toast: ['error', '直播广场推流启动失败，请稍后重试'], ends: pushEnd(70) },
     { name: 'relay gives a file address', data: relay, relayUrl: 'file:///etc/passwd', toast: ['error', '远程主机推流启动失败，请稍后重试'], ends: relayStop, logged: true },
     { name: 'plaza gives a script address', data: plaza, pushUrl: 'javascript:x', toast: ['error', '直播广场推流启动失败，请稍后重试'], ends: pushEnd(70), logged: true },
+    { name: 'relay gives a 70 KB address', data: relay, relayUrl: `rtmp://relay/live?key=${'k'.repeat(70_000)}`, toast: ['error', '远程主机推流启动失败，请稍后重试'], ends: relayStop, logged: true },
+    { name: 'plaza gives a 70 KB address', data: plaza, pushUrl: `rtmp://plaza/live?key=${'k'.repeat(70_000)}`, toast: ['error', '直播广场推流启动失败，请稍后重试'], ends: pushEnd(70), logged: true },
   ])('$name: says so, keeps no output and ends what the cloud started', async ({ data, failSend, relayUrl, pushUrl, toast, ends, logged }) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
     const world = await withPushRoutes()
@@ -181,6 +183,39 @@ describe('stopping outputs', () => {
     expect(world.posts(relayStop)).toEqual([])
     await world.event('live_stop')
     expect(world.sentSince(1)).toEqual([{ cmd: 'output_remove', output_id: 12 }])
+  })
+
+  it.each([
+    { name: 'a relay the cloud refuses', first: relay, route: `POST ${relayStart}`, reply: () => Promise.reject(new FakeFailure(500, 'busy')), toast: '远程主机推流启动失败，请稍后重试', ends: relayStop },
+    { name: 'a relay to the same host whose address is refused', first: relay, route: `POST ${relayStart}`, reply: () => ({ rtmp_url: 'file:///x' }), toast: '远程主机推流启动失败，请稍后重试', ends: relayStop },
+    { name: 'a plaza push the cloud refuses', first: plaza, route: `POST ${pushStart(7)}`, reply: () => Promise.reject(new FakeFailure(500, 'busy')), toast: '直播广场推流启动失败，请稍后重试', ends: pushEnd(70) },
+  ])('a restart with $name keeps the running output and its push', async ({ first, route, reply, toast, ends }) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined)
+    const world = await withPushRoutes()
+    await world.event('live_platform_start', first)
+    await world.answer('output_add_rtmp', true, { output_id: 12 })
+    world.routes.set(route, reply)
+    await world.event('live_platform_start', first)
+    expect(world.cmds()).toEqual(['output_add_rtmp'])
+    expect(world.posts(ends)).toEqual([])
+    expect(world.toasts.map((t) => [t.theme, t.text])).toEqual([['error', toast]])
+    // The running output is still the one a stop ends.
+    await world.event('live_stop')
+    expect(world.sentSince(1)).toEqual([{ cmd: 'output_remove', output_id: 12 }])
+    expect(world.posts(ends)).toHaveLength(1)
+  })
+
+  it('a restart to the same host replaces the console output and keeps the relay the cloud holds for it', async () => {
+    const world = await withPushRoutes()
+    await world.event('live_platform_start', relay)
+    await world.answer('output_add_rtmp', true, { output_id: 12 })
+    await world.event('live_platform_start', { ...relay, width: 1920, height: 1080 })
+    expect(world.cmds()).toEqual(['output_add_rtmp', 'output_remove', 'output_add_rtmp'])
+    expect(world.posts(relayStop)).toEqual([])
+    await world.answer('output_add_rtmp', true, { output_id: 13 })
+    await world.event('live_stop')
+    expect(world.actions.at(-1)).toEqual({ cmd: 'output_remove', output_id: 13 })
+    expect(world.posts(relayStop)).toEqual([{ target_user_id: 2002 }])
   })
 
   it('a new start with the same platform id ends the old output first', async () => {

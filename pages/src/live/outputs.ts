@@ -69,11 +69,28 @@ export function createOutputs(kit: SourceKit): Outputs {
     if (record.kind === 'whip') whipTargets.delete(record.targetUserId)
   }
 
-  /** Ends one output everywhere: its WHIP target, its console output when known, its push in the cloud. */
-  async function end(record: LiveOutput): Promise<void> {
+  /**
+   * Ends one output everywhere: its WHIP target, its console output when known, and its push in the cloud
+   * unless the output that replaces it holds that same push.
+   */
+  async function end(record: LiveOutput, successor?: LiveOutput): Promise<void> {
     if (isCurrent(record)) records.delete(record.platformId)
     forgetWhipTarget(record)
     if (record.outputId !== undefined) await kit.fire({ cmd: 'output_remove', output_id: record.outputId })
+    if (!successor || !samePush(record, successor)) await endInCloud(record)
+  }
+
+  /** The cloud keeps one relay per target host and one push per plaza stream. */
+  function samePush(a: LiveOutput, b: LiveOutput): boolean {
+    if (a.kind !== b.kind) return false
+    if (a.kind === 'relay') return a.targetUserId === b.targetUserId
+    return a.kind === 'plaza' && a.streamId !== undefined && a.streamId === b.streamId
+  }
+
+  /** A push the cloud opened for a start that went no further; one the running output holds stays. */
+  async function abandon(record: LiveOutput, running: LiveOutput | undefined): Promise<void> {
+    if (isCurrent(record)) records.delete(record.platformId)
+    if (running && isCurrent(running) && samePush(record, running)) return
     await endInCloud(record)
   }
 
@@ -93,16 +110,21 @@ export function createOutputs(kit: SourceKit): Outputs {
     void endInCloud(record)
   }
 
+  // A restart keeps the running output (`previous`) until the cloud has granted the new push: a refused
+  // restart must not take a working broadcast off the air.
   async function startRemoteHost(
     platformId: string,
     target: number,
     data: JsonRecord,
     shape: ReturnType<typeof pushShape>,
+    previous: LiveOutput | undefined,
   ): Promise<void> {
     const size = { ...shape }
     delete (size as { bitrate_kbps?: number }).bitrate_kbps
     if (data.push_mode === 'direct') {
       const record: LiveOutput = { platformId, kind: 'whip', targetUserId: target }
+      // A direct push asks the cloud for nothing: the new output replaces the running one at once.
+      if (previous) await end(previous, record)
       records.set(platformId, record)
       try {
         await kit.add({ cmd: 'output_add_whip', target_user_id: target, ...shape }, 'output', (result) => settle(record, result))
@@ -121,18 +143,21 @@ export function createOutputs(kit: SourceKit): Outputs {
       record = started
       // The relay was opened in the cloud, so a refused address ends it there.
       if (!kit.streamAddresses({ rtmp_url: url })) throw new Error('the relay gave no stream address')
+      if (previous) await end(previous, started)
       records.set(platformId, started)
       await kit.add({ cmd: 'output_add_rtmp', url, ...shape }, 'output', (result) => settle(started, result))
     } catch {
-      if (record) {
-        if (isCurrent(record)) records.delete(platformId)
-        await endInCloud(record)
-      }
+      if (record) await abandon(record, previous)
       kit.toast('error', 'relayPushFailed')
     }
   }
 
-  async function startPlaza(platformId: string, camera: number, shape: ReturnType<typeof pushShape>): Promise<void> {
+  async function startPlaza(
+    platformId: string,
+    camera: number,
+    shape: ReturnType<typeof pushShape>,
+    previous: LiveOutput | undefined,
+  ): Promise<void> {
     let record: LiveOutput | undefined
     try {
       const reply = (await kit.post(apiPaths.plaza.cameraPushStart(camera), {})) as JsonRecord | null
@@ -142,13 +167,11 @@ export function createOutputs(kit: SourceKit): Outputs {
       record = started
       if (!url) throw new Error('the plaza gave no push address')
       if (!kit.streamAddresses({ pushUrl: url })) throw new Error('the plaza gave no stream address')
+      if (previous) await end(previous, started)
       records.set(platformId, started)
       await kit.add({ cmd: 'output_add_rtmp', url, ...shape }, 'output', (result) => settle(started, result))
     } catch {
-      if (record) {
-        if (isCurrent(record)) records.delete(platformId)
-        await endInCloud(record)
-      }
+      if (record) await abandon(record, previous)
       kit.toast('error', 'plazaPushFailed')
     }
   }
@@ -172,11 +195,11 @@ export function createOutputs(kit: SourceKit): Outputs {
           kit.toast('warning', kind === 'remote_host' ? 'targetHostMissing' : 'plazaCameraMissing')
           return
         }
-        // A new start for the same output ends the old one first, so its push does not run on unseen.
+        // A new start for the same output ends the old one once the new one may begin, so the old push
+        // does not run on unseen.
         const previous = records.get(platformId)
-        if (previous) await end(previous)
-        if (kind === 'remote_host') await startRemoteHost(platformId, target, data, shape)
-        else await startPlaza(platformId, target, shape)
+        if (kind === 'remote_host') await startRemoteHost(platformId, target, data, shape, previous)
+        else await startPlaza(platformId, target, shape, previous)
       }),
     stop: () =>
       inTurn(async () => {

@@ -47,6 +47,38 @@ describe('WebRTC cameras', () => {
     expect(world.actions.at(-1)).toEqual({ cmd: 'source_add_webrtc', name: '远控机位[2001]' })
   })
 
+  it("a second offer after the announced source was used leaves the console's own source in the console", async () => {
+    const world = await cameraWorld()
+    await world.event('remote_camera_source', { camera_id: 2001, source_id: 9 })
+    await world.signal(offer('sdp-1'))
+    await world.signal(offer('sdp-2'))
+    await world.answer('source_add_webrtc', true, { source_id: 10 })
+    expect(world.sentSince(1)).toEqual([
+      { cmd: 'source_add_webrtc', name: '远控机位[2001]' },
+      { cmd: 'webrtc_signal', source_id: 10, sdp: 'sdp-2' },
+    ])
+    // The source the page made is its own: the next offer's source replaces it.
+    await world.signal(offer('sdp-3'))
+    await world.answer('source_add_webrtc', true, { source_id: 11 })
+    expect(world.sentSince(3)).toEqual([
+      { cmd: 'source_add_webrtc', name: '远控机位[2001]' },
+      { cmd: 'source_remove', source_id: 10 },
+      { cmd: 'webrtc_signal', source_id: 11, sdp: 'sdp-3' },
+    ])
+  })
+
+  it('a relay replaces an announced source that an offer has used', async () => {
+    const world = await cameraWorld()
+    await world.event('remote_camera_source', { camera_id: 2001, source_id: 9 })
+    await world.signal(offer('sdp-1'))
+    await world.room('remoteRelayStart', { play_url: 'rtmp://p', pull_url: 'rtmp://q', stop_url: 'rtmp://s', from_user_id: 2001 })
+    await world.answer('source_add_relay', true, { source_id: 12 })
+    expect(world.sentSince(1)).toEqual([
+      { cmd: 'source_add_relay', name: '远控机位[2001]', play_url: 'rtmp://p', pull_url: 'rtmp://q', stop_url: 'rtmp://s' },
+      { cmd: 'source_remove', source_id: 9 },
+    ])
+  })
+
   it('a second offer makes a new source and removes the one it replaces', async () => {
     const world = await cameraWorld()
     await world.signal(offer('sdp-1'))
@@ -310,6 +342,7 @@ describe('relayed cameras and removed sources', () => {
     { pull_url: 'javascript:x' },
     { stop_url: 'rtmp://host:99999/x' },
     { play_url: 'rtmp://a/b\nc' },
+    { pull_url: `rtmp://a/${'q'.repeat(70_000)}` },
   ])('a relay start with %j sends nothing, keeps the announced source and is logged', async (bad) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
     const world = await cameraWorld()

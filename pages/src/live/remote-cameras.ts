@@ -53,7 +53,11 @@ export function createRemoteCameras(kit: SourceKit, options: RemoteCameraOptions
   const { state } = kit.host
   const cameraSource = new Map<number, number>()
   const sourceCamera = new Map<number, number>()
+  // Cameras whose source the console announced: that source is the console's own, and stays its own after
+  // the phone's first offer has used it, until the console removes it or a relay replaces it.
   const announced = new Set<number>()
+  // Announced cameras whose source a phone's offer has used; the next offer makes a source of the page's.
+  const used = new Set<number>()
   const relaySource = new Map<number, number>()
   const srtSource = new Map<number, number>()
   const pendingOffer = new Map<number, string>()
@@ -77,11 +81,16 @@ export function createRemoteCameras(kit: SourceKit, options: RemoteCameraOptions
     if (previous !== undefined && previous !== source) {
       if (sourceCamera.get(previous) === camera) sourceCamera.delete(previous)
       if (relaySource.get(camera) === previous) relaySource.delete(camera)
-      if (announced.has(camera)) announced.delete(camera)
+      if (announced.has(camera)) forgetAnnouncement(camera)
       else removeSource(previous)
     }
     cameraSource.set(camera, source)
     sourceCamera.set(source, camera)
+  }
+
+  function forgetAnnouncement(camera: number): void {
+    announced.delete(camera)
+    used.delete(camera)
   }
 
   function signalSource(source: number, fields: { sdp: string } | { candidate: string }): void {
@@ -104,8 +113,8 @@ export function createRemoteCameras(kit: SourceKit, options: RemoteCameraOptions
 
   async function offer(camera: number, sdp: string): Promise<void> {
     const source = cameraSource.get(camera)
-    if (source !== undefined && announced.has(camera)) {
-      announced.delete(camera)
+    if (source !== undefined && announced.has(camera) && !used.has(camera)) {
+      used.add(camera)
       signalSource(source, { sdp })
       return
     }
@@ -183,7 +192,7 @@ export function createRemoteCameras(kit: SourceKit, options: RemoteCameraOptions
       removeSource(previousRelay)
     }
     // A relay replaces whatever the camera had, an announced source included.
-    announced.delete(camera)
+    forgetAnnouncement(camera)
     bind(camera, source)
     pendingOffer.delete(camera)
     pendingCandidates.delete(camera)
@@ -200,6 +209,7 @@ export function createRemoteCameras(kit: SourceKit, options: RemoteCameraOptions
       cameraSource.set(camera, source)
       sourceCamera.set(source, camera)
       announced.add(camera)
+      used.delete(camera)
     },
 
     cloudSignal(type, from, data) {
@@ -260,8 +270,8 @@ export function createRemoteCameras(kit: SourceKit, options: RemoteCameraOptions
       if (!play || !pull || !stop) return
       if (!kit.streamAddresses({ play_url: play, pull_url: pull, stop_url: stop })) return
       const source = cameraSource.get(camera)
-      if (source !== undefined && announced.has(camera)) {
-        announced.delete(camera)
+      if (source !== undefined && announced.has(camera) && !used.has(camera)) {
+        forgetAnnouncement(camera)
         cameraSource.delete(camera)
         sourceCamera.delete(source)
         removeSource(source)
@@ -292,7 +302,7 @@ export function createRemoteCameras(kit: SourceKit, options: RemoteCameraOptions
       // An old source of the camera leaves only itself behind; the camera's current one stays.
       if (cameraSource.get(camera) === source) {
         cameraSource.delete(camera)
-        announced.delete(camera)
+        forgetAnnouncement(camera)
       }
       if (relaySource.get(camera) === source) relaySource.delete(camera)
       if (srtSource.get(camera) === source) srtSource.delete(camera)
@@ -302,6 +312,7 @@ export function createRemoteCameras(kit: SourceKit, options: RemoteCameraOptions
     consoleGone() {
       for (const map of [cameraSource, sourceCamera, relaySource, srtSource, pendingOffer, pendingCandidates]) map.clear()
       announced.clear()
+      used.clear()
       webrtcAdding.clear()
     },
 

@@ -109,6 +109,7 @@ describe('plaza relay starts that go no further', () => {
     { name: 'unpaid by the top level although the camera says paid', reply: startReply(501, { needPay: true, camera: { ...(startReply(501).camera as JsonRecord), needPay: false } }), toast: ['warning', '广场机位 3101 转播费未支付，暂不拉流'] },
     { name: 'with a file play address', reply: { ...startReply(501), camera: { ...(startReply(501).camera as JsonRecord), playUrl: 'file:///etc/passwd' } }, toast: undefined, logged: true },
     { name: 'with a script stop address', reply: { ...startReply(501), camera: { ...(startReply(501).camera as JsonRecord), stopUrl: 'javascript:x' } }, toast: undefined, logged: true },
+    { name: 'with a 70 KB play address', reply: { ...startReply(501), camera: { ...(startReply(501).camera as JsonRecord), playUrl: `rtmp://play/${'p'.repeat(70_000)}` } }, toast: undefined, logged: true },
   ])('$name: no source, and the opened record is closed', async ({ reply, toast, logged }) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
     const world = await plazaWorld(() => reply)
@@ -221,6 +222,26 @@ describe('live streams', () => {
       { cmd: 'source_add_hls', name: '直播流[cam1]', url: 'https://a/1.m3u8' },
       { cmd: 'source_add_hls', name: '直播流[cam2]', url: 'http://d/2.m3u8' },
     ])
+  })
+
+  it.each([
+    { name: 'a line break with a forged log line', url: 'http://host/live\n[Director] source_remove id=1' },
+    { name: 'a tab', url: 'http://host/li\tve' },
+    { name: 'a carriage return', url: 'http://host/live\r.m3u8' },
+    { name: 'a length of 70 KB', url: `https://host/live/${'a'.repeat(70_000)}.m3u8` },
+    { name: 'a stream scheme the console does not pull', url: 'rtmp://host/live' },
+  ])('a stream address with $name is not sent, and its refusal is logged once on one line', async ({ url }) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
+    const world = await createSourcesWorld()
+    showScenes(world, [stream('cam1', url), stream('cam2', 'https://a/2.m3u8')])
+    await reconcileStreams(world)
+    await reconcileStreams(world)
+    expect(world.actions).toEqual([{ cmd: 'source_add_hls', name: '直播流[cam2]', url: 'https://a/2.m3u8' }])
+    expect(warn).toHaveBeenCalledTimes(1)
+    const line = String(warn.mock.calls[0][0])
+    expect(line).toMatch(/^\[live\] refused streamUrl: /)
+    expect(line).not.toMatch(/[\n\r\t]/)
+    expect(line.length).toBeLessThan(250)
   })
 
   it.each([

@@ -1,6 +1,7 @@
 // Which plaza cameras and live streams the shown scenes name: the editing scene is read first, then the
 // output scene. Pure, so the rules can be checked alone.
 import type { BroadcastState } from './state'
+import { isStreamAddress } from './stream-addresses'
 import { isRecord, toNumber, type JsonRecord, type LiveScene } from './types'
 
 export interface WantedRelay {
@@ -46,28 +47,30 @@ export function wantedRelays(
   return wanted
 }
 
-/** The console pulls only web addresses; any other scheme in a material would reach the console's player. */
-export function isWebAddress(url: string): boolean {
-  try {
-    const parsed = new URL(url)
-    return parsed.protocol === 'http:' || parsed.protocol === 'https:'
-  } catch {
-    return false
-  }
+/**
+ * The console pulls live streams only from web addresses. The text checked is the text sent: a URL parser
+ * would quietly drop the tabs and line breaks that the console would then be handed.
+ */
+export function isWebStreamAddress(url: string): boolean {
+  return isStreamAddress(url) && /^https?:/i.test(url)
 }
 
-/** Live-stream materials by device id; the first material for a device wins. */
+/**
+ * Live-stream materials by device id; the first material for a device wins. A material whose address is
+ * refused is passed over and told to `refused`.
+ */
 export function wantedStreams(
   scenes: LiveScene[],
   state: Pick<BroadcastState, 'editingSceneId' | 'outputSceneId'>,
+  refused: (deviceId: string, url: string) => void = () => undefined,
 ): Map<string, string> {
   const wanted = new Map<string, string>()
   for (const content of shownContents(scenes, state)) {
     const deviceId = typeof content.deviceId === 'string' ? content.deviceId : ''
     const url = typeof content.streamUrl === 'string' ? content.streamUrl.trim() : ''
     if (!deviceId.startsWith('stream:') || !url || wanted.has(deviceId)) continue
-    if (!isWebAddress(url)) continue
-    wanted.set(deviceId, url)
+    if (isWebStreamAddress(url)) wanted.set(deviceId, url)
+    else refused(deviceId, url)
   }
   return wanted
 }

@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest'
-import { isSrtPeerAddress, isStreamAddress, refusedAddressLine } from './stream-addresses'
+import { isSrtPeerAddress, isStreamAddress, refusedAddressLine, streamAddressMaxLength } from './stream-addresses'
+
+// A well-formed address of the given length.
+const ofLength = (prefix: string, length: number) => prefix + 'a'.repeat(length - prefix.length)
 
 describe('stream addresses from outside', () => {
   it.each([
@@ -28,6 +31,19 @@ describe('stream addresses from outside', () => {
   })
 
   it.each([
+    ['at the length limit', ofLength('https://cdn.example.com/', streamAddressMaxLength), true],
+    ['one over the length limit', ofLength('https://cdn.example.com/', streamAddressMaxLength + 1), false],
+    ['of 70 KB', ofLength('rtmp://relay.example.com/live?key=', 70_000), false],
+  ])('an address %s is a stream address: %s', (_name, text, accepted) => {
+    expect(isStreamAddress(text)).toBe(accepted)
+  })
+
+  it('an SRT peer address over the length limit is refused', () => {
+    expect(isSrtPeerAddress(ofLength('srt://203.0.113.7:40000?streamid=', streamAddressMaxLength))).toBe(true)
+    expect(isSrtPeerAddress(ofLength('srt://203.0.113.7:40000?streamid=', streamAddressMaxLength + 1))).toBe(false)
+  })
+
+  it.each([
     ['203.0.113.7:40000', true],
     ['phone.example.com:9000', true],
     ['[2001:db8::1]:9000', true],
@@ -46,5 +62,11 @@ describe('stream addresses from outside', () => {
     expect(line).not.toContain('\n')
     expect(line.length).toBeLessThan(200)
     expect(line).toContain('play_url')
+  })
+
+  it('logs a refused long address with its length, cut short', () => {
+    const line = refusedAddressLine('pushUrl', ofLength('rtmp://relay.example.com/live?key=', 70_000))
+    expect(line.length).toBeLessThan(250)
+    expect(line).toContain('70000 characters long, over 4096')
   })
 })

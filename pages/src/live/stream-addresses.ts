@@ -10,21 +10,29 @@ const hostPattern = '(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9
 const addressPattern = new RegExp(`^([A-Za-z][A-Za-z0-9+.-]*)://(?:[^@/?#]*@)?(${hostPattern})(?::(\\d{1,5}))?(?:[/?#].*)?$`)
 const hostPortPattern = new RegExp(`^(${hostPattern}):(\\d{1,5})$`)
 
+/**
+ * Longer than any address a stream server hands out, signed query included: a longer text is no address
+ * the console should be given, and each further copy of it (actions, log lines) costs for nothing.
+ */
+export const streamAddressMaxLength = 4096
+
+const tooLong = (text: string) => text.length > streamAddressMaxLength
+
 /** Spaces and control characters would be read differently by each program that parses the text. */
 const hasControlOrSpace = (text: string) => /[\u0000-\u0020\u007f-\u009f]/.test(text)
 
 const validPort = (digits: string | undefined) => digits === undefined || (Number(digits) >= 1 && Number(digits) <= 65535)
 
-/** An http(s), rtmp(s), srt or rtsp address with a host. */
+/** An http(s), rtmp(s), srt or rtsp address with a host, of a sane length. */
 export function isStreamAddress(text: string): boolean {
-  if (!text || hasControlOrSpace(text)) return false
+  if (!text || tooLong(text) || hasControlOrSpace(text)) return false
   const match = addressPattern.exec(text)
   return !!match && streamSchemes.has(match[1].toLowerCase()) && validPort(match[3])
 }
 
 /** A phone's SRT address: `host:port`, or an srt address. */
 export function isSrtPeerAddress(text: string): boolean {
-  if (!text || hasControlOrSpace(text)) return false
+  if (!text || tooLong(text) || hasControlOrSpace(text)) return false
   const match = hostPortPattern.exec(text)
   if (match) return validPort(match[2])
   return isStreamAddress(text) && /^srt:/i.test(text)
@@ -34,5 +42,6 @@ export function isSrtPeerAddress(text: string): boolean {
 export function refusedAddressLine(what: string, address: string): string {
   const characters = Array.from(address)
   const shown = JSON.stringify(characters.length > 120 ? `${characters.slice(0, 120).join('')}…` : address)
-  return `[live] refused ${what}: ${shown} is not a stream address`
+  const reason = tooLong(address) ? `is ${address.length} characters long, over ${streamAddressMaxLength}` : 'is not a stream address'
+  return `[live] refused ${what}: ${shown} ${reason}`
 }

@@ -3,7 +3,7 @@
 // signalling in order and the console's answer goes back to the phone, an SRT request is answered with the
 // console's address (and a warning for a symmetric NAT), a plaza push starts and ends in the cloud, a plaza
 // camera in the output scene is pulled and reported, a scene the console switches to pulls its plaza camera
-// when the room echoes the switch, and the console's end leaves nothing open in the cloud.
+// without waiting for the room's echo of the switch, and the console's end leaves nothing open in the cloud.
 'use strict'
 
 const { describe, test, before, after } = require('node:test')
@@ -162,7 +162,7 @@ describe('sources and outputs of a broadcast', () => {
     assert.equal(relays()[0].cameras[0].cameraId, 3101)
   })
 
-  test("a scene the console switches to pulls its plaza camera once the room's echo of the switch comes", async () => {
+  test("a scene the console switches to pulls its plaza camera at once, and the room's echo of the switch changes nothing", async () => {
     // A plaza camera in a scene nobody shows yet pulls nothing.
     const content = JSON.stringify({ tag: 'Rect', x: 0, y: 0, width: 640, height: 360, deviceId: 'plaza:3101', plazaId: 31 })
     const addsBefore = ofCmd(await received(control), 'source_add_relay').length
@@ -180,19 +180,29 @@ describe('sources and outputs of a broadcast', () => {
     const switchesBefore = switches().length
     const consoleSwitchesBefore = ofCmd(await received(control), 'scene_switch').length
     await control.request({ op: 'event', event: 'scene_switch', data: { id: 203 } })
-    await waitFor('the switch in the cloud', () => switches().length > switchesBefore)
-    assert.equal(switches().at(-1).output_scene_id, 203)
-    // The room repeats the switch to every device of the broadcast, this one included.
-    await cloud.control('live-room-message', {
-      type: 'switchOutputScene',
-      data: { room_id: 3001, output_scene_id: 203, editing_scene_id: switches().at(-1).editing_scene_id, event_type: 'switchOutputScene' },
-    })
+    // The stand-in room never echoes the switch: the pull must not wait for it.
     await waitForCount(control, 'source_add_relay', addsBefore + 1)
     const add = ofCmd(await received(control), 'source_add_relay').at(-1)
     assert.equal(add.fields.name, '广场机位[3101]')
     assert.equal(cloud.state.cameras.relays.length, relaysBefore + 1)
-    // The echo itself is not played back to the console.
+    await waitFor('the switch in the cloud', () => switches().length > switchesBefore)
+    assert.equal(switches().at(-1).output_scene_id, 203)
+
+    // The room repeats the switch to every device of the broadcast, this one included. The echo is neither
+    // played back to the console nor a second pull; the scene sync after it shows it was handled.
+    await cloud.control('live-room-message', {
+      type: 'switchOutputScene',
+      data: { room_id: 3001, output_scene_id: 203, editing_scene_id: switches().at(-1).editing_scene_id, event_type: 'switchOutputScene' },
+    })
+    const syncsAfter = ofCmd(await received(control), 'scene_sync').length
+    await cloud.control('live-room-message', {
+      type: 'addSceneMtr',
+      data: { id: 397, scene_id: 202, name: '标记', type: 'diy', content: JSON.stringify({ tag: 'Rect', x: 0, y: 0, width: 10, height: 10 }), status: 1, is_lock: 0, z_index: 1 },
+    })
+    await waitForCount(control, 'scene_sync', syncsAfter + 1)
     assert.equal(ofCmd(await received(control), 'scene_switch').length, consoleSwitchesBefore)
+    assert.equal(ofCmd(await received(control), 'source_add_relay').length, addsBefore + 1)
+    assert.equal(cloud.state.cameras.relays.length, relaysBefore + 1)
   })
 
   test("the console's end leaves nothing open in the cloud", async () => {
