@@ -18,6 +18,9 @@ export type AddKind = 'Rect' | 'Text' | 'Image' | 'Line' | 'Path' | 'SVG' | 'Sta
 
 // The toJSON of a text drops keys the library does not know; scrolling texts keep their speed.
 Text.addAttr('scrollSpeed', 0)
+// A text is picked anywhere in its box, not only on its letters: a wide score or name box is grabbed
+// beside its text too, selected or not.
+Text.changeAttr('hitBox', true)
 
 export function isInternal(node: unknown): boolean {
   const data = (node as IUI | undefined)?.data
