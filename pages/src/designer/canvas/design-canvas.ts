@@ -242,6 +242,11 @@ export class DesignCanvas {
     edits.editElement(this, values, target)
   }
 
+  /** The rotation from the properties panel, about the element's centre. */
+  rotate(degrees: number, target: IUI | null = this.first()): void {
+    edits.rotateElement(this, degrees, target)
+  }
+
   /** A labelled change of the first selected element (binding, reset of the warp). */
   change(label: string, apply: (node: IUI) => void, target: IUI | null = this.first()): void {
     edits.changeElement(this, label, apply, target)

@@ -47,6 +47,19 @@ export function editElement(canvas: DesignCanvas, values: Record<string, unknown
   canvas.changed()
 }
 
+/**
+ * The rotation typed in the properties panel: the element turns about its centre, as under the rotate
+ * handle, so that its place does not jump. Setting the attribute alone would turn it about its origin.
+ */
+export function rotateElement(canvas: DesignCanvas, degrees: number, target: IUI | null): void {
+  if (!target || canvas.store.previewing || !Number.isFinite(degrees)) return
+  const by = degrees - (target.rotation ?? 0)
+  if (by === 0) return
+  recordEdit(canvas)
+  target.rotateOf('center', by)
+  canvas.changed()
+}
+
 /** A labelled change of an element (binding, reset of the warp). */
 export function changeElement(canvas: DesignCanvas, label: string, apply: (node: IUI) => void, target: IUI | null): void {
   if (!target || canvas.store.previewing) return

@@ -8,6 +8,7 @@ import '@leafer-in/viewport'
 import '@leafer-in/export'
 import '@leafer-in/text-editor'
 import { Snap } from 'leafer-x-easy-snap'
+import { wheelZoomScale } from '../wheel-zoom'
 
 export const SELECT_COLOUR = '#00cdcd'
 export const EDIT_CONFIG = { editSize: 'size', lockRatio: 'corner' } as const
@@ -17,6 +18,9 @@ export type AddKind = 'Rect' | 'Text' | 'Image' | 'Line' | 'Path' | 'SVG' | 'Sta
 
 // The toJSON of a text drops keys the library does not know; scrolling texts keep their speed.
 Text.addAttr('scrollSpeed', 0)
+// A text is picked anywhere in its box, not only on its letters: a wide score or name box is grabbed
+// beside its text too, selected or not.
+Text.changeAttr('hitBox', true)
 
 export function isInternal(node: unknown): boolean {
   const data = (node as IUI | undefined)?.data
@@ -40,7 +44,8 @@ export function createApp(view: HTMLElement, onCopy: () => boolean): App {
     pointSnap: true,
     pixelSnap: true,
     // The wheel of a plain mouse zooms too: the library's own guess takes only fine-grained wheels for zooming.
-    wheel: { zoomMode: 'mouse' },
+    // Its own step turns a notch into a doubling; ours is a designer's step, and smooth on a touchpad.
+    wheel: { zoomMode: 'mouse', getScale: (event: { deltaX: number; deltaY: number }) => wheelZoomScale(event.deltaY, event.deltaX) },
     editor: {
       stroke: SELECT_COLOUR,
       area: { dashPattern: [3, 2], stroke: SELECT_COLOUR, fill: 'rgba(0,205,205,0.08)' },
