@@ -125,7 +125,7 @@ Result<void> build_new(const ShellHandle& shell, const WindowArgs& args) {
 
 }  // namespace
 
-std::string hash_script(const std::string& route) {
+std::string script_string_literal(const std::string& route) {
     // A JSON string with every non-ASCII character escaped is a script string literal; "<", ">" and "&"
     // are escaped too so the text stays inert wherever the script ends up embedded.
     std::string literal = JsonValue(route).dump(-1, ' ', true, JsonValue::error_handler_t::replace);
@@ -139,7 +139,17 @@ std::string hash_script(const std::string& route) {
             default: escaped.push_back(c);
         }
     }
-    return "window.location.hash = " + escaped;
+    return escaped;
+}
+
+std::string hash_script(const std::string& route) {
+    // Setting the hash a page already shows changes nothing and raises no event, so a second request
+    // for the same route (the same material asked for again) would never reach the page: it is told
+    // with "velko:route-repeated" instead.
+    return "(function (route) { var before = window.location.hash; window.location.hash = route; "
+           "if (window.location.hash === before) window.dispatchEvent(new CustomEvent(\"velko:route-repeated\", "
+           "{ detail: route })); })(" +
+           script_string_literal(route) + ")";
 }
 
 void on_request_create_window(const ShellHandle& shell, const std::string& payload_text) {

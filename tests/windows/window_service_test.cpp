@@ -142,7 +142,7 @@ TEST_F(WindowService, ExistingWindowSwitchesRouteOnlyWithoutUrl) {
     request(R"({"name":"a","route":"/help"})");
     request(R"({"name":"a","route":"/other","url":"https://example.com"})");
     request(R"({"name":"a"})");
-    EXPECT_EQ(shell->window("a").scripts, std::vector<std::string>{R"(window.location.hash = "/help")"});
+    EXPECT_EQ(shell->window("a").scripts, std::vector<std::string>{hash_script("/help")});
     EXPECT_EQ(results().size(), 3u);
 }
 
@@ -155,16 +155,19 @@ TEST_F(WindowService, FailuresOfReshowingAreIgnored) {
 
 TEST(HashScript, NoRouteCanEndTheLiteral) {
     struct Case {
-        std::string route, script;
+        std::string route, literal;
     };
     const Case cases[] = {
-        {"/help", R"(window.location.hash = "/help")"},
-        {R"(/x"; alert(1); ")", R"(window.location.hash = "/x\"; alert(1); \"")"},
-        {"/a\\b\n", R"(window.location.hash = "/a\\b\n")"},
-        {"/</script><b>&", R"(window.location.hash = "/\u003c/script\u003e\u003cb\u003e\u0026")"},
-        {"/比赛\u2028", R"(window.location.hash = "/\u6bd4\u8d5b\u2028")"},
+        {"/help", R"("/help")"},
+        {R"(/x"; alert(1); ")", R"("/x\"; alert(1); \"")"},
+        {"/a\\b\n", R"("/a\\b\n")"},
+        {"/</script><b>&", R"("/\u003c/script\u003e\u003cb\u003e\u0026")"},
+        {"/比赛\u2028", R"("/\u6bd4\u8d5b\u2028")"},
     };
-    for (const auto& c : cases) EXPECT_EQ(hash_script(c.route), c.script) << c.route;
+    for (const auto& c : cases) {
+        EXPECT_EQ(script_string_literal(c.route), c.literal) << c.route;
+        EXPECT_TRUE(hash_script(c.route).ends_with("})(" + c.literal + ")")) << c.route;
+    }
 }
 
 TEST_F(WindowService, PluginRoutesRegisterTheirLabelOnce) {

@@ -92,6 +92,17 @@ async function call<T>(run: (b: VelkoBridge) => Promise<T>): Promise<T> {
   }
 }
 
+// The host asked this window again for the route it already shows (setting the same hash raises no
+// event of its own); the handler gets the route. Returns the clean-up.
+export function onRouteRepeated(handler: (route: string) => void): Unlisten {
+  const listener = (event: Event) => {
+    const route = (event as CustomEvent<unknown>).detail
+    if (typeof route === 'string') handler(route)
+  }
+  window.addEventListener('velko:route-repeated', listener)
+  return () => window.removeEventListener('velko:route-repeated', listener)
+}
+
 export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   return call((b) => b.invoke<T>(command, args))
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { decodeDocParam, encodeDocParam } from '@/shell/plugin-open-request'
-import { readDesignerQuery, sameOpen, takeSceneDoc } from './query'
+import { queryOfRoute, readDesignerQuery, sameOpen, takeSceneDoc } from './query'
 
 describe('the window query', () => {
   it.each([
@@ -13,6 +13,15 @@ describe('the window query', () => {
     [{ doc: encodeDocParam({ elements: [] }) }, { kind: 'new' }],
   ])('%j opens %j', (query, expected) => {
     expect(readDesignerQuery(query)).toEqual(expected)
+  })
+
+  it.each([
+    ['/plugin/material-designer', {}],
+    ['/plugin/material-designer?load=a1', { load: 'a1' }],
+    ['/plugin/material-designer?load=a1&docKey=velko.handed-doc.k%2B1', { load: 'a1', docKey: 'velko.handed-doc.k+1' }],
+    ['/plugin/material-designer?load=a1&load=b2', { load: 'a1' }],
+  ])('a repeated route %s asks for %j', (route, expected) => {
+    expect(queryOfRoute(route)).toEqual(expected)
   })
 
   it('treats the same request twice as one', () => {

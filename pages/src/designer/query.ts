@@ -21,6 +21,17 @@ export function readDesignerQuery(query: Record<string, unknown>): DesignerOpen 
   return { kind: 'new' }
 }
 
+/** The query of a route such as "/plugin/material-designer?load=a1", each name's first value. */
+export function queryOfRoute(route: string): Record<string, string> {
+  const at = route.indexOf('?')
+  const query: Record<string, string> = {}
+  if (at < 0) return query
+  for (const [name, value] of new URLSearchParams(route.slice(at + 1))) {
+    if (!(name in query)) query[name] = value
+  }
+  return query
+}
+
 /** The same request twice (the host sets the same hash again) opens nothing twice. */
 export function sameOpen(a: DesignerOpen | null, b: DesignerOpen): boolean {
   return JSON.stringify(a) === JSON.stringify(b)

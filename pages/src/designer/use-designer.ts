@@ -2,7 +2,7 @@
 // files, binding and saving. Components call these; only these talk to the host and the cloud.
 import { ref, shallowRef } from 'vue'
 import { DialogPlugin } from 'tdesign-vue-next'
-import { emit } from '@/bridge'
+import { emit, onRouteRepeated } from '@/bridge'
 import { BINDING_ROLES, set_font_aliases, type MaterialDoc } from '@/material-doc'
 import { isObject } from '@/material-doc/numbers'
 import {
@@ -27,7 +27,7 @@ import {
   type Sport,
 } from './designer-api'
 import { DEFAULT_FONT_OPTIONS, SYSTEM_DEFAULT, fontsFromCloud, fontsFromHost, type FontOption } from './font-options'
-import { readDesignerQuery, takeSceneDoc } from './query'
+import { queryOfRoute, readDesignerQuery, takeSceneDoc } from './query'
 import { newMaterialId, saveRefusal, typeForCategory } from './save-rules'
 import { useDesignerStore } from './store'
 import { fileRefusal } from './file-rules'
@@ -189,7 +189,16 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
 
   async function openFromQuery(query: Record<string, unknown>): Promise<void> {
     const request = readDesignerQuery(query)
-    if (request.kind !== 'new' && !(await mayLeave())) return
+    // A request for a new design while one is being drawn shows that one: nothing of it is lost.
+    if (request.kind === 'new' && !store.templateId && !store.fromScene) return
+    if (!(await mayLeave())) return
+    if (request.kind === 'new') {
+      if (store.previewing) canvas()?.stopPreview()
+      store.resetNew()
+      canvas()?.reset()
+      markSaved()
+      return
+    }
     if (request.kind === 'scene') {
       // The opener holds the document in memory and hands it over once, on request.
       const text = await requestHandedDoc(request.docKey)
@@ -210,6 +219,11 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
         void refreshTemplates()
       }
     }
+  }
+
+  /** The route asked for again (no hash change reaches the router) opens what it names again. */
+  function followRepeatedRoutes(): () => void {
+    return onRouteRepeated((route) => void openFromQuery(queryOfRoute(route)))
   }
 
   // ------------------------------------------------------------------ categories
@@ -336,6 +350,7 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
     loadFonts,
     dropFonts,
     openFromQuery,
+    followRepeatedRoutes,
     markSaved,
     unsavedQuestion,
     answerUnsaved,

@@ -104,6 +104,8 @@ describe('doc_element_to_canvas', () => {
     ['a dash pattern of numbers', { type: 'path', dashPattern: [4, 2.12345] }, { dashPattern: [4, 2.123] }, []],
     ['a line with odd points, a numeric stroke and an object pattern', { type: 'line', points: [0, 0, 5], stroke: 7, dashPattern: { a: 1 } }, {}, ['points', 'stroke', 'dashPattern']],
     ['a text with a text padding and a numeric shadow', { type: 'text', text: 'a', padding: 'wide', shadow: 3, innerShadow: ['x'] }, {}, ['padding', 'shadow', 'innerShadow']],
+    ['a path saved without its size, measured from its points', { type: 'path', pathData: 'M 0 0 L 100 100', width: 0, height: 0 }, { path: 'M 0 0 L 100 100' }, ['width', 'height']],
+    ['a path with its size', { type: 'path', pathData: 'M 0 0 L 100 100', width: 100, height: 50.12345 }, { width: 100, height: 50.123 }, []],
     ['a text with a padding list', { type: 'text', text: 'a', padding: [1, 2] }, { padding: [1, 2] }, []],
   ])('%s: loads drawable', (_, element, expected, absent) => {
     const node = doc_element_to_canvas({ x: 0, y: 0, width: 10, height: 10, ...element })!

@@ -91,7 +91,10 @@ export function doc_element_to_canvas(element: unknown): CanvasNodeJson | null {
       put(node, 'curve', readCurve(element.curve))
       break
     case 'path':
-      putSize(node, element)
+      // The canvas measures a path from its points; a size of 0 (as earlier builds saved every path)
+      // would only hide that measure, so the size is left to the points.
+      put(node, 'width', positiveRound3(element.width))
+      put(node, 'height', positiveRound3(element.height))
       put(node, 'path', element.pathData)
       putPaint(node, element)
       break
@@ -148,6 +151,11 @@ function commonKeys(element: JsonObject, tag: string): CanvasNodeJson {
   put(node, 'shadow', readShadow(element.shadow))
   put(node, 'innerShadow', readShadow(element.innerShadow))
   return node
+}
+
+function positiveRound3(value: unknown): number | undefined {
+  const rounded = optionalRound3(value)
+  return rounded !== undefined && rounded > 0 ? rounded : undefined
 }
 
 function putSize(node: CanvasNodeJson, element: JsonObject): void {

@@ -562,6 +562,86 @@ describe('the material designer', () => {
     await waitFor('the designer window to go', () => designerGone(page), 20000, 100)
   })
 
+  // The second request for the same material sets the same location hash, which alone never reaches the page.
+  test('the same material asked for again after "取消" asks again; a request without a load opens a new design', async () => {
+    const doc = { name: '再问素材', mtrType: 'score_bar', x: 0, y: 0, width: 200, height: 40, elements: [{ type: 'rect', x: 0, y: 0, width: 200, height: 40 }], animationClips: [], groups: [] }
+    assert.ok((await invoke(main, 'save_material', { id: 'e2e-again-1', name: '再问素材', mtrType: 'score_bar', doc })).ok)
+    const page = await designerFor(host, port, { load: 'e2e-again-1' })
+    await waitFor('the material name', () => page.$eval('[data-designer="name"] input', (el) => el.value === '再问素材'), 20000, 100)
+    const opened = await waitFor('the material\'s layers', async () => {
+      const kinds = await layerKinds(page)
+      return kinds.includes('Rect') ? kinds : null
+    }, 20000, 100)
+    const changeDesign = async () => {
+      await clickStill(page, await page.$('[data-designer-add="Star"]'), 'the star button')
+      await waitTitle(page, '星形 属性')
+    }
+    const answer = async (button) => {
+      await byText(page, '.t-dialog button', button)
+      await clickText(page, '.t-dialog button', button)
+      await waitFor('the question to go', async () => !(await dialogShown(page)), 20000, 50)
+    }
+    await changeDesign()
+    await openPlugin('material-designer', port, { load: 'e2e-again-1' })
+    await answer('取消')
+    assert.ok((await layerKinds(page)).includes('Star'), 'the change is kept')
+    await openPlugin('material-designer', port, { load: 'e2e-again-1' })
+    await answer('不保存')
+    await waitFor('the material as it was stored', async () => JSON.stringify(await layerKinds(page)) === JSON.stringify(opened), 20000, 100)
+    // No load while a material is open: a new design, once the change is let go.
+    await changeDesign()
+    await openPlugin('material-designer', port)
+    await answer('不保存')
+    await waitFor('a new, empty design', async () => (await layerKinds(page)).length === 0 &&
+      (await page.$eval('[data-designer="name"] input', (el) => el.value)) === '', 20000, 100)
+    await closeDesigner(host, display, page)
+  })
+
+  // Earlier builds saved every path with a size of 0; the canvas measures a path from its points.
+  test('a path keeps its size through save and reopen, and an older path saved with 0 is measured', async () => {
+    const square = 'M 0 0 L 100 0 L 100 100 L 0 100 Z'
+    const doc = { name: '旧路径', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [
+      { type: 'path', x: 300, y: 200, width: 0, height: 0, pathData: square, fill: { type: 'solid', color: '#ffffff' } },
+    ], animationClips: [], groups: [] }
+    assert.ok((await invoke(main, 'save_material', { id: 'e2e-old-path', name: '旧路径', mtrType: 'other', doc })).ok)
+    const page = await designerFor(host, port, { load: 'e2e-old-path' })
+    const row = await waitFor('the path\'s layer row', () => page.$('[data-layer-kind="Path"]'), 20000, 100)
+    await clickStill(page, row, 'the path\'s layer row')
+    await waitTitle(page, '路径 属性')
+    await waitField(page, '宽', (v) => v === 100, 'measured from its points')
+    await waitField(page, '高', (v) => v === 100, 'measured from its points')
+    await clickStill(page, await page.$('[data-designer-add="Path"]'), 'the path button')
+    await waitTitle(page, '路径 属性')
+    await waitFor('the new path listed', async () => (await page.$$('[data-layer-kind="Path"]')).length === 2, 20000, 50)
+    await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+    await toastShown(page, '模板已保存')
+    const loaded = await invoke(main, 'load_material', { id: 'e2e-old-path' })
+    const paths = []
+    const walk = (elements) => elements.forEach((el) => (el.type === 'path' ? paths.push(el) : walk(el.children ?? [])))
+    walk(loaded.ok.elements)
+    assert.deepEqual(paths.map((el) => [el.width, el.height]), [[100, 100], [100, 100]])
+    await closeDesigner(host, display, page)
+  })
+
+  // The canvas clips the frame's content; the saved thumbnail shows the same, never a warp past the edge.
+  test('the thumbnail of a warp reaching past the frame holds only what the frame shows', async () => {
+    const doc = { name: '出界透视', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [
+      { type: 'rect', x: 1720, y: 880, width: 200, height: 200, quad: [0, 0, 2, 0, 1, 1, 0, 1], fill: { type: 'solid', color: '#ffffff' } },
+    ], animationClips: [], groups: [] }
+    assert.ok((await invoke(main, 'save_material', { id: 'e2e-warp-edge', name: '出界透视', mtrType: 'other', doc })).ok)
+    const page = await designerFor(host, port, { load: 'e2e-warp-edge' })
+    await waitFor('the rectangle listed', () => page.$('[data-layer-kind="Rect"]'), 20000, 100)
+    await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+    await toastShown(page, '模板已保存')
+    const entry = (await invoke(main, 'list_materials', {})).ok.find((item) => item.id === 'e2e-warp-edge')
+    const png = Buffer.from(entry.thumbnail.slice(entry.thumbnail.indexOf(',') + 1), 'base64')
+    // The warp's top-right corner pulled out to twice the width: the whole warp is twice as wide as high,
+    // and the frame shows a 200 x 200 square of it.
+    const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)]
+    assert.ok(width > 0 && width === height, `a thumbnail of ${width} x ${height}`)
+    await closeDesigner(host, display, page)
+  })
+
   test('opens with the whole frame in view once the window has its size', async () => {
     const page = await designerFor(host, port)
     // The fit of the view as it finally is: padding of 40 around the frame, the ruler band of 20.

@@ -4,7 +4,9 @@ import { canvas_to_doc, doc_to_canvas, normalize_doc, type MaterialDoc } from '@
 import type { DesignCanvas } from './design-canvas'
 import { historyChanged } from './history-glue'
 import { applySelectMode, boxTopLeft, userChildren } from './selection'
+import { putPathSizes, type MeasuredNode } from './path-size'
 import { addNodes, prepareNodes } from './setup'
+import { thumbnailRegion } from './thumbnail'
 
 /** Opens a document: the history starts empty. */
 export function loadDoc(canvas: DesignCanvas, doc: MaterialDoc): void {
@@ -48,6 +50,7 @@ export async function buildDoc(canvas: DesignCanvas, name: string, type: string)
   canvas.suppress++
   let temporary: Group | null = null
   try {
+    const thumbnail = await exportThumbnail(canvas, top)
     let node: IUI
     if (top.length === 1 && top[0].children?.length) {
       node = top[0]
@@ -69,17 +72,10 @@ export async function buildDoc(canvas: DesignCanvas, name: string, type: string)
       canvas.frame.add(temporary)
       node = temporary
     }
-    // Only the exported node's warps: a refresh of that node alone would unwarp everything else meanwhile.
-    canvas.warps.include(node)
-    let thumbnail: string | undefined
-    try {
-      const result = await node.export('png', { pixelRatio: 0.5 })
-      if (typeof result.data === 'string' && result.data.startsWith('data:')) thumbnail = result.data
-    } catch {
-      thumbnail = undefined
-    }
+    node.updateLayout()
     const json = node.toJSON() as IUIJSONData
     if (temporary) delete json.data
+    putPathSizes(node as unknown as MeasuredNode, json)
     const doc = normalize_doc(canvas_to_doc(json, name, type))
     return { doc, thumbnail }
   } finally {
@@ -89,5 +85,25 @@ export async function buildDoc(canvas: DesignCanvas, name: string, type: string)
       canvas.warps.refresh(canvas.frame)
       canvas.refreshOverlays()
     }
+  }
+}
+
+/**
+ * The PNG thumbnail (half the design's pixels) of what the frame shows of the elements: exported from
+ * the frame, which clips them as the canvas does. A failed export gives no thumbnail.
+ */
+async function exportThumbnail(canvas: DesignCanvas, top: readonly IUI[]): Promise<string | undefined> {
+  const frame = canvas.frame
+  frame.updateLayout()
+  const region = thumbnailRegion(top.map((node) => node.getBounds('render', frame)), frame.width ?? 0, frame.height ?? 0)
+  if (!region) return undefined
+  // The export's clip is measured from the corner of what it would export whole.
+  const whole = frame.getBounds('render', 'local')
+  const clip = { ...region, x: region.x - whole.x, y: region.y - whole.y }
+  try {
+    const result = await frame.export('png', { pixelRatio: 0.5, clip })
+    return typeof result.data === 'string' && result.data.startsWith('data:') ? result.data : undefined
+  } catch {
+    return undefined
   }
 }
