@@ -5,6 +5,7 @@
 #include "commands/system_info.h"
 #include "lib/command_lists.h"
 #include "lib/log.h"
+#include "platform/runtime.h"
 #include "platform/system.h"
 
 namespace velko {
@@ -39,8 +40,11 @@ void get_system_info(CommandCall& call) {
 void open_url_to_browser(CommandCall& call) {
     auto url = call.text("url");
     if (!url) return;
-    if (auto opened = open_url_or_folder(*url, system_opener()); !opened) return call.fail(opened.error());
-    call.answer(nullptr);
+    // The answer waits for the desktop's launcher to end, which may take seconds: never on the UI thread.
+    platform::Runtime::instance().spawn_blocking([url = *url, responder = call.responder()] {
+        if (auto opened = open_url_or_folder(url, system_opener()); !opened) return responder.fail(opened.error());
+        responder.answer(nullptr);
+    });
 }
 
 void select_folder(CommandCall& call) {

@@ -19,9 +19,16 @@ bool is_real_folder(const std::string& text) {
 
 }  // namespace
 
-Opener system_opener() { return {platform::open_url, platform::reveal_folder, platform::explore_folder}; }
+Opener system_opener() {
+    return {[](const std::string& url) { return platform::open_url(url); },
+            [](const std::filesystem::path& folder) { return platform::reveal_folder(folder); },
+            [](const std::filesystem::path& folder) { return platform::explore_folder(folder); }};
+}
 
 Result<void> open_url_or_folder(const std::string& url, const Opener& opener) {
+    // The system would read the text only up to the NUL: another folder or link than the one asked for.
+    if (url.find('\0') != std::string::npos)
+        return fail(format("打开 URL 失败: `{}` holds a NUL character", logged_text(url)));
     if (is_real_folder(url)) {
         std::error_code error;
         std::filesystem::path folder = std::filesystem::absolute(url, error);

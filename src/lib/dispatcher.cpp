@@ -187,7 +187,11 @@ const CommandMap& command_map() {
 
 }  // namespace
 
-std::string command_not_found_text(const std::string& name) { return format("Command {} not found", name); }
+// The name is the page's text: quoted as the log quotes outside texts, so no page can flood an answer (or
+// the log line a page writes from it) or break it into lines.
+std::string command_not_found_text(const std::string& name) {
+    return format("Command {} not found", logged_text(name));
+}
 
 bool dispatch_command(const ShellHandle& shell, Invocation invocation) {
     const auto& map = command_map();

@@ -51,7 +51,13 @@ void run_with_config(const std::function<platform::AppConfig()>& make_config) {
               config_failure_exit_code);
 
     auto shell = platform::build_shell(std::move(builder), std::move(*config));
-    if (!shell) fatal(format("error while building the application: {}", shell.error()), EXIT_FAILURE);
+    if (!shell) {
+        // Standard error first: the box waits for the user.
+        log_stderr(format("error while building the application: {}", one_line(shell.error())));
+        std::fflush(nullptr);
+        platform::show_start_failure(shell.error());
+        std::_Exit(EXIT_FAILURE);
+    }
 
     platform::run_shell(*shell, [](const ShellHandle& handle, platform::RunEvent event) { on_app_exit(handle, event); });
 }

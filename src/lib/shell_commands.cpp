@@ -35,6 +35,16 @@ Result<std::string> text_arg(const std::string& name, const JsonValue& args, con
     return found->get<std::string>();
 }
 
+// A path names a file by its bytes up to the first NUL: one holding a NUL would reach the system cut
+// short and name another file than the text the page sent, so it is refused whole.
+Result<fs::path> path_arg(const std::string& name, const JsonValue& args, const char* key) {
+    auto text = text_arg(name, args, key);
+    if (!text) return text.failure();
+    if (text->find('\0') != std::string::npos)
+        return invalid(name, format("{} holds a NUL character: `{}`", key, logged_text(*text)));
+    return fs::path(*text);
+}
+
 Result<std::optional<std::string>> optional_text(const std::string& name, const JsonValue& args, const char* key) {
     auto found = args.find(key);
     if (found == args.end() || found->is_null()) return std::optional<std::string>();
@@ -204,15 +214,15 @@ bool ShellCommands::serve_command(const std::string& label, const std::string& n
             return true;
         }
         if (name == "opener.reveal_item_in_dir") {
-            auto path = text_arg(name, args, "path");
+            auto path = path_arg(name, args, "path");
             if (!path) {
                 resolve(path.failure());
                 return true;
             }
             std::error_code error;
-            fs::path item(*path);
+            const fs::path& item = *path;
             if (!item.is_absolute() || !fs::exists(item, error)) {
-                resolve(fail(format("no such file or folder: {}", one_line(*path))));
+                resolve(fail(format("no such file or folder: {}", one_line(item.string()))));
                 return true;
             }
             Runtime::instance().spawn_blocking([opener = m_opener, item, resolve] {
@@ -459,15 +469,16 @@ Result<JsonValue> ShellCommands::image_command(const std::string& label, const s
         return add_image(label, std::move(*image));
     }
     if (name == "image.from_path") {
-        auto path = text_arg(name, args, "path");
+        auto path = path_arg(name, args, "path");
         if (!path) return path.failure();
+        const std::string shown = one_line(path->string());
         std::error_code error;
         auto size = fs::file_size(*path, error);
-        if (error) return fail(format("cannot read {}: {}", one_line(*path), error.message()));
-        if (size > max_image_file_bytes) return fail(format("{} is too large for an image", one_line(*path)));
+        if (error) return fail(format("cannot read {}: {}", shown, error.message()));
+        if (size > max_image_file_bytes) return fail(format("{} is too large for an image", shown));
         std::ifstream in(*path, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) return fail(format("cannot read {}", one_line(*path)));
+        if (!in.good() && !in.eof()) return fail(format("cannot read {}", shown));
         auto image = m_shell.decode_image(bytes);
         if (!image) return image.failure();
         return add_image(label, std::move(*image));

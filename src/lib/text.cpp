@@ -70,15 +70,34 @@ std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
 }
 
 std::string one_line(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\n')
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto decoded = decode_at(text, pos);
+        // A byte that starts no character is no line break anywhere: it is copied as it is.
+        const char32_t cp = decoded.length == 0 ? 0xFFFD : decoded.code_point;
+        const std::size_t length = decoded.length == 0 ? 1 : decoded.length;
+        if (cp == '\n') {
             out += "\\n";
-        else if (c == '\r')
+        } else if (cp == '\r') {
             out += "\\r";
-        else
-            out.push_back(c);
+        } else if (cp == '\t') {
+            out += "\\t";
+        } else if (cp < 0x20 || cp == 0x7F) {
+            // Every other control character, or a terminal reading the log would act on it.
+            out += "\\x";
+            out.push_back(hex[cp >> 4]);
+            out.push_back(hex[cp & 0xF]);
+        } else if ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
+            // C1 controls (U+0085 among them) and the line and paragraph separators end a line for
+            // readers that go by Unicode.
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out.push_back(hex[(cp >> shift) & 0xF]);
+        } else {
+            out.append(text.substr(pos, length));
+        }
+        pos += length;
     }
     return out;
 }

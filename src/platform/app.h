@@ -50,6 +50,11 @@ struct AppConfig {
 // Creates the toolkit's application object, the page schemes and the shared web profile.
 Result<ShellHandle> build_shell(ShellBuilder builder, AppConfig config);
 
+// Shows why the application cannot start in a message box and waits for the user to close it, so that a
+// start from the desktop's menu, where nobody reads standard error, does not end without a word. Does
+// nothing where the toolkit's application object was never made (no screen to show it on).
+void show_start_failure(const std::string& reason);
+
 // Enters the run loop: at the ready event runs the setup hook (a failure is fatal), then passes every run
 // event to on_event; ends the process with the code given to exit_app. Never returns.
 [[noreturn]] void run_shell(const ShellHandle& shell, RunEventCallback on_event);

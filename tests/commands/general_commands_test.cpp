@@ -3,6 +3,7 @@
 #include "commands/system_info.h"
 #include "lib/dispatcher.h"
 #include "platform/system.h"
+#include "remote_capture/command_runner.h"
 #include "support/fake_shell.h"
 #include "support/page_call.h"
 #include "windows/window_service.h"
@@ -115,9 +116,11 @@ TEST_F(GeneralCommands, SelectFolderUsesTheDefaultTitleAndAnswersTheChoice) {
 
 TEST_F(GeneralCommands, OpenUrlOutsideTheOpenerScopeFails) {
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "smb://server/share", "/no/such/path", ""}) {
-        auto answer = call("open_url_to_browser", JsonValue{{"url", url}}.dump());
-        ASSERT_FALSE(answer.has_value()) << url;
-        EXPECT_EQ(answer.error(), format("打开 URL 失败: not allowed by the opener scope: {}", url));
+        // The opener answers from the blocking pool, once the desktop's launcher has ended.
+        auto answer = testing::run_command(shell, "open_url_to_browser", JsonValue{{"url", url}}.dump());
+        ASSERT_TRUE(answer.has_value()) << url;
+        ASSERT_FALSE(answer->has_value()) << url;
+        EXPECT_EQ(answer->error(), format("打开 URL 失败: not allowed by the opener scope: {}", url));
     }
 }
 

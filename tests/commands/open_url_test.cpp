@@ -107,6 +107,18 @@ TEST_F(OpenUrl, RelativeFoldersAreHandedOnAbsolute) {
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"reveal " + (root / "folder").string()});
 }
 
+// The system reads a path or URL only up to a NUL: the folder before it must not be shown in its place.
+TEST_F(OpenUrl, TextsHoldingANulAreRefusedWithoutACall) {
+    for (const std::string& url : {(root / "folder").string() + std::string("\0/elsewhere", 11),
+                                   std::string("https://example.com/\0", 21)}) {
+        RecordingOpener recorder;
+        auto result = open_url_or_folder(url, recorder.opener());
+        ASSERT_FALSE(result.has_value()) << url;
+        EXPECT_EQ(result.error(), format("打开 URL 失败: `{}` holds a NUL character", one_line(url)));
+        EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.front();
+    }
+}
+
 TEST_F(OpenUrl, LauncherFailureIsTheAnswer) {
     RecordingOpener recorder;
     recorder.open_fails = true;

@@ -137,5 +137,25 @@ TEST(CommandCall, RecordReaderSeesDuplicateKeys) {
               "invalid args `args` for command `click_screen`: duplicate field `type`");
 }
 
+// An unknown name comes from the page: the refusal quotes it the way the log quotes outside texts, cut at
+// 200 bytes on a character boundary and kept on one line.
+TEST(CommandCall, UnknownNameIsQuotedCutAndOnOneLine) {
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const std::string long_name = std::string(199, 'a') + "中" + std::string(5000, 'b');
+    for (const auto& c : std::vector<Case>{
+             {"no_such_command", "Command no_such_command not found"},
+             {"", "Command  not found"},
+             {std::string(200, 'x'), "Command " + std::string(200, 'x') + " not found"},
+             {std::string(201, 'x'), "Command " + std::string(200, 'x') + " not found"},
+             {long_name, "Command " + std::string(199, 'a') + " not found"},
+             {"a\nFORGED LINE\u2028x", "Command a\\nFORGED LINE\\u2028x not found"},
+         }) {
+        EXPECT_EQ(command_not_found_text(c.name), c.text) << c.name.substr(0, 40);
+    }
+}
+
 }  // namespace
 }  // namespace velko

@@ -287,6 +287,25 @@ TEST_F(ShellCommands, OpenerKeepsToItsScopeAndReportsFailures) {
     EXPECT_EQ(folders_opened, (std::vector<std::string>{"/", "/etc"}));
 }
 
+// A path with a NUL in it would reach the system cut at the NUL and name another file: a real one before
+// the NUL must not be revealed or read in its place.
+TEST_F(ShellCommands, PathsHoldingANulAreRefusedWhole) {
+    testing::TempFolder folder;
+    const std::string image = (folder / "a.png").string();
+    testing::write_file(image, std::string_view("1x1:\x01\x02\x03\x04", 8));
+    ASSERT_EQ(call("main", "image.from_path", R"({"path":")" + image + R"("})"), R"({"height":1,"rid":1,"width":1})");
+    expect_table({
+        {"image.from_path", R"({"path":")" + image + R"(\u0000.jpg"})",
+         "!invalid args for command `image.from_path`: path holds a NUL character: `" + image + "\\x00.jpg`"},
+        {"opener.reveal_item_in_dir", R"({"path":"/tmp\u0000\n/etc/shadow"})",
+         "!invalid args for command `opener.reveal_item_in_dir`: path holds a NUL character: `/tmp\\x00\\n/etc/shadow`"},
+        {"opener.reveal_item_in_dir", R"({"path":"\u0000"})",
+         "!invalid args for command `opener.reveal_item_in_dir`: path holds a NUL character: `\\x00`"},
+    });
+    EXPECT_TRUE(revealed.empty());
+    EXPECT_TRUE(folders_opened.empty());
+}
+
 TEST_F(ShellCommands, DialogsAnswerTheChoiceAndNullWhenCancelled) {
     shell->dialog_answers = {DialogChoice{DialogButton::yes, {}}, DialogChoice{}, DialogChoice{std::nullopt, {"/p/a.png", "/p/b.png"}},
                              DialogChoice{std::nullopt, {"/p/a.png"}}, DialogChoice{}, DialogChoice{std::nullopt, {"/p/out.json"}},

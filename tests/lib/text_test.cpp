@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "lib/text.h"
@@ -31,6 +34,32 @@ TEST(Text, Utf16WithUnpairedSurrogate) {
 }
 
 TEST(Text, OneLineEscapesBreaks) { EXPECT_EQ(one_line("a\r\nb"), "a\\r\\nb"); }
+
+// Whatever a sender puts in a text, the log line stays one line and no terminal acts on it: every control
+// character, C1 ones and the Unicode line and paragraph separators included, is written as an escape;
+// other characters, broken UTF-8 among them, pass as they are.
+TEST(Text, OneLineEscapesEveryControlAndUnicodeBreak) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"tab\there", "tab\\there"},
+             {"bell\a", "bell\\x07"},
+             {std::string("nul\0x", 5), "nul\\x00x"},
+             {"esc\x1b[2Jcleared", "esc\\x1b[2Jcleared"},
+             {"del\x7f", "del\\x7f"},
+             {"next\u0085line", "next\\u0085line"},
+             {"c1\u009b", "c1\\u009b"},
+             {"line\u2028sep", "line\\u2028sep"},
+             {"para\u2029sep", "para\\u2029sep"},
+             {"中文 \u00a0é", "中文 \u00a0é"},
+             {"broken\xc2", "broken\xc2"},
+             {"\xe2\x80", "\xe2\x80"},
+         }) {
+        EXPECT_EQ(one_line(c.in), c.out) << c.out;
+    }
+}
 
 }  // namespace
 }  // namespace velko

@@ -1,5 +1,6 @@
 // The POSIX opener against stub launchers put first on PATH (setenv is POSIX; this folder tests the
 // platform layer).
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -103,7 +104,42 @@ TEST_F(Opener, ExploreHandsTheFolderOnAsAnAbsoluteFileUri) {
 
 TEST_F(Opener, ALauncherStillRunningAfterItsWaitCountsAsOpened) {
     stub("xdg-open", "/bin/sleep 5\n");
-    EXPECT_TRUE(platform::open_url("https://example.com").has_value());
+    EXPECT_TRUE(platform::open_url("https://example.com", std::chrono::milliseconds(300)).has_value());
+}
+
+// xdg-open without a handler tries every way it knows before it gives up, which on a busy machine takes
+// seconds: its late failure is the answer, never a success taken from a launcher still running early on.
+TEST_F(Opener, ALauncherThatFailsLateIsAFailure) {
+    struct Case {
+        std::string script;  // what the stub does before it exits with STUB_CODE
+        std::string code;
+        std::string answer;  // empty: opened
+    };
+    for (const auto& c : std::vector<Case>{
+             {"/bin/sleep 3\n", "4", "xdg-open exited with code 4"},
+             {"/bin/sleep 3\n", "3", "xdg-open exited with code 3"},
+             {"/bin/sleep 1\n", "0", ""},
+             {"kill -TERM $$\n", "0", "xdg-open was ended by signal 15"},
+         }) {
+        stub("xdg-open", c.script);
+        ::setenv("STUB_CODE", c.code.c_str(), 1);
+        auto opened = platform::open_url("https://example.com");
+        if (c.answer.empty()) {
+            EXPECT_TRUE(opened.has_value()) << c.script << opened.error();
+        } else {
+            ASSERT_FALSE(opened.has_value()) << c.script;
+            EXPECT_EQ(opened.error(), c.answer);
+        }
+    }
+}
+
+// The launcher would get the text cut at its NUL and open another address than the one asked for.
+TEST_F(Opener, AnArgumentHoldingANulIsRefusedBeforeAnyLaunch) {
+    stub("xdg-open");
+    auto opened = platform::open_url(std::string("https://example.com/a\0b", 23));
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error(), "xdg-open: an argument holds a NUL character");
+    EXPECT_FALSE(fs::exists(root / "args.txt"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -20,16 +21,23 @@ namespace velko::platform {
 
 namespace {
 
-// xdg-open hands the URL to the handler and returns; a launcher that runs the handler in the foreground
-// is still counted as a success once it has been running this long.
-constexpr auto launcher_wait = std::chrono::seconds(2);
-
 struct Launch {
     bool not_found = false;
     Result<void> outcome;
 };
 
-Launch run_launcher(const std::vector<std::string>& args) {
+// How a finished launcher ended: nothing when it succeeded, else why not.
+Result<void> launcher_outcome(const std::string& launcher, int status) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ok();
+    if (WIFEXITED(status)) return fail(format("{} exited with code {}", launcher, WEXITSTATUS(status)));
+    return fail(format("{} was ended by signal {}", launcher, WTERMSIG(status)));
+}
+
+Launch run_launcher(const std::vector<std::string>& args, std::chrono::milliseconds wait) {
+    // An argument reaches the launcher cut at its first NUL: it would open something else than was asked.
+    for (const auto& arg : args)
+        if (arg.find('\0') != std::string::npos)
+            return {false, fail(format("{}: an argument holds a NUL character", args[0]))};
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -62,7 +70,7 @@ Launch run_launcher(const std::vector<std::string>& args) {
     if (error != 0)
         return {error == ENOENT, fail(format("{}: {}", args[0], std::generic_category().message(error)))};
 
-    auto deadline = std::chrono::steady_clock::now() + launcher_wait;
+    auto deadline = std::chrono::steady_clock::now() + wait;
     int status = 0;
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
@@ -70,26 +78,31 @@ Launch run_launcher(const std::vector<std::string>& args) {
         if (done < 0 && errno != EINTR)
             return {false, fail(format("{}: {}", args[0], std::generic_category().message(errno)))};
         if (std::chrono::steady_clock::now() >= deadline) {
-            // Still running the handler: let it be, and reap it when it ends.
-            std::thread([pid] {
-                int ignored = 0;
-                while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+            // Still running: it runs the handler it found. Reap it when it ends, and tell a failure then.
+            std::thread([pid, launcher = args[0]] {
+                int late = 0;
+                while (waitpid(pid, &late, 0) < 0) {
+                    if (errno != EINTR) return;
+                }
+                // This layer has no log of its own: the line goes straight to standard error, whole.
+                if (auto outcome = launcher_outcome(launcher, late); !outcome) {
+                    const std::string line = format("[系统] 打开失败（启动器在等待之后结束）: {}\n", outcome.error());
+                    std::fwrite(line.data(), 1, line.size(), stderr);
+                    std::fflush(stderr);
                 }
             }).detach();
             return {false, ok()};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {false, ok()};
-    if (WIFEXITED(status)) return {false, fail(format("{} exited with code {}", args[0], WEXITSTATUS(status)))};
-    return {false, fail(format("{} was ended by signal {}", args[0], WTERMSIG(status)))};
+    return {false, launcher_outcome(args[0], status)};
 }
 
 // The desktop's URI launcher: xdg-open, or gio where xdg-open is not installed.
-Result<void> launch_uri(const std::string& target) {
-    Launch xdg = run_launcher({"xdg-open", target});
+Result<void> launch_uri(const std::string& target, std::chrono::milliseconds wait) {
+    Launch xdg = run_launcher({"xdg-open", target}, wait);
     if (!xdg.not_found) return xdg.outcome;
-    Launch gio = run_launcher({"gio", "open", target});
+    Launch gio = run_launcher({"gio", "open", target}, wait);
     if (!gio.not_found) return gio.outcome;
     return fail("no URI launcher found (xdg-open, gio)");
 }
@@ -122,21 +135,21 @@ std::string file_uri(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<void> open_url(const std::string& url) { return launch_uri(url); }
+Result<void> open_url(const std::string& url, std::chrono::milliseconds wait) { return launch_uri(url, wait); }
 
-Result<void> reveal_folder(const std::filesystem::path& folder) {
-    // The freedesktop file-manager interface; --print-reply makes dbus-send fail when nobody answers,
-    // within the launcher's wait.
+Result<void> reveal_folder(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
+    // The freedesktop file-manager interface; --print-reply makes dbus-send fail when nobody answers.
     std::string items = "array:string:" + file_uri(absolute_path(folder));
     return run_launcher({"dbus-send", "--session", "--print-reply", "--reply-timeout=1500",
                          "--dest=org.freedesktop.FileManager1", "--type=method_call", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1.ShowItems", items, "string:"})
+                         "org.freedesktop.FileManager1.ShowItems", items, "string:"},
+                        wait)
         .outcome;
 }
 
-Result<void> explore_folder(const std::filesystem::path& folder) {
+Result<void> explore_folder(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
     // As a URI the argument can never be taken for a launcher option.
-    return launch_uri(file_uri(absolute_path(folder)));
+    return launch_uri(file_uri(absolute_path(folder)), wait);
 }
 
 }  // namespace velko::platform

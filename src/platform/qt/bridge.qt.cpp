@@ -44,7 +44,7 @@ std::optional<Qt::Edges> resize_edges(const std::string& name) {
 
 // Granted in the permission table but not built into this shell: say so, rather than that it is refused.
 Result<JsonValue> not_available(const std::string& name) {
-    return fail(format("`{}` is not available in this shell", name));
+    return fail(format("`{}` is not available in this shell", logged_text(name)));
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ BridgeHost::BridgeHost(QtShell* shell, std::string label, QWebEnginePage* page)
 void BridgeHost::request(double id, const QString& kind, const QString& name, const QString& args_json) {
     QPointer<BridgeHost> self(this);
     if (m_label.empty()) {
-        answer(id, fail(format("`{}`: this view has no window yet", name.toStdString())));
+        answer(id, fail(format("`{}`: this view has no window yet", logged_text(name.toStdString()))));
         return;
     }
     QtShell* shell = m_shell;
@@ -82,7 +82,7 @@ void QtShell::handle_page_call(const std::string& label, QWebEnginePage* page, c
     // The channel's transport exists in whatever document the page shows; only the application's own
     // origin may use it.
     if (page->url().scheme() != QLatin1String(app_scheme) || page->url().host() != QLatin1String("localhost")) {
-        resolve(fail(format("`{}` is not allowed from this origin", name)));
+        resolve(fail(format("`{}` is not allowed from this origin", logged_text(name))));
         return;
     }
     if (kind == "invoke") {
@@ -100,7 +100,7 @@ void QtShell::handle_page_call(const std::string& label, QWebEnginePage* page, c
         return;
     }
     if (kind != "shell" || !shell_command_permitted(name, m_builder.services)) {
-        resolve(fail(format("{} not allowed. Permissions associated with this command: none", name)));
+        resolve(fail(format("{} not allowed. Permissions associated with this command: none", logged_text(name))));
         return;
     }
     auto args = parse_json(args_json);

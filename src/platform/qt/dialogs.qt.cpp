@@ -431,3 +431,24 @@ QStringList QtShell::choose_page_files(const std::string& label, QWebEnginePage:
 }
 
 }  // namespace velko::platform::qt
+
+namespace velko::platform {
+
+void show_start_failure(const std::string& reason) {
+    using namespace qt;
+    if (!QApplication::instance()) return;
+    // The pages' language lives in their storage, which may be what could not be made: the system's it is.
+    const DialogLanguage language = os_locale_tag().starts_with("zh") ? DialogLanguage::chinese : DialogLanguage::english;
+    const QString product = QApplication::applicationName();
+    const QString heading = language == DialogLanguage::chinese ? QStringLiteral("%1 无法启动。").arg(product)
+                                                                : QStringLiteral("%1 cannot start.").arg(product);
+    QMessageBox box(QMessageBox::Critical, product, heading + QStringLiteral("\n\n") + QString::fromStdString(reason),
+                    QMessageBox::Ok);
+    dress(&box, language);
+    // A path or a system message is shown as text, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    answer_for_test(&box, DialogKind::message, language, std::string(), std::make_shared<std::optional<QJsonValue>>());
+    box.exec();
+}
+
+}  // namespace velko::platform

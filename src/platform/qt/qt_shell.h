@@ -22,6 +22,7 @@
 #include "lib/text.h"
 #include "platform/app.h"
 #include "platform/asset_scope.h"
+#include "platform/crash_reloads.h"
 #include "platform/http.h"
 #include "platform/page_events.h"
 #include "platform/qt/dialogs.qt.h"
@@ -118,6 +119,7 @@ struct WindowRecord {
     bool resting = false;  // parked or minimised: its page pauses its decorative animations
     PageEvents events;     // what the page asked for: only those events are run in it
     std::vector<std::function<void(WindowEventKind)>> handlers;
+    CrashReloads crash_reloads;  // how often its page was loaded again after its renderer died
 };
 
 class QtShell : public Shell, public std::enable_shared_from_this<QtShell> {
@@ -210,6 +212,10 @@ private:
     void raise_window_event(const std::string& label, WindowEventKind kind);
     // Raises page_left for the window when its page loads another document, reloads or loses its renderer.
     void watch_page_leaving(FilteredPage* page, QObject* context, const std::string& label);
+    // A window whose renderer died shows nothing until its page is loaded again: load it at the route it
+    // showed, a few times a minute at most.
+    void reload_after_renderer_died(const std::string& label, FilteredPage* page,
+                                    QWebEnginePage::RenderProcessTerminationStatus status, int exit_code);
     void park(WindowRecord& record);
     void unpark(WindowRecord& record);
     void watch_resting(WindowRecord& record);
@@ -226,6 +232,8 @@ private:
     // The file storage, for credential-less GETs only, with a smaller reply cap.
     Result<HttpClient*> storage_http_client();
     [[noreturn]] void shut_down_and_exit(int code);
+    // SIGTERM, SIGINT and SIGHUP end the application through exit_app, as a quit through the window does.
+    void watch_stop_requests();
 
     ShellBuilder m_builder;
     AppConfig m_config;
@@ -253,6 +261,7 @@ private:
     std::atomic<bool> m_loop_running{false};
     std::atomic<bool> m_exiting{false};
     std::atomic<int> m_exit_code{0};
+    bool m_stop_requested = false;  // UI thread only: a stop signal has asked for the exit
     RunEventCallback m_on_event;
     std::uint32_t m_last_notification = 0;  // UI thread only: the notification the next one replaces
     std::unique_ptr<HttpClient> m_http;  // made at the first request; UI thread only

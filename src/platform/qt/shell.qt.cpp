@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -20,6 +21,7 @@
 #include "platform/capture.h"
 #include "platform/qt/qt_shell.h"
 #include "platform/runtime.h"
+#include "platform/stop_signals.h"
 #include "platform/system.h"
 
 namespace velko::platform::qt {
@@ -213,8 +215,27 @@ void QtShell::exit_app(int code) {
         false);
 }
 
+void QtShell::watch_stop_requests() {
+    auto fd = watch_stop_signals();
+    if (!fd) {
+        log_stderr(format("[系统] {}", fd.error()));
+        return;
+    }
+    auto* notifier = new QSocketNotifier(*fd, QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [this, fd = *fd] {
+        for (std::string name = read_stop_signal(fd); !name.empty(); name = read_stop_signal(fd)) {
+            // The first one ends the application; later ones must not cut its clean-up short.
+            if (m_stop_requested) continue;
+            m_stop_requested = true;
+            log_stdout(format("[系统] 收到 {}，退出应用", name));
+            exit_app(0);
+        }
+    });
+}
+
 void QtShell::run(RunEventCallback on_event) {
     m_on_event = std::move(on_event);
+    watch_stop_requests();
     QTimer::singleShot(0, qApp, [this] {
         auto self = shared_from_this();
         if (m_builder.setup) {
@@ -222,6 +243,7 @@ void QtShell::run(RunEventCallback on_event) {
             if (!done) {
                 log_stderr(format("Failed to setup app: {}", done.error()));
                 std::fflush(nullptr);
+                show_start_failure(done.error());
                 std::_Exit(1);
             }
         }

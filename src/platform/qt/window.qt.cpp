@@ -95,6 +95,13 @@ QRect size_and_place(QWidget* view, const WindowOptions& options, QScreen* scree
     return geometry;
 }
 
+// The first page of a window: the application at its route, or the external page.
+QUrl window_url(const WindowOptions& options) {
+    if (options.external_url) return QUrl(QString::fromStdString(*options.external_url));
+    return QUrl(QStringLiteral("%1://localhost/index.html#%2")
+                    .arg(QString::fromLatin1(app_scheme), QString::fromStdString(options.route)));
+}
+
 }  // namespace
 
 FilteredPage::FilteredPage(QWebEngineProfile* profile, std::function<bool(const std::string&)> filter,
@@ -193,10 +200,7 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
             record->placed = geometry;
             record->fullscreen = options.fullscreen;
 
-            QUrl url = record->application_page
-                           ? QUrl(QStringLiteral("%1://localhost/index.html#%2")
-                                      .arg(QString::fromLatin1(app_scheme), QString::fromStdString(options.route)))
-                           : QUrl(QString::fromStdString(*options.external_url));
+            const QUrl url = window_url(options);
 
             WindowRecord& placed = *record;
             m_windows[label] = std::move(record);
@@ -435,8 +439,52 @@ void QtShell::watch_page_leaving(FilteredPage* page, QObject* context, const std
     };
     page->set_on_navigate(left);
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, context, left);
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, context,
+                     [this, page, label](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+                         reload_after_renderer_died(label, page, status, exit_code);
+                     });
     QObject::connect(page, &QWebEnginePage::urlChanged, context, [left](const QUrl& url) {
         if (url.toString() == QLatin1String("about:blank")) left();
+    });
+}
+
+namespace {
+
+std::string termination_text(QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+    switch (status) {
+        case QWebEnginePage::NormalTerminationStatus: return format("正常结束，代码 {}", exit_code);
+        case QWebEnginePage::AbnormalTerminationStatus: return format("异常结束，代码 {}", exit_code);
+        case QWebEnginePage::CrashedTerminationStatus: return format("崩溃，代码 {}", exit_code);
+        case QWebEnginePage::KilledTerminationStatus: return format("被终止，代码 {}", exit_code);
+    }
+    return format("代码 {}", exit_code);
+}
+
+}  // namespace
+
+void QtShell::reload_after_renderer_died(const std::string& label, FilteredPage* page,
+                                         QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+    if (m_exiting.load()) return;
+    WindowRecord* record = find(label);
+    if (!record || record->page != page) return;
+    const std::string how = termination_text(status, exit_code);
+    switch (record->crash_reloads.renderer_died(CrashReloads::Clock::now())) {
+        case CrashReloads::Decision::leave: return;
+        case CrashReloads::Decision::give_up:
+            log_stderr(format("[窗口] {} 的页面进程{}；一分钟内已重新加载 {} 次，不再重新加载", label, how,
+                              CrashReloads::max_reloads));
+            return;
+        case CrashReloads::Decision::reload: break;
+    }
+    log_stderr(format("[窗口] {} 的页面进程{}，重新加载页面", label, how));
+    // The page's last address holds the route it showed; a page that died before it had one starts where the
+    // window was asked to.
+    QUrl url = page->url();
+    if (url.isEmpty()) url = window_url(record->options);
+    // After the engine has finished with the dead renderer, not inside its own call.
+    QPointer<FilteredPage> alive(page);
+    QTimer::singleShot(0, page, [alive, url] {
+        if (alive) alive->load(url);
     });
 }
 

@@ -166,48 +166,60 @@ describe('the page shell', () => {
 })
 
 describe('the language', () => {
-  test('the settings menu switches the texts, and the choice survives a restart', async () => {
-    const display = await startDisplay()
-    const home = require('node:fs').mkdtempSync(require('node:path').join(require('node:os').tmpdir(), 'velko-e2e-'))
-    let host
-    try {
-      host = await startHost(display, { home })
-      let main = await pageFor(host, 'main', 90000)
-      assert.deepEqual(await invoke(main, 'set_account_info', { info: signedInAccount() }), { ok: null })
-      // A reloaded page takes the account from the host; the hall route then passes the guard.
-      await main.reload()
-      main = await pageFor(host, 'main', 90000)
-      await main.evaluate(() => (location.hash = '#/'))
-      await waitFor('the main hall route', async () => (await hashOf(main)) === '#/', 60000)
-      const menuText = async () => {
-        await main.waitForSelector('.toolbox [data-toolbox="setting"]', { timeout: 60000 })
-        await main.click('.toolbox [data-toolbox="setting"]')
-        // The menu's texts once it is laid out, not merely in the tree.
-        return waitFor('the settings menu', () => main.$eval('.toolbox-menu', (menu) => menu.innerText).catch(() => ''))
+  // How the application ends after the switch: through its window, or from outside as a desktop log-out
+  // (SIGTERM), a terminal's Ctrl-C (SIGINT) or a closed terminal (SIGHUP) ends it, right after the switch.
+  const quits = [
+    { how: 'through the window', quit: (host, main) => invoke(main, 'close_window', { name: 'main' }).catch(() => null) },
+    { how: 'by SIGTERM', signal: 'SIGTERM' },
+    { how: 'by SIGINT', signal: 'SIGINT' },
+    { how: 'by SIGHUP', signal: 'SIGHUP' },
+  ]
+  for (const { how, quit, signal } of quits) {
+    test(`the settings menu switches the texts, and the choice survives a restart after an end ${how}`, async () => {
+      const display = await startDisplay()
+      const home = require('node:fs').mkdtempSync(require('node:path').join(require('node:os').tmpdir(), 'velko-e2e-'))
+      let host
+      try {
+        host = await startHost(display, { home })
+        let main = await pageFor(host, 'main', 90000)
+        assert.deepEqual(await invoke(main, 'set_account_info', { info: signedInAccount() }), { ok: null })
+        // A reloaded page takes the account from the host; the hall route then passes the guard.
+        await main.reload()
+        main = await pageFor(host, 'main', 90000)
+        await main.evaluate(() => (location.hash = '#/'))
+        await waitFor('the main hall route', async () => (await hashOf(main)) === '#/', 60000)
+        const menuText = async () => {
+          await main.waitForSelector('.toolbox [data-toolbox="setting"]', { timeout: 60000 })
+          await main.click('.toolbox [data-toolbox="setting"]')
+          // The menu's texts once it is laid out, not merely in the tree.
+          return waitFor('the settings menu', () => main.$eval('.toolbox-menu', (menu) => menu.innerText).catch(() => ''))
+        }
+        const before = await menuText()
+        assert.match(before, /检查更新/)
+        assert.match(before, /切换语言：简体中文/)
+        assert.match(before, /版本号\(v3\.2\.2\)/)
+        await main.click('[data-toolbox-menu="language"]')
+        await waitFor('English texts', async () => (await main.$eval('.toolbox-menu', (m) => m.innerText)).includes('Check for updates'))
+        assert.match(await main.$eval('.toolbox-menu', (m) => m.innerText), /Language: English/)
+
+        // Page storage is written before the process ends, however the end was asked for.
+        if (signal) host.child.kill(signal)
+        else quit(host, main)
+        assert.deepEqual(await host.exited, { code: 0, signal: null })
+        if (signal) assert.equal(host.linesMatching(`[系统] 收到 ${signal}，退出应用`).length, 1)
+        await host.stop()
+
+        host = await startHost(display, { home })
+        main = await pageFor(host, 'main', 90000)
+        await waitFor('the main hall route', async () => (await hashOf(main)) === '#/', 60000)
+        const after = await menuText()
+        assert.match(after, /Check for updates/)
+        assert.match(after, /Language: English/)
+      } finally {
+        await host?.stop()
+        await display.stop()
+        require('node:fs').rmSync(home, { recursive: true, force: true })
       }
-      const before = await menuText()
-      assert.match(before, /检查更新/)
-      assert.match(before, /切换语言：简体中文/)
-      assert.match(before, /版本号\(v3\.2\.2\)/)
-      await main.click('[data-toolbox-menu="language"]')
-      await waitFor('English texts', async () => (await main.$eval('.toolbox-menu', (m) => m.innerText)).includes('Check for updates'))
-      assert.match(await main.$eval('.toolbox-menu', (m) => m.innerText), /Language: English/)
-
-      // A requested exit writes page storage before the process ends.
-      invoke(main, 'close_window', { name: 'main' }).catch(() => null)
-      assert.deepEqual(await host.exited, { code: 0, signal: null })
-      await host.stop()
-
-      host = await startHost(display, { home })
-      main = await pageFor(host, 'main', 90000)
-      await waitFor('the main hall route', async () => (await hashOf(main)) === '#/', 60000)
-      const after = await menuText()
-      assert.match(after, /Check for updates/)
-      assert.match(after, /Language: English/)
-    } finally {
-      await host?.stop()
-      await display.stop()
-      require('node:fs').rmSync(home, { recursive: true, force: true })
-    }
-  })
+    })
+  }
 })

@@ -42,8 +42,19 @@ describe('the shell\'s own services', () => {
     fs.writeFileSync(path.join(home, 'Pictures', 'cover.png'), Buffer.from(
       'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64'))
     fs.mkdirSync(shotsDir, { recursive: true })
+    // The desktop's launcher is a stand-in: it notes its start, waits $HOME/launcher-seconds, then exits
+    // with $HOME/launcher-code, as xdg-open does that tries every way it knows and finds no handler.
+    const launchers = path.join(home, 'launchers')
+    fs.mkdirSync(launchers)
+    fs.writeFileSync(path.join(launchers, 'xdg-open'), [
+      '#!/bin/sh',
+      'echo "$@" >> "$HOME/launcher-calls"',
+      'sleep "$(cat "$HOME/launcher-seconds" 2>/dev/null || echo 0)"',
+      'exit "$(cat "$HOME/launcher-code" 2>/dev/null || echo 0)"',
+      '',
+    ].join('\n'), { mode: 0o755 })
     display = await startDisplay()
-    host = await startHost(display, { home, env: { VELKO_TEST_DIALOGS: dialogs } })
+    host = await startHost(display, { home, env: { VELKO_TEST_DIALOGS: dialogs, PATH: `${launchers}:${process.env.PATH}` } })
     main = await pageFor(host, 'main')
   })
 
@@ -104,10 +115,39 @@ describe('the shell\'s own services', () => {
     if ((await ask(main, 'window.is_resizable', {})).value) {
       assert.deepEqual(await ask(main, 'window.toggle_maximize', {}), { ok: true, value: null })
       await waitFor('the window to be maximised', async () => (await ask(main, 'window.is_maximized', {})).value === true, 20000, 50)
-      const size = await ask(main, 'window.outer_size', {})
-      assert.equal(size.value.width, 1920)
+      // The window manager sets the state before it hands the window its new size: wait for the size too.
+      await waitFor('the maximised window to span the screen',
+        async () => (await ask(main, 'window.outer_size', {})).value?.width === 1920, 20000, 50)
       await ask(main, 'window.toggle_maximize', {})
       await waitFor('the window to be restored', async () => (await ask(main, 'window.is_maximized', {})).value === false, 20000, 50)
+    }
+  })
+
+  // A launcher that finds no handler fails only after seconds (xdg-open exits 3 or 4): that failure is the
+  // answer, and the windows go on answering while it is awaited.
+  test('opening a link answers the launcher\'s late failure, and the windows answer meanwhile', async () => {
+    const calls = path.join(home, 'launcher-calls')
+    const rows = [
+      { code: 4, ask: () => invoke(main, 'open_url_to_browser', { url: 'https://example.com/a' }),
+        answer: { error: '打开 URL 失败: xdg-open exited with code 4' } },
+      { code: 3, ask: () => ask(main, 'opener.open_url', { url: 'https://example.com/b' }),
+        answer: { ok: false, error: 'cannot open https://example.com/b: xdg-open exited with code 3' } },
+      { code: 0, ask: () => invoke(main, 'open_url_to_browser', { url: 'https://example.com/c' }), answer: { ok: null } },
+    ]
+    fs.writeFileSync(path.join(home, 'launcher-seconds'), '6')
+    try {
+      for (const [i, row] of rows.entries()) {
+        fs.writeFileSync(path.join(home, 'launcher-code'), String(row.code))
+        let settled = false
+        const pending = row.ask().finally(() => (settled = true))
+        await waitFor('the launcher started', () => fs.existsSync(calls) && fs.readFileSync(calls, 'utf8').split('\n').length === i + 2, 20000)
+        assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
+        assert.equal(settled, false, 'the window answered while the launcher was still running')
+        assert.deepEqual(await pending, row.answer)
+      }
+    } finally {
+      fs.rmSync(path.join(home, 'launcher-seconds'), { force: true })
+      fs.rmSync(path.join(home, 'launcher-code'), { force: true })
     }
   })
 

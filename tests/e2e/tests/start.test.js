@@ -472,6 +472,38 @@ describe('exit paths', () => {
     }
   })
 
+  // Started from the desktop's menu nobody reads standard error: the reason must be on the screen.
+  test('a data folder that cannot be made is told in a message box, and the process ends once it is closed', async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
+    const dialogs = path.join(home, 'dialogs')
+    fs.mkdirSync(dialogs)
+    // The data folder's parent is a file: no user, root included, can make a folder inside it.
+    const blocked = path.join(home, 'not-a-folder')
+    fs.writeFileSync(blocked, '')
+    fs.writeFileSync(path.join(dialogs, 'answer.json'), JSON.stringify('ok'))
+    const host = await startHost(display, {
+      home,
+      connect: false,
+      env: { XDG_DATA_HOME: path.join(blocked, 'data'), VELKO_TEST_DIALOGS: dialogs },
+    })
+    try {
+      const shown = path.join(dialogs, '1.json')
+      const box = await waitFor('the message box', () => fs.existsSync(shown) && JSON.parse(fs.readFileSync(shown, 'utf8')), 60000)
+      const reason = `cannot create ${path.join(blocked, 'data', 'com.velkoplay.live')}: Not a directory`
+      assert.equal(box.kind, 'message')
+      assert.equal(box.title, 'Velko Sports')
+      assert.equal(box.text, `Velko Sports cannot start.\n\n${reason}`)
+      assert.deepEqual(box.buttons, ['OK'])
+      const { code, signal } = await Promise.race([host.exited, sleep(30000).then(() => ({ code: 'still running' }))])
+      assert.deepEqual({ code, signal }, { code: 1, signal: null })
+      assert.equal(host.linesMatching(`error while building the application: ${reason}`, host.stderr).length, 1)
+      assert.deepEqual(xWindows(display), [], 'no application window')
+    } finally {
+      await host.stop()
+      fs.rmSync(home, { recursive: true, force: true })
+    }
+  })
+
   test('a failing configuration thread ends the process with 101 and one line on standard error', async () => {
     const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
     const child = spawn(failingConfigBinary, [], {

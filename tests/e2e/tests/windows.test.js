@@ -328,3 +328,57 @@ describe('the sign-in window', () => {
     assert.ok(host.stdout.some(({ line }) => line === '[窗口] 未登录时关闭登录窗口，退出应用'))
   })
 })
+
+// A page's renderer can die under it (a crash, an out-of-memory kill; DevTools' "Page.crash" does the same):
+// the window must not stay blank for good.
+describe('a window whose page process dies', () => {
+  let display
+  let host
+  let main
+
+  before(async () => {
+    ;({ display, host, main } = await startWithMain())
+  })
+
+  after(() => stopAll(display, host))
+
+  // Kills the page's renderer; the call itself never comes back.
+  const crash = async (page) => {
+    const session = await page.createCDPSession()
+    session.send('Page.crash').catch(() => null)
+  }
+
+  // The window's page once it answers again after its reload: a page of the dead renderer never does.
+  const reloaded = (label) =>
+    waitFor(`window ${label} reloaded`, async () => {
+      const page = await pageFor(host, label, 5000).catch(() => null)
+      if (!page) return null
+      const fresh = await page.evaluate(() => window.__e2eMarker === undefined && document.body.innerText.trim().length > 0)
+      return fresh ? page : null
+    }, 90000, 200)
+
+  const reloadLines = (label) =>
+    host.linesMatching(new RegExp(`^\\[窗口\\] ${label} 的页面进程.*，重新加载页面$`), host.stderr)
+
+  test('is loaded again at the route it showed, each window on its own, with one line each time', async () => {
+    await emit(main, 'request-create-window', { name: 'c', route: '/help', title: 'e2e-c' })
+    await host.waitForLine('[窗口] window-ready: 显示 c')
+    let tool = await pageFor(host, 'c')
+    const mainHash = await main.evaluate(() => location.hash)
+    for (const page of [main, tool]) await page.evaluate(() => (window.__e2eMarker = 'before the crash'))
+
+    await crash(main)
+    await waitFor('the reload line for main', () => reloadLines('main').length === 1, 60000)
+    main = await reloaded('main')
+    assert.equal(await main.evaluate(() => location.hash), mainHash)
+    assert.equal(await tool.evaluate(() => window.__e2eMarker), 'before the crash', 'the other window keeps its page')
+    assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
+
+    await crash(tool)
+    await waitFor('the reload line for c', () => reloadLines('c').length === 1, 60000)
+    tool = await reloaded('c')
+    assert.equal(await tool.evaluate(() => location.hash), '#/help')
+    assert.equal(reloadLines('main').length, 1)
+    assert.equal(host.child.exitCode, null)
+  })
+})
