@@ -251,4 +251,38 @@ describe('user centre, assistants and sign-out', () => {
     )
     control.close()
   })
+
+  test('a sign-out while the start waits for a slow live view gives the start up and releases its seat while signed in', async () => {
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitForText(main, '测试主播', 60000)
+    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
+    center = await pageFor(host, 'user-center', 60000)
+    await waitForText(center, '用户中心')
+
+    const requestsBefore = cloud.requests.length
+    const since = () => cloud.requests.slice(requestsBefore)
+    await cloud.control('delay', { method: 'GET', path: '/user/live/init', ms: 9000 })
+    try {
+      await clickStill(main, await main.waitForSelector('[data-test="menu-openLive"]', { visible: true }), 'the start button')
+      await waitFor('the start asking for the live view', () => since().some((r) => r.path === '/user/live/init'), 30000)
+      const signedIn = since().find((r) => r.path === '/user/creator/checkliveauth').headers.authorization
+      assert.match(signedIn, /^Bearer .+/)
+
+      await clickText(center, '[data-test="uc-logout"]', '退出登录')
+      await waitForText(center, '退出登录会先关闭导播台')
+      await clickText(center, '.t-dialog__footer button', '退出')
+      // The seat goes back with the account's token, before the account is cleared and while the live view
+      // is still held.
+      await waitFor('the seat released', () => since().some((r) => r.path === '/user/creator/liverelease'), 30000)
+      assert.deepEqual(
+        since().filter((r) => r.path === '/user/creator/liverelease').map((r) => r.headers.authorization),
+        [signedIn],
+      )
+      await waitForRoute(main, '/login', 60000)
+      assert.equal(since().filter((r) => r.path === '/user/live/remote/camera/permission').length, 0)
+    } finally {
+      await cloud.control('delay', { method: 'GET', path: '/user/live/init', ms: 0 })
+    }
+  })
 })
