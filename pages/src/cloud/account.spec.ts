@@ -125,4 +125,46 @@ describe('the account store', () => {
     expect(bridge.calls.filter((c) => c.args?.channel === 'user-logout')).toHaveLength(1)
     expect(hook).toHaveBeenCalledTimes(1)
   })
+
+  it.each([
+    { work: 'ends in time', settlesAfterMs: 2_000, waitedMs: 2_000 },
+    { work: 'never ends', settlesAfterMs: undefined, waitedMs: 10_000 },
+    { work: 'fails', settlesAfterMs: 0, waitedMs: 0, fails: true },
+  ])('runs the work begun for the account while its token holds, and clears it once the work $work', async ({ settlesAfterMs, waitedMs, fails }) => {
+    bridge = installFakeBridge({
+      get_account_info: account('tok', 5),
+      director_stop: null,
+      user_logout: null,
+      emit_to_all_renderer: null,
+    })
+    const s = await store()
+    const { accountHooks } = await import('./account')
+    await s.syncAccountInfo()
+    vi.useFakeTimers()
+    const tokens: string[] = []
+    const work = () =>
+      new Promise<void>((resolve, reject) => {
+        tokens.push(s.state.token)
+        if (settlesAfterMs !== undefined) setTimeout(() => (fails ? reject(new Error('cloud down')) : resolve()), settlesAfterMs)
+      })
+    accountHooks.beforeLogout.add(work)
+    try {
+      let done = false
+      const signingOut = s.logout().then(() => (done = true))
+      await vi.advanceTimersByTimeAsync(Math.max(0, waitedMs - 1))
+      expect(tokens).toEqual(['tok'])
+      if (waitedMs > 0) {
+        expect(done).toBe(false)
+        expect(s.isLogin).toBe(true)
+        expect(bridge.calls.map((c) => c.command)).not.toContain('director_stop')
+      }
+      await vi.advanceTimersByTimeAsync(1)
+      await signingOut
+      expect(s.isLogin).toBe(false)
+      expect(bridge.calls.map((c) => c.command)).toContain('user_logout')
+    } finally {
+      accountHooks.beforeLogout.delete(work)
+      vi.useRealTimers()
+    }
+  })
 })

@@ -22,6 +22,20 @@ export const accountHooks = {
   // Run once per sign-out of this window, right after its account is cleared (the broadcast's cloud
   // socket ends there).
   onLogout: new Set<() => void>(),
+  // Run and awaited once per sign-out of this window while the account still holds its token: work begun
+  // for the account ends with it (a broadcast's relays, pushes and seat end in the cloud only with it).
+  beforeLogout: new Set<() => Promise<void>>(),
+}
+
+// A sign-out waits this long at most for the account's work to end: a cloud that does not answer must
+// not keep the account signed in.
+export const signOutWorkLimitMs = 10_000
+
+function endAccountWork(): Promise<void> {
+  const work = [...accountHooks.beforeLogout].map((hook) => Promise.resolve().then(hook).catch(() => undefined))
+  let timer: ReturnType<typeof setTimeout> | undefined
+  const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, signOutWorkLimitMs)))
+  return Promise.race([Promise.all(work).then(() => undefined), limit]).finally(() => clearTimeout(timer))
 }
 
 export const useAccountStore = defineStore('account', () => {
@@ -88,6 +102,7 @@ export const useAccountStore = defineStore('account', () => {
   let signingOut: Promise<void> | null = null
 
   async function signOut(): Promise<void> {
+    await endAccountWork()
     await invoke('director_stop').catch(() => undefined)
     clearAccountInfo()
     for (const hook of accountHooks.onLogout) {

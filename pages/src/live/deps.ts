@@ -61,8 +61,13 @@ export interface LiveUser {
 export interface LiveAccount {
   signedIn(): boolean
   user(): LiveUser | null
-  /** Calls the listener at every sign-out of this window. */
+  /** Calls the listener at every sign-out of this window, once the account is cleared. */
   onSignOut?(listener: () => void): void
+  /**
+   * Runs the work at every sign-out of this window while the account still holds its token; the sign-out
+   * waits for it (within a time limit of its own) before it clears the account.
+   */
+  beforeSignOut?(work: () => Promise<void>): void
 }
 
 /** The material document converters; each throws when its input cannot be converted. */
@@ -176,6 +181,8 @@ export interface LiveSettings {
   fileOrigin: string
   /** How long the start waits for the console's hello. */
   connectWaitMs: number
+  /** How long a sign-out waits for the stopped console to exit before it ends the broadcast in the cloud. */
+  exitWaitMs: number
   /** Default delay that coalesces a burst of scene changes into one sync. */
   resyncDelayMs: number
   /** Images larger than this keep their address instead of being inlined. */

@@ -353,3 +353,155 @@ describe('the console leaving', () => {
     }
   })
 })
+
+describe('a sign-out during a broadcast', () => {
+  /** The host's console: `director_stop` ends it, and its exit comes after `exitAfterMs` (never when undefined). */
+  function consoleStopsAfter(world: FakeWorld, exitAfterMs: number | undefined): void {
+    const invoke = world.deps.host.invoke
+    world.deps.host.invoke = async <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
+      const answer = await invoke<T>(command, args)
+      if (command === 'director_stop' && exitAfterMs !== undefined) setTimeout(() => world.fire('director:exited'), exitAfterMs)
+      return answer
+    }
+  }
+
+  /** Records, for each call to the path, whether the account was still signed in when it went out. */
+  function signedInAt(world: FakeWorld, route: string): boolean[] {
+    const seen: boolean[] = []
+    const base = world.routes.get(route)!
+    world.routes.set(route, (body, call) => {
+      seen.push(world.signedIn)
+      return base(body, call)
+    })
+    return seen
+  }
+
+  it.each([
+    { exit: 'the console exits soon after the stop', exitAfterMs: 300, waitedMs: 300 },
+    { exit: 'the console never reports its exit', exitAfterMs: undefined, waitedMs: 5000 },
+  ])('ends outputs, relays and the seat with the account still signed in when $exit', async ({ exitAfterMs, waitedMs }) => {
+    vi.useFakeTimers()
+    const world = createFakeWorld()
+    consoleStopsAfter(world, exitAfterMs)
+    const releasedSignedIn = signedInAt(world, 'POST /user/creator/liverelease')
+    const director = createLiveDirector(world.deps)
+    await director.open()
+
+    let done = false
+    const signingOut = world.signOutInOrder().then(() => (done = true))
+    await vi.advanceTimersByTimeAsync(waitedMs - 1)
+    // The account waits for the console's exit (or the time limit) before anything is cleared.
+    expect(done).toBe(false)
+    expect(world.signedIn).toBe(true)
+    expect(world.sourceCalls).not.toContain('stop-all')
+    await vi.advanceTimersByTimeAsync(1)
+    await signingOut
+    expect(commandOrder(world).filter((c) => c === 'director_stop')).toEqual(['director_stop'])
+    expect(world.sourceCalls).toContain('stop-all')
+    expect(releasedSignedIn).toEqual([true])
+    expect(world.signedIn).toBe(false)
+    expect(world.toasts).toEqual([])
+  })
+
+  it('stops nothing and calls nothing for a console that already exited', async () => {
+    const world = createFakeWorld()
+    const director = createLiveDirector(world.deps)
+    await director.open()
+    world.fire('director:exited')
+    await settle()
+    const before = { invoked: world.invoked.length, rest: world.restCalls.length }
+    await world.signOutInOrder()
+    expect(world.invoked.length).toBe(before.invoked)
+    expect(world.restCalls.length).toBe(before.rest)
+  })
+})
+
+describe('a start that its account or its console leaves part-way', () => {
+  /** Holds the next call of the route until the returned release is called. */
+  function hold(world: FakeWorld, route: string): { reached: Promise<void>; release: () => void } {
+    const base = world.routes.get(route)!
+    let release!: () => void
+    let reach!: () => void
+    const reached = new Promise<void>((resolve) => (reach = resolve))
+    world.routes.set(route, async (body, call) => {
+      reach()
+      await new Promise<void>((resolve) => (release = resolve))
+      return base(body, call)
+    })
+    return { reached, release: () => release() }
+  }
+
+  function exitOnStop(world: FakeWorld): void {
+    const invoke = world.deps.host.invoke
+    world.deps.host.invoke = async <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
+      const answer = await invoke<T>(command, args)
+      if (command === 'director_stop') queueMicrotask(() => world.fire('director:exited'))
+      return answer
+    }
+  }
+
+  it.each([
+    { heldAt: 'GET /user/live/init', consoleStarted: false },
+    { heldAt: 'GET /user/live/remote/camera/permission', consoleStarted: true },
+  ])(
+    'a sign-out while $heldAt is out gives the start up: the console stopped ($consoleStarted), the seat released signed in, the window never hidden',
+    async ({ heldAt, consoleStarted }) => {
+      const world = createFakeWorld()
+      exitOnStop(world)
+      const held = hold(world, heldAt)
+      const releasedSignedIn: boolean[] = []
+      world.routes.set('POST /user/creator/liverelease', () => void releasedSignedIn.push(world.signedIn))
+      const director = createLiveDirector(world.deps)
+      const opening = director.open()
+      await held.reached
+      const sentBefore = world.cmds()
+
+      await world.signOutInOrder()
+      await opening
+      held.release()
+      await settle()
+
+      expect(commandOrder(world)).not.toContain('hide_main_window')
+      expect(commandOrder(world).includes('director_start')).toBe(consoleStarted)
+      expect(commandOrder(world).includes('director_stop')).toBe(consoleStarted)
+      expect(world.cmds()).toEqual(sentBefore)
+      expect(releasedSignedIn).toEqual([true])
+      expect(world.sockets).toEqual([])
+      expect(world.toasts).toEqual([])
+    },
+  )
+
+  it('a sign-out from another window, seen only as a cleared account, also ends the start', async () => {
+    const world = createFakeWorld()
+    const held = hold(world, 'GET /user/live/init')
+    const director = createLiveDirector(world.deps)
+    const opening = director.open()
+    await held.reached
+    world.signedIn = false
+    held.release()
+    await opening
+    expect(commandOrder(world)).toEqual([])
+    expect(releases(world)).toEqual([{ seat_id: 'seat-1' }])
+    expect(world.toasts).toEqual([])
+  })
+
+  it('a console that exits after its hello while the camera permission is out stops the start and says so', async () => {
+    const world = createFakeWorld()
+    const held = hold(world, 'GET /user/live/remote/camera/permission')
+    const director = createLiveDirector(world.deps)
+    const opening = director.open()
+    await held.reached
+    const sentBefore = world.cmds()
+    world.fire('director:exited')
+    await opening
+    held.release()
+    await settle()
+
+    expect(world.cmds()).toEqual(sentBefore)
+    expect(commandOrder(world)).not.toContain('hide_main_window')
+    expect(world.sockets).toEqual([])
+    expect(director.context.state.socket).toBeUndefined()
+    expect(releases(world)).toEqual([{ seat_id: 'seat-1' }])
+    expect(world.toasts.map((t) => [t.theme, t.text])).toEqual([['error', '导播台已退出，直播未开始']])
+  })
+})

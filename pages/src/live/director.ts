@@ -17,6 +17,7 @@ export const liveTexts = {
   pleaseLogin: 'live.pleaseLogin',
   noLivePermission: 'live.noLivePermission',
   directorInitFailed: 'live.directorInitFailed',
+  consoleExitedDuringStart: 'live.consoleExitedDuringStart',
   liveRunningTitle: 'live.liveRunningTitle',
   liveRunningBody: 'live.liveRunningBody',
   liveRunningCancel: 'live.liveRunningCancel',
@@ -45,6 +46,13 @@ export class ConsoleNotConnected extends Error {
   }
 }
 
+/** A start given up part-way: its account signed out, or its console left after saying hello. */
+export class StartAbandoned extends Error {
+  constructor(readonly reason: 'signed-out' | 'console-exited') {
+    super(`the start was abandoned: ${reason}`)
+  }
+}
+
 export interface LiveDirector {
   open(): Promise<void>
   context: LiveContext
@@ -54,6 +62,32 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
   const context = createLiveContext(deps)
   // Each waiter learns whether the console said hello (true) or exited first (false).
   const connectionWaiters = new Set<(connected: boolean) => void>()
+  const exitWaiters = new Set<() => void>()
+  // From a successful `director_start` until the console's exit.
+  let consoleRunning = false
+  // What the console's exit set going in the cloud (outputs, relays, streams, seat), for a sign-out to await.
+  let exitWork: Promise<void> = Promise.resolve()
+  let currentRun: StartRun | undefined
+
+  // The broadcast ends in the cloud with the token of the account that started it: a sign-out gives up a
+  // start under way, stops the console, waits for its exit (which ends the outputs, relays and streams),
+  // and releases the seat, all before the account is cleared. Whatever the exit did not end in time is
+  // ended here.
+  async function endBeforeSignOut(): Promise<void> {
+    const run = currentRun
+    if (run) {
+      run.abandon(new StartAbandoned('signed-out'))
+      await run.finished
+    }
+    if (consoleRunning) {
+      const exited = whenExited(deps.settings.exitWaitMs)
+      await deps.host.invoke('director_stop').catch(() => undefined)
+      await exited
+    }
+    await exitWork
+    await Promise.all([context.sources.stopAll().catch(() => undefined), context.seat.release()])
+  }
+  deps.account.beforeSignOut?.(endBeforeSignOut)
 
   // The broadcast belongs to the account that started it: after a sign-out its room socket must neither
   // reconnect with no token nor follow the old rooms for the next person, and no room message may still
@@ -78,7 +112,6 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     state.currentMatchId = undefined
     state.lastPushedMatchId = undefined
     state.stageOverride = undefined
-    void context.seat.release()
   }
   deps.account.onSignOut?.(endForSignOut)
 
@@ -101,9 +134,13 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     return deps.host
       .listen('director:exited', () => {
         const { state } = context
+        const saidHello = state.consoleConnected
         state.consoleConnected = false
+        consoleRunning = false
         // A console that exits before its hello will never say it: the start need not wait out the time.
         for (const wake of connectionWaiters) wake(false)
+        // One that leaves after its hello leaves a start under way with nobody to drive.
+        if (saidHello) currentRun?.abandon(new StartAbandoned('console-exited'))
         // A scorekeeper window closed with the console cannot leave its room: leave it here, and forget
         // it, or the next broadcast's socket would subscribe to it again.
         if (state.rooms.size > 0) {
@@ -111,10 +148,25 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
           state.rooms.clear()
         }
         context.sync.clearPending()
-        context.sources.stopAll().catch(() => undefined)
-        void context.seat.release()
+        exitWork = Promise.all([context.sources.stopAll().catch(() => undefined), context.seat.release()]).then(
+          () => undefined,
+        )
+        for (const wake of [...exitWaiters]) wake()
       })
       .then(() => undefined)
+  }
+
+  /** Resolves once the console has exited, or when the wait runs out. */
+  function whenExited(timeoutMs: number): Promise<void> {
+    return new Promise((resolve) => {
+      const done = () => {
+        clearTimeout(timer)
+        exitWaiters.delete(done)
+        resolve()
+      }
+      const timer = setTimeout(done, timeoutMs)
+      exitWaiters.add(done)
+    })
   }
 
   async function installConsoleListeners(): Promise<void> {
@@ -195,41 +247,100 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     })
   }
 
-  /** What a start has set going, so that a failure part-way stops exactly that. */
-  interface StartProgress {
+  /**
+   * One press of start, for the account signed in at the press: what it has set going, so that a failure
+   * or an abandon part-way stops exactly that. Every await of the start goes through `step`, which gives up
+   * at once when the run is abandoned and checks afterwards that the account is still the one signed in.
+   */
+  interface StartRun {
     consoleStarted: boolean
     socket?: CloudSocketLike
+    step<T>(work: Promise<T>): Promise<T>
+    abandon(reason: StartAbandoned): void
+    /** Settles once the start and its clean-up are over, whatever the outcome. */
+    finished: Promise<void>
+    finish(): void
   }
 
-  async function start(progress: StartProgress): Promise<void> {
+  function createStartRun(): StartRun {
+    const accountUser = toNumber(deps.account.user()?.id)
+    const stillSignedIn = () => deps.account.signedIn() && toNumber(deps.account.user()?.id) === accountUser
+    let abandoned: StartAbandoned | undefined
+    let raise!: (reason: StartAbandoned) => void
+    const abandonedSignal = new Promise<never>((_resolve, reject) => (raise = reject))
+    abandonedSignal.catch(() => undefined)
+    let finish!: () => void
+    const finished = new Promise<void>((resolve) => (finish = resolve))
+
+    const run: StartRun = {
+      consoleStarted: false,
+      finished,
+      finish,
+      abandon(reason) {
+        if (abandoned) return
+        abandoned = reason
+        raise(reason)
+      },
+      async step<T>(work: Promise<T>): Promise<T> {
+        // A step given up on may still fail later; that failure concerns nobody.
+        work.catch(() => undefined)
+        let value: T
+        try {
+          value = await Promise.race([work, abandonedSignal])
+        } catch (error) {
+          if (!abandoned && !stillSignedIn()) run.abandon(new StartAbandoned('signed-out'))
+          throw abandoned ?? error
+        }
+        // The account can also go without this page's sign-out (another window's, a lost sign-in).
+        if (!abandoned && !stillSignedIn()) run.abandon(new StartAbandoned('signed-out'))
+        if (abandoned) throw abandoned
+        return value
+      },
+    }
+    return run
+  }
+
+  async function start(run: StartRun): Promise<void> {
     const { state } = context
-    const auth = await deps.rest.post<JsonRecord>(livePaths.checkLiveAuth, { system: 'pc' })
+    const { step } = run
+    const auth = await step(deps.rest.post<JsonRecord>(livePaths.checkLiveAuth, { system: 'pc' }))
     if (!isRecord(auth) || auth.seat_id === undefined || auth.seat_id === null || auth.seat_id === '') {
       deps.ui.toast('warning', deps.ui.t(liveTexts.noLivePermission))
       return
     }
-    await installExitListener()
+    await step(installExitListener())
     context.seat.start(auth.seat_id, auth.heartbeat_interval)
 
-    const init = await deps.rest.get<JsonRecord>(livePaths.initDirector, { quiet: true })
-    const live = await deps.rest.get<JsonRecord>(livePaths.liveInit, { quiet: true })
+    const init = await step(deps.rest.get<JsonRecord>(livePaths.initDirector, { quiet: true }))
+    const live = await step(deps.rest.get<JsonRecord>(livePaths.liveInit, { quiet: true }))
     const view = isRecord(live) ? live : {}
     state.scenes = toLiveScenes(view.scenes)
     state.viewId = toPositiveInt(view.room_id) ?? 0
     state.anchorId = isRecord(init) && isRecord(init.anchor) ? toPositiveInt(init.anchor.id) : undefined
     state.userId = toNumber(deps.account.user()?.id)
 
-    await installConsoleListeners()
-    await installMatchListeners()
+    await step(installConsoleListeners())
+    await step(installMatchListeners())
 
     const builds = state.scenes.map((scene) => context.sync.build(scene))
     // Builds that fail must not reject before anyone awaits them.
     builds.forEach((build) => build.payload.catch(() => undefined))
 
-    await installConnectionListeners()
-    await deps.host.invoke('director_start')
-    progress.consoleStarted = true
-    if (!(await waitForConsole(deps.settings.connectWaitMs))) {
+    await step(installConnectionListeners())
+    // Asked for, the console counts as started: a start given up while the host starts it still stops it.
+    run.consoleStarted = true
+    consoleRunning = true
+    const starting = deps.host.invoke('director_start').catch((error: unknown) => {
+      consoleRunning = false
+      throw error
+    })
+    try {
+      await step(starting)
+    } catch (error) {
+      if (!(error instanceof StartAbandoned)) run.consoleStarted = false
+      throw error
+    }
+    if (!(await step(waitForConsole(deps.settings.connectWaitMs)))) {
       // The failure path stops the console that never spoke, which keeps a twin from appearing at the
       // next press.
       throw new ConsoleNotConnected()
@@ -238,8 +349,8 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     context.sources.sendHostList().catch(() => undefined)
 
     for (const build of builds) {
-      const action = await build.payload
-      if (build.isNewest()) await context.send(action)
+      const action = await step(build.payload)
+      if (build.isNewest()) await step(context.send(action))
     }
 
     const known = state.scenes.map((scene) => scene.id)
@@ -247,24 +358,24 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     const choice = chooseScenes(known, stored, { output: view.output_scene_id, editing: view.editing_scene_id })
     if (choice.editing !== undefined) {
       state.editingSceneId = choice.editing
-      await context.send({ cmd: 'scene_edit', id: String(choice.editing) })
+      await step(context.send({ cmd: 'scene_edit', id: String(choice.editing) }))
     }
     if (choice.output !== undefined) {
       state.outputSceneId = choice.output
-      await context.send({ cmd: 'scene_switch', id: String(choice.output) })
+      await step(context.send({ cmd: 'scene_switch', id: String(choice.output) }))
     }
-    await context.sources.reconcileLiveStreams(state.scenes)
+    await step(context.sources.reconcileLiveStreams(state.scenes))
 
     const user = deps.account.user()
-    const permission = await deps.rest
-      .get<JsonRecord>(livePaths.cameraPermission, { quiet: true })
-      .catch(() => undefined)
-    await context.send({ cmd: 'set_lang', lang: deps.locale() || 'zh-cn' })
-    await context.send({ cmd: 'set_certified', certified: view.certified === true })
-    await context.send({ cmd: 'set_avatar', url: resolveFileAddress(user?.avatar, deps.settings.fileOrigin) ?? '' })
-    await context.send({ cmd: 'set_pro_certified', pro_certified: isRecord(permission) && permission.allowed === true })
+    const permission = await step(
+      deps.rest.get<JsonRecord>(livePaths.cameraPermission, { quiet: true }).catch(() => undefined),
+    )
+    await step(context.send({ cmd: 'set_lang', lang: deps.locale() || 'zh-cn' }))
+    await step(context.send({ cmd: 'set_certified', certified: view.certified === true }))
+    await step(context.send({ cmd: 'set_avatar', url: resolveFileAddress(user?.avatar, deps.settings.fileOrigin) ?? '' }))
+    await step(context.send({ cmd: 'set_pro_certified', pro_certified: isRecord(permission) && permission.allowed === true }))
 
-    await chooseMatch(view.match_id)
+    await chooseMatch(run, view.match_id)
 
     state.socket?.disconnect()
     // Only the current broadcast's socket speaks: a replaced or signed-out one is ignored to its last message.
@@ -283,26 +394,26 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
       },
     )
     state.socket = socket
-    progress.socket = socket
+    run.socket = socket
     socket.connect()
 
     // A console that left during the start must not leave the user without a window.
-    if (state.consoleConnected) await deps.host.invoke('hide_main_window')
+    if (state.consoleConnected) await step(deps.host.invoke('hide_main_window'))
   }
 
-  async function chooseMatch(cloudMatchId: unknown): Promise<void> {
+  async function chooseMatch(run: StartRun, cloudMatchId: unknown): Promise<void> {
     const { state } = context
     const fromCloud = toPositiveInt(cloudMatchId)
     if (fromCloud !== undefined) {
       state.currentMatchId = fromCloud
-      await deps.match.announceCurrentMatch(fromCloud)
-      await context.feed.push()
+      await run.step(Promise.resolve(deps.match.announceCurrentMatch(fromCloud)))
+      await run.step(context.feed.push())
       return
     }
     const stored = toPositiveInt(deps.match.getStoredMatchId())
     if (stored !== undefined) {
       state.currentMatchId = stored
-      await context.feed.push()
+      await run.step(context.feed.push())
       return
     }
     state.currentMatchId = undefined
@@ -346,19 +457,25 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
         deps.ui.navigate('/login')
         return
       }
-      const progress: StartProgress = { consoleStarted: false }
+      const run = createStartRun()
+      currentRun = run
       try {
-        await start(progress)
+        await start(run)
       } catch (error) {
-        // Without its seat the broadcast cannot go on: a console already started would be left without a
-        // broadcast behind it, and a new room socket would drive it.
-        if (progress.socket) {
-          progress.socket.disconnect()
-          if (context.state.socket === progress.socket) context.state.socket = undefined
+        // Without its seat or its account the broadcast cannot go on: a console already started would be
+        // left without a broadcast behind it, and a new room socket would drive it.
+        if (run.socket) {
+          run.socket.disconnect()
+          if (context.state.socket === run.socket) context.state.socket = undefined
         }
-        if (progress.consoleStarted) await deps.host.invoke('director_stop').catch(() => undefined)
+        if (run.consoleStarted) await deps.host.invoke('director_stop').catch(() => undefined)
         await context.seat.release()
-        reportFailure(error)
+        if (!(error instanceof StartAbandoned)) reportFailure(error)
+        // A sign-out needs no word; a console that left does: nothing else says the broadcast is not on.
+        else if (error.reason === 'console-exited') deps.ui.toast('error', deps.ui.t(liveTexts.consoleExitedDuringStart))
+      } finally {
+        if (currentRun === run) currentRun = undefined
+        run.finish()
       }
     },
   }

@@ -66,6 +66,8 @@ export interface FakeWorld {
   signedIn: boolean
   /** Signs the window out: the account's sign-out listeners run. */
   signOut(): void
+  /** Signs out as the account store does: the work registered to run first, awaited, then `signOut`. */
+  signOutInOrder(): Promise<void>
   fire(event: string, payload?: unknown): void
   listenerCount(event: string): number
   cmds(): string[]
@@ -102,6 +104,7 @@ export function liveScenesReply(): JsonRecord {
 export function createFakeWorld(): FakeWorld {
   const listeners = new Map<string, Set<(payload: unknown) => void>>()
   const signOutListeners: Array<() => void> = []
+  const beforeSignOut: Array<() => Promise<void>> = []
   const world: FakeWorld = {
     invoked: [],
     actions: [],
@@ -140,6 +143,10 @@ export function createFakeWorld(): FakeWorld {
     signOut() {
       world.signedIn = false
       for (const listener of signOutListeners) listener()
+    },
+    async signOutInOrder() {
+      await Promise.all(beforeSignOut.map((work) => work()))
+      world.signOut()
     },
     fire(event, payload = null) {
       for (const handler of [...(listeners.get(event) ?? [])]) handler(payload)
@@ -213,6 +220,7 @@ export function createFakeWorld(): FakeWorld {
       signedIn: () => world.signedIn,
       user: () => (world.signedIn ? { id: 9, avatar: 'avatars/9.png' } : null),
       onSignOut: (listener) => void signOutListeners.push(listener),
+      beforeSignOut: (work) => void beforeSignOut.push(work),
     },
     converters: {
       sceneMaterialToDoc(material) {
@@ -294,6 +302,7 @@ export function createFakeWorld(): FakeWorld {
     settings: {
       fileOrigin: 'http://files.test',
       connectWaitMs: 15000,
+      exitWaitMs: 5000,
       resyncDelayMs: 200,
       imageMaxBytes: 1024 * 1024,
       imageCacheBytes: 8 * 1024 * 1024,

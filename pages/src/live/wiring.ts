@@ -112,6 +112,7 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
         return isRecord(user) ? { ...(user as JsonRecord), id: toNumber(user.id) ?? 0 } : null
       },
       onSignOut: (listener) => void accountHooks.onLogout.add(listener),
+      beforeSignOut: (work) => void accountHooks.beforeLogout.add(work),
     },
     converters: {
       sceneMaterialToDoc(material) {
@@ -156,6 +157,7 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
         return cloudSettings().storageOrigin
       },
       connectWaitMs: 15_000,
+      exitWaitMs: 5_000,
       resyncDelayMs: 200,
       imageMaxBytes: 4 * 1024 * 1024,
       imageCacheBytes: 64 * 1024 * 1024,

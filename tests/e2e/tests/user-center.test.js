@@ -193,4 +193,96 @@ describe('user centre, assistants and sign-out', () => {
     await waitFor('the console closed', () => closed, 30000)
     control.close()
   })
+
+  test('signing out during a broadcast ends its relay, pushes, pull and seat in the cloud while still signed in', async () => {
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitForText(main, '测试主播', 60000)
+    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
+    center = await pageFor(host, 'user-center', 60000)
+    await waitForText(center, '用户中心')
+
+    const requestsBefore = cloud.requests.length
+    await clickStill(main, await main.waitForSelector('[data-test="menu-openLive"]', { visible: true }), 'the start button')
+    const control = await connectConsole(controlPath, { attempts: 1500 })
+    const waitForCount = async (cmd, count) =>
+      assert.deepEqual(await control.request({ op: 'wait', cmd, count, timeout_ms: 60000 }), { ok: true, count })
+    await waitForCount('set_pro_certified', 1)
+    // A relay to another host, a plaza push and a plaza camera pulled into the output scene.
+    await control.request({
+      op: 'event',
+      event: 'live_platform_start',
+      data: { platform_id: 'host-1', kind: 'remote_host', target_user_id: 4001, push_mode: 'relay', width: 1920, height: 1080, fps: 30 },
+    })
+    await control.request({ op: 'event', event: 'live_platform_start', data: { platform_id: 'plaza-1', kind: 'plaza', camera_id: 3102 } })
+    await waitForCount('output_add_rtmp', 2)
+    const content = JSON.stringify({ tag: 'Rect', x: 0, y: 0, width: 640, height: 360, deviceId: 'plaza:3101', plazaId: 31 })
+    await cloud.control('live-room-message', {
+      type: 'addSceneMtr',
+      data: { id: 397, scene_id: 201, name: '广场机位', type: 'diy', content, status: 1, is_lock: 0, z_index: 9 },
+    })
+    await waitForCount('source_add_relay', 1)
+    const seatRequest = cloud.requests.slice(requestsBefore).find((r) => r.path === '/user/creator/checkliveauth')
+    const signedIn = seatRequest.headers.authorization
+    assert.match(signedIn, /^Bearer .+/)
+
+    // A slow cloud: the first ending call holds the ones after it.
+    await cloud.control('delay', { method: 'POST', path: '/user/live/remote/relay/stop', ms: 1500 })
+    try {
+      await clickText(center, '[data-test="uc-logout"]', '退出登录')
+      await waitForText(center, '退出登录会先关闭导播台')
+      await clickText(center, '.t-dialog__footer button', '退出')
+      await waitForRoute(main, '/login', 60000)
+    } finally {
+      await cloud.control('delay', { method: 'POST', path: '/user/live/remote/relay/stop', ms: 0 })
+    }
+    const { remoteRelays, pushes, relays } = cloud.state.cameras
+    await waitFor('every ending in the cloud', () =>
+      remoteRelays.every((r) => r.stopped) && pushes.every((p) => p.ended) && relays.every((r) => r.ended),
+    30000)
+    const ending = cloud.requests.slice(requestsBefore).filter((r) => /(relay\/stop|push-end|camera-end|\/end|liverelease)$/.test(r.path))
+    for (const pattern of [/relay\/stop$/, /push-end$/, /camera-end$/, /record\/\d+\/end$/, /liverelease$/]) {
+      assert.ok(ending.some((r) => pattern.test(r.path)), `no ${pattern} among ${ending.map((r) => r.path).join(', ')}`)
+    }
+    assert.deepEqual(
+      ending.filter((r) => r.headers.authorization !== signedIn).map((r) => r.path),
+      [],
+      'every ending request carries the signed-in token',
+    )
+    control.close()
+  })
+
+  test('a sign-out while the start waits for a slow live view gives the start up and releases its seat while signed in', async () => {
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitForText(main, '测试主播', 60000)
+    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
+    center = await pageFor(host, 'user-center', 60000)
+    await waitForText(center, '用户中心')
+
+    const requestsBefore = cloud.requests.length
+    const since = () => cloud.requests.slice(requestsBefore)
+    await cloud.control('delay', { method: 'GET', path: '/user/live/init', ms: 9000 })
+    try {
+      await clickStill(main, await main.waitForSelector('[data-test="menu-openLive"]', { visible: true }), 'the start button')
+      await waitFor('the start asking for the live view', () => since().some((r) => r.path === '/user/live/init'), 30000)
+      const signedIn = since().find((r) => r.path === '/user/creator/checkliveauth').headers.authorization
+      assert.match(signedIn, /^Bearer .+/)
+
+      await clickText(center, '[data-test="uc-logout"]', '退出登录')
+      await waitForText(center, '退出登录会先关闭导播台')
+      await clickText(center, '.t-dialog__footer button', '退出')
+      // The seat goes back with the account's token, before the account is cleared and while the live view
+      // is still held.
+      await waitFor('the seat released', () => since().some((r) => r.path === '/user/creator/liverelease'), 30000)
+      assert.deepEqual(
+        since().filter((r) => r.path === '/user/creator/liverelease').map((r) => r.headers.authorization),
+        [signedIn],
+      )
+      await waitForRoute(main, '/login', 60000)
+      assert.equal(since().filter((r) => r.path === '/user/live/remote/camera/permission').length, 0)
+    } finally {
+      await cloud.control('delay', { method: 'GET', path: '/user/live/init', ms: 0 })
+    }
+  })
 })
