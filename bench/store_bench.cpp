@@ -65,7 +65,10 @@ void bench_materials(const fs::path& root, std::size_t thumb_size) {
     }
     if (!velko::write_index(store, entries)) std::printf("index write failed\n");
     std::size_t listed = 0;
-    auto figures = time_runs(15, [&] { listed = velko::list_materials_in(store).size(); });
+    auto figures = time_runs(15, [&] {
+        auto answer = velko::list_materials_in(store);
+        listed = answer ? answer->size() : 0;
+    });
     std::printf("list_materials, %zu materials with %zu-byte thumbnails: median %.2f ms, min %.2f ms\n", listed,
                 thumb_size, figures.median_ms, figures.min_ms);
 }

@@ -16,8 +16,13 @@ void set_account_info_command(CommandCall& call) {
     if (!info) return;
     auto manager = call.state<AccountManager>("manager");
     if (!manager) return;
-    set_account_info(*manager, *info);
-    call.answer(nullptr);
+    // The account holds for this run either way; a store that could not be written is told to the page,
+    // which tells the user that the next start will ask for the sign-in again.
+    auto saved = set_account_info(*manager, *info);
+    if (saved)
+        call.answer(nullptr);
+    else
+        call.fail(saved.error());
     // Signed in after the start, tool windows may be asked for soon: have a loaded view ready for the
     // first one (a start already signed in asks for it at the hand-over, never during the start).
     if (is_logged_in(*manager) && !call.shell()->window_exists("launch")) call.shell()->keep_spare_view();

@@ -49,10 +49,10 @@ JsonValue get_account_info(AccountManager& manager) {
     return manager.account;
 }
 
-void set_account_info(AccountManager& manager, const JsonValue& info) {
+Result<void> set_account_info(AccountManager& manager, const JsonValue& info) {
     if (!has_token(info)) {
         log_stderr("[账号] 设置账号信息: token 为空，已忽略");
-        return;
+        return ok();
     }
     std::int64_t new_version = account_version(info);
     {
@@ -60,16 +60,16 @@ void set_account_info(AccountManager& manager, const JsonValue& info) {
         std::int64_t stored_version = account_version(manager.account);
         if (new_version < stored_version) {
             log_stderr(format("[账号] 版本号低于当前版本，已拒绝（当前: {}, 新: {}）", stored_version, new_version));
-            return;
+            return ok();
         }
         if (new_version == stored_version && has_token(manager.account) &&
             manager.account.at("token") == info.at("token"))
-            return;
+            return ok();
         log_stdout(format("[账号] 设置账号信息: {}, 版本: {}", account_nickname(info), new_version));
         manager.account = info;
     }
     // All callers run on the UI thread, so two writes never overlap even though the lock is released.
-    write_account_store(manager.store_path, info);
+    return write_account_store(manager.store_path, info);
 }
 
 void user_logout(AccountManager& manager) {
@@ -79,11 +79,7 @@ void user_logout(AccountManager& manager) {
         std::lock_guard lock(manager.mutex);
         manager.account = nullptr;
     }
-    std::error_code error;
-    auto status = std::filesystem::symlink_status(manager.store_path, error);
-    if (error || !std::filesystem::exists(status)) return;
-    std::filesystem::remove(manager.store_path, error);
-    if (error) log_stderr(format("[账号] 删除 {} 失败: {}", manager.store_path.string(), error.message()));
+    remove_account_store(manager.store_path);
 }
 
 }  // namespace velko

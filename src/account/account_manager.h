@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "lib/json.h"
+#include "lib/result.h"
 #include "platform/shell.h"
 
 namespace velko {
@@ -26,7 +27,9 @@ bool is_logged_in(AccountManager& manager);
 
 // The page commands' bodies.
 JsonValue get_account_info(AccountManager& manager);
-void set_account_info(AccountManager& manager, const JsonValue& info);
+// Refused and ignored calls succeed; an accepted account that could not be written fails with the write's
+// text while it stays in memory for this run.
+Result<void> set_account_info(AccountManager& manager, const JsonValue& info);
 void user_logout(AccountManager& manager);
 
 // The account rules, shared by loading and the commands.
@@ -40,7 +43,11 @@ std::string account_nickname(const JsonValue& account);
 std::filesystem::path store_temp_path(const std::filesystem::path& store_path);
 std::filesystem::path store_backup_path(const std::filesystem::path& store_path);
 
-// Writes the account's compact JSON, protected, in place of the store; the failure is logged, never thrown.
-void write_account_store(const std::filesystem::path& store_path, const JsonValue& account);
+// Writes the account's compact JSON, protected, in place of the store; a failure is logged and answered
+// ("写入磁盘失败: {}").
+Result<void> write_account_store(const std::filesystem::path& store_path, const JsonValue& account);
+
+// Removes the store (logout); a failure is logged.
+void remove_account_store(const std::filesystem::path& store_path);
 
 }  // namespace velko

@@ -12,12 +12,13 @@ namespace velko {
 namespace {
 
 constexpr const char* k_store_file = "secure-store.json";
+constexpr std::chrono::seconds k_lock_patience{10};
 
 std::span<const std::uint8_t> as_bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// A store that was not JSON moves aside as the one backup generation; failures are ignored.
+// A damaged store moves aside as the one backup generation; failures are ignored.
 void move_aside(const std::filesystem::path& store_path) {
     auto backup = store_backup_path(store_path);
     std::error_code ignored;
@@ -32,25 +33,44 @@ struct StoreRead {
     bool was_plain = false;  // read as plain JSON text, not protected
 };
 
+// Whatever cannot become an account (sealed bytes this user cannot open, bytes that are not UTF-8 text,
+// text that is not JSON) is damaged: it is kept aside as the backup with one line, and the start goes on
+// signed out. Only a missing or unreadable file is quiet.
 StoreRead read_store(const std::filesystem::path& store_path) {
     auto bytes = platform::read_file_bytes(store_path);
     if (!bytes) return {};
+    auto damaged = [&](const std::string& reason) {
+        log_stderr(format("[账号] {} 损坏（{}），备份为 .bak 后重新开始", store_path.string(), reason));
+        move_aside(store_path);
+        return StoreRead{};
+    };
     std::string text;
     bool was_plain = false;
-    if (auto opened = platform::unprotect_for_user(*bytes)) {
+    if (platform::looks_protected(*bytes)) {
+        auto opened = platform::unprotect_for_user(*bytes);
+        if (!opened) return damaged(opened.error());
         text = std::move(*opened);
     } else {
         text = std::move(*bytes);
         was_plain = true;
     }
-    if (!is_valid_utf8(text)) return {};
+    if (!is_valid_utf8(text)) return damaged("not UTF-8 text");
     auto parsed = parse_json(text);
-    if (!parsed) {
-        log_stderr(format("[账号] {} 损坏（{}），备份为 .bak 后重新开始", store_path.string(), parsed.error()));
-        move_aside(store_path);
-        return {};
-    }
+    if (!parsed) return damaged(parsed.error());
     return {std::move(*parsed), was_plain};
+}
+
+std::filesystem::path store_folder(const std::filesystem::path& store_path) {
+    auto folder = store_path.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// Two copies of the application may share the store: loading, writing and removing it take turns under
+// the folder's lock. The wait is bounded so that a stopped copy cannot hang this one.
+Result<platform::FolderLock> lock_account_store(const std::filesystem::path& store_path) {
+    auto lock = platform::FolderLock::acquire(store_folder(store_path), k_lock_patience);
+    if (!lock) return fail(format("锁定账号存储失败: {}", lock.error()));
+    return lock;
 }
 
 }  // namespace
@@ -63,19 +83,46 @@ std::filesystem::path store_backup_path(const std::filesystem::path& store_path)
     return std::filesystem::path(store_path).replace_extension("json.bak");
 }
 
-void write_account_store(const std::filesystem::path& store_path, const JsonValue& account) {
-    auto sealed = platform::protect_for_user(dump_compact(account));
-    Result<void> written = ok();
-    if (sealed)
-        written = platform::write_file_atomic(store_path, store_temp_path(store_path), as_bytes(*sealed));
-    else
-        written = sealed.failure();
-    if (!written) {
-        log_stderr(format("[账号] 写入磁盘失败: {}（内存中的账号信息仍然有效，下次写入时重试）", written.error()));
-        return;
-    }
-    // The store takes the temp file's rights, which the umask (or an older leftover temp) decided.
+namespace {
+
+// The write itself; the caller holds the store's lock.
+Result<void> write_locked(const std::filesystem::path& store_path, const std::string& sealed) {
+    if (auto written = platform::write_file_atomic(store_path, store_temp_path(store_path), as_bytes(sealed));
+        !written)
+        return written;
+    // The store takes the temp file's rights, which the umask decided.
     (void)platform::restrict_to_owner(store_path);
+    return ok();
+}
+
+Result<void> seal_and_write(const std::filesystem::path& store_path, const JsonValue& account, bool held) {
+    auto written = [&]() -> Result<void> {
+        auto sealed = platform::protect_for_user(dump_compact(account));
+        if (!sealed) return sealed.failure();
+        if (held) return write_locked(store_path, *sealed);
+        auto lock = lock_account_store(store_path);
+        if (!lock) return lock.failure();
+        return write_locked(store_path, *sealed);
+    }();
+    if (written) return ok();
+    log_stderr(format("[账号] 写入磁盘失败: {}（内存中的账号信息仍然有效，下次写入时重试）", written.error()));
+    return fail(format("写入磁盘失败: {}", written.error()));
+}
+
+}  // namespace
+
+Result<void> write_account_store(const std::filesystem::path& store_path, const JsonValue& account) {
+    return seal_and_write(store_path, account, false);
+}
+
+void remove_account_store(const std::filesystem::path& store_path) {
+    // Without the lock a copy that is writing the store could put it back right after the removal.
+    auto lock = lock_account_store(store_path);
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(store_path, error);
+    if (error || !std::filesystem::exists(status)) return;
+    std::filesystem::remove(store_path, error);
+    if (error) log_stderr(format("[账号] 删除 {} 失败: {}", store_path.string(), error.message()));
 }
 
 std::shared_ptr<AccountManager> load_account_store(const ShellHandle& shell) {
@@ -96,16 +143,19 @@ std::shared_ptr<AccountManager> load_account_store(const ShellHandle& shell) {
          {manager->store_path, store_temp_path(manager->store_path), store_backup_path(manager->store_path)})
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)))
             (void)platform::restrict_to_owner(file);
+    // Another copy of the application may be writing the store: read, move aside and rewrite in turn. A
+    // folder that cannot be locked cannot hold a store either, so loading goes on without the lock.
+    auto lock = lock_account_store(manager->store_path);
     StoreRead read = read_store(manager->store_path);
     manager->account = std::move(read.account);
+    // A plain store would otherwise keep the token readable until the next change.
+    if (read.was_plain) (void)seal_and_write(manager->store_path, manager->account, lock.has_value());
 
     if (has_token(manager->account))
         log_stdout(format("[账号] 用户数据加载成功，用户: {}", account_nickname(manager->account)));
     else
         log_stdout("[账号] 未找到用户数据或用户未登录");
 
-    // A plain store would otherwise keep the token readable until the next change.
-    if (read.was_plain) write_account_store(manager->store_path, manager->account);
     return manager;
 }
 

@@ -93,20 +93,22 @@ Result<std::string> index_text(const std::vector<MaterialEntry>& entries) {
     }
 }
 
-std::optional<std::vector<MaterialEntry>> parse_index(std::string_view text) {
-    if (!is_valid_utf8(text)) return std::nullopt;
+Result<std::vector<MaterialEntry>> parse_index(std::string_view text) {
+    if (!is_valid_utf8(text)) return fail("not UTF-8 text");
     auto parsed = parse_json_reporting_duplicates(text);
-    if (!parsed || !parsed->value.is_array()) return std::nullopt;
+    if (!parsed) return parsed.failure();
+    if (!parsed->value.is_array()) return fail("not a JSON array");
     // A field given twice in one entry makes the entry ambiguous; unknown keys may repeat harmlessly.
     for (const auto& duplicate : parsed->duplicates) {
         bool entry_level =
             duplicate.object_pointer.size() > 1 && duplicate.object_pointer.find('/', 1) == std::string::npos;
-        if (entry_level && k_entry_keys.count(duplicate.key)) return std::nullopt;
+        if (entry_level && k_entry_keys.count(duplicate.key))
+            return fail(format("duplicate key {} in entry {}", duplicate.key, duplicate.object_pointer.substr(1)));
     }
     std::vector<MaterialEntry> entries;
     for (const auto& element : parsed->value) {
         auto entry = read_entry(element);
-        if (!entry) return std::nullopt;
+        if (!entry) return fail(format("entry {} is malformed", entries.size()));
         entries.push_back(std::move(*entry));
     }
     return entries;

@@ -31,7 +31,7 @@ JsonValue material_entry_json(MaterialEntry entry);
 // The text of "index.json": pretty JSON with two spaces, each entry's keys in field order.
 Result<std::string> index_text(const std::vector<MaterialEntry>& entries);
 
-// Reads the text of "index.json"; none when it is not an array of well-formed entries.
-std::optional<std::vector<MaterialEntry>> parse_index(std::string_view text);
+// Reads the text of "index.json"; fails, saying why, when it is not an array of well-formed entries.
+Result<std::vector<MaterialEntry>> parse_index(std::string_view text);
 
 }  // namespace velko

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "lib/base64.h"
+#include "lib/log.h"
 #include "lib/text.h"
 #include "platform/files.h"
 
@@ -20,7 +21,8 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Every store file is replaced through a temp file of the same stem: index.tmp, material.tmp, thumb.tmp.
+// Every store file is replaced through a temp file of the same stem and a part of its own:
+// index.<unique>.tmp, material.<unique>.tmp, thumb.<unique>.tmp.
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes) {
     return platform::write_file_atomic(target, std::filesystem::path(target).replace_extension("tmp"), as_bytes(bytes));
 }
@@ -31,9 +33,9 @@ std::uint64_t now_millis() {
     return millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
 }
 
-std::string now_utc_minutes() {
+// "YYYY-MM-DD HH:MM" in UTC of whole seconds since 1970 (0 for anything earlier).
+std::string utc_minutes(std::int64_t seconds) {
     using namespace std::chrono;
-    auto seconds = duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count();
     sys_seconds moment{std::chrono::seconds(std::max<std::int64_t>(seconds, 0))};
     auto day = floor<days>(moment);
     year_month_day date{day};
@@ -43,6 +45,11 @@ std::string now_utc_minutes() {
     if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
     return format("{}-{}-{} {}:{}", year, two(static_cast<unsigned>(date.month())),
                   two(static_cast<unsigned>(date.day())), two(time.hours().count()), two(time.minutes().count()));
+}
+
+std::string now_utc_minutes() {
+    using namespace std::chrono;
+    return utc_minutes(duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count());
 }
 
 // A document's market link: an integer that fits the signed 64-bit range, and a true boolean flag.
@@ -71,6 +78,55 @@ void store_thumbnail(const std::filesystem::path& material_dir, const std::strin
 
 std::string error_text(const std::error_code& error) { return error.message(); }
 
+// Two copies of the application may share one data folder: every operation that reads the index and
+// writes it back holds the store folder's lock from the read to the write, so neither loses the other's
+// entries. The wait is bounded so that a stopped copy cannot hang this one.
+constexpr std::chrono::seconds k_lock_patience{10};
+
+Result<platform::FolderLock> lock_store(const std::filesystem::path& store_dir) {
+    auto lock = platform::FolderLock::acquire(store_dir, k_lock_patience);
+    if (!lock) return fail(format("锁定素材库失败: {}", lock.error()));
+    return lock;
+}
+
+// The entries that the material folders themselves show, for an index that is lost: a folder named like an
+// id holding "material.json". What only the index held falls back: the name and type come from the
+// document (or the id and the default type), the market fields from the document as a save takes them,
+// and both times from the document's last write. Oldest first, as saves append them.
+std::vector<MaterialEntry> entries_from_folders(const std::filesystem::path& store_dir) {
+    std::vector<MaterialEntry> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(store_dir, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        auto id = it->path().filename().string();
+        if (!is_valid_material_id(id) || it->is_symlink(ignored) || !it->is_directory(ignored)) continue;
+        auto doc_path = it->path() / "material.json";
+        auto written = std::filesystem::last_write_time(doc_path, ignored);
+        if (ignored) continue;
+        auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::file_clock::to_sys(written).time_since_epoch())
+                          .count();
+        MaterialEntry entry;
+        entry.id = id;
+        entry.name = id;
+        entry.mtr_type = default_mtr_type();
+        entry.updated_at = millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
+        entry.created_at = utc_minutes(millis / 1000);
+        if (auto text = platform::read_file_bytes(doc_path); text && is_valid_utf8(*text)) {
+            if (auto doc = parse_json(*text); doc && doc->is_object()) {
+                if (auto name = doc->find("name"); name != doc->end() && name->is_string()) entry.name = *name;
+                if (auto type = doc->find("mtrType"); type != doc->end() && type->is_string()) entry.mtr_type = *type;
+                take_market_fields(*doc, entry);
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.updated_at != b.updated_at ? a.updated_at < b.updated_at : a.id < b.id;
+    });
+    return entries;
+}
+
 }  // namespace
 
 bool is_valid_material_id(std::string_view id) {
@@ -90,10 +146,32 @@ Result<std::filesystem::path> materials_dir(const ShellHandle& shell) {
     return dir;
 }
 
-std::vector<MaterialEntry> read_index(const std::filesystem::path& store_dir) {
-    auto text = platform::read_file_bytes(store_dir / "index.json");
-    if (!text) return {};
-    return parse_index(*text).value_or(std::vector<MaterialEntry>{});
+Result<std::vector<MaterialEntry>> read_index(const std::filesystem::path& store_dir) {
+    auto index_path = store_dir / "index.json";
+    auto text = platform::read_file_bytes(index_path);
+    auto parsed = text ? parse_index(*text) : Result<std::vector<MaterialEntry>>(text.failure());
+    if (parsed) return parsed;
+
+    std::error_code error;
+    bool missing = !std::filesystem::exists(std::filesystem::symlink_status(index_path, error));
+    auto rebuilt = entries_from_folders(store_dir);
+    if (missing) {
+        // A new store; or an index lost between being kept aside and being rebuilt.
+        if (rebuilt.empty()) return rebuilt;
+        log_stderr(format("[素材] {} 不存在，从素材文件夹重建 {} 个素材", index_path.string(), rebuilt.size()));
+    } else {
+        // The damaged index is kept, never written over: it alone may hold names and times.
+        auto backup = store_dir / "index.json.bak";
+        std::filesystem::remove(backup, error);
+        std::filesystem::rename(index_path, backup, error);
+        if (error) return fail(format("素材索引损坏且无法备份: {}", error_text(error)));
+        log_stderr(format("[素材] {} 损坏（{}），备份为 .bak 后从素材文件夹重建 {} 个素材", index_path.string(),
+                          parsed.error(), rebuilt.size()));
+    }
+    // Written back at once, so that listing alone repairs the store. When this fails the next operation
+    // rebuilds again from the folders.
+    (void)write_index(store_dir, rebuilt);
+    return rebuilt;
 }
 
 Result<void> write_index(const std::filesystem::path& store_dir, const std::vector<MaterialEntry>& entries) {
@@ -106,33 +184,45 @@ Result<JsonValue> save_material(const ShellHandle& shell, const SaveMaterialArgs
     if (!is_valid_material_id(args.id)) return fail(k_invalid_id);
     auto store_dir = materials_dir(shell);
     if (!store_dir) return store_dir.failure();
+    auto lock = lock_store(*store_dir);
+    if (!lock) return lock.failure();
+    auto entries = read_index(*store_dir);
+    if (!entries) return entries.failure();
+
     auto material_dir = *store_dir / args.id;
     std::error_code error;
+    bool new_folder = !std::filesystem::exists(std::filesystem::symlink_status(material_dir, error));
     std::filesystem::create_directories(material_dir, error);
     if (error) return fail(format("创建素材目录失败: {}", error_text(error)));
+    // A new material that cannot be saved leaves no unlisted folder behind; an existing one keeps its files.
+    auto failed = [&](Failure failure) {
+        std::error_code ignored;
+        if (new_folder) std::filesystem::remove_all(material_dir, ignored);
+        return failure;
+    };
 
     std::string document;
     try {
         document = args.doc.dump(2, ' ', false, JsonValue::error_handler_t::strict);
     } catch (const JsonValue::exception& e) {
-        return fail(format("序列化素材失败: {}", e.what()));
+        return failed(fail(format("序列化素材失败: {}", e.what())));
     }
-    if (auto written = replace_file(material_dir / "material.json", document); !written) return written.failure();
+    if (auto written = replace_file(material_dir / "material.json", document); !written)
+        return failed(written.failure());
     if (args.thumbnail) store_thumbnail(material_dir, *args.thumbnail);
 
-    auto entries = read_index(*store_dir);
     MaterialEntry entry;
     entry.id = args.id;
     entry.name = args.name;
-    auto earlier = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == args.id; });
-    entry.created_at = earlier != entries.end() ? earlier->created_at : now_utc_minutes();
+    auto earlier = std::find_if(entries->begin(), entries->end(), [&](const auto& e) { return e.id == args.id; });
+    entry.created_at = earlier != entries->end() ? earlier->created_at : now_utc_minutes();
     entry.mtr_type = args.mtr_type;
     entry.updated_at = now_millis();
     take_market_fields(args.doc, entry);
 
-    std::erase_if(entries, [&](const auto& e) { return e.id == args.id; });
-    entries.push_back(entry);
-    if (auto written = write_index(*store_dir, entries); !written) return written.failure();
+    std::erase_if(*entries, [&](const auto& e) { return e.id == args.id; });
+    entries->push_back(entry);
+    if (auto written = write_index(*store_dir, *entries); !written) return failed(written.failure());
     return material_entry_json(entry);
 }
 
@@ -142,8 +232,15 @@ Result<JsonValue> list_materials(const ShellHandle& shell) {
     return list_materials_in(*store_dir);
 }
 
-JsonValue list_materials_in(const std::filesystem::path& store_dir) {
-    auto entries = read_index(store_dir);
+Result<JsonValue> list_materials_in(const std::filesystem::path& store_dir) {
+    std::vector<MaterialEntry> entries;
+    {
+        auto lock = lock_store(store_dir);
+        if (!lock) return lock.failure();
+        auto read = read_index(store_dir);
+        if (!read) return read.failure();
+        entries = std::move(*read);
+    }
     for (auto& entry : entries) {
         entry.thumbnail.reset();
         // An id edited into the index by hand must not become a path outside the store.
@@ -174,6 +271,10 @@ Result<JsonValue> delete_material(const ShellHandle& shell, const std::string& i
     if (!is_valid_material_id(id)) return fail(k_invalid_id);
     auto store_dir = materials_dir(shell);
     if (!store_dir) return store_dir.failure();
+    auto lock = lock_store(*store_dir);
+    if (!lock) return lock.failure();
+    auto entries = read_index(*store_dir);
+    if (!entries) return entries.failure();
     auto material_dir = *store_dir / id;
     std::error_code error;
     auto status = std::filesystem::symlink_status(material_dir, error);
@@ -185,9 +286,8 @@ Result<JsonValue> delete_material(const ShellHandle& shell, const std::string& i
             std::filesystem::remove_all(material_dir, error);
         if (error) return fail(format("删除素材失败: {}", error_text(error)));
     }
-    auto entries = read_index(*store_dir);
-    std::erase_if(entries, [&](const auto& e) { return e.id == id; });
-    if (auto written = write_index(*store_dir, entries); !written) return written.failure();
+    std::erase_if(*entries, [&](const auto& e) { return e.id == id; });
+    if (auto written = write_index(*store_dir, *entries); !written) return written.failure();
     return JsonValue(nullptr);
 }
 

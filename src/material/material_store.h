@@ -22,8 +22,11 @@ bool is_valid_material_id(std::string_view id);
 // The store's folder, created with its parents.
 Result<std::filesystem::path> materials_dir(const ShellHandle& shell);
 
-// Never fails: a missing, unreadable or malformed index reads as empty.
-std::vector<MaterialEntry> read_index(const std::filesystem::path& store_dir);
+// The index; the caller holds the store's lock. An index that cannot be read or parsed is kept aside as
+// "index.json.bak" (one log line) and rebuilt from the material folders, and so is a missing index
+// while material folders exist; the rebuilt index is written in its place. Fails only when a damaged
+// index cannot be kept aside, so that nothing ever writes over it.
+Result<std::vector<MaterialEntry>> read_index(const std::filesystem::path& store_dir);
 Result<void> write_index(const std::filesystem::path& store_dir, const std::vector<MaterialEntry>& entries);
 
 struct SaveMaterialArgs {
@@ -37,7 +40,7 @@ struct SaveMaterialArgs {
 Result<JsonValue> save_material(const ShellHandle& shell, const SaveMaterialArgs& args);
 Result<JsonValue> list_materials(const ShellHandle& shell);
 // The listing of a given store folder, newest first, thumbnails as data URLs.
-JsonValue list_materials_in(const std::filesystem::path& store_dir);
+Result<JsonValue> list_materials_in(const std::filesystem::path& store_dir);
 Result<JsonValue> load_material(const ShellHandle& shell, const std::string& id);
 Result<JsonValue> delete_material(const ShellHandle& shell, const std::string& id);
 

@@ -1,22 +1,44 @@
 // Files as the stores need them: whole-file replacement and read-only mapping.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lib/result.h"
 
 namespace velko::platform {
 
-// The replace-whole-file rule: write to temp_path (truncating it), flush to disk, rename over target.
-// Failure texts: "创建临时文件失败: {}", "写入文件失败: {}", "重命名文件失败: {}". A failed step leaves the
-// temporary file; the target keeps its old content.
-Result<void> write_file_atomic(const std::filesystem::path& target, const std::filesystem::path& temp_path,
+// The replace-whole-file rule: write to a temp file beside the target, flush to disk, rename over target.
+// The temp file is named after temp_base with a part of its own ("index.tmp" is written as
+// "index.<unique>.tmp"), so two writers of one target (two copies of the application) never share one.
+// Failure texts: "创建临时文件失败: {}", "写入文件失败: {}", "重命名文件失败: {}". A failed step removes the
+// temp file it created; the target keeps its old content.
+Result<void> write_file_atomic(const std::filesystem::path& target, const std::filesystem::path& temp_base,
                                std::span<const std::uint8_t> bytes);
+
+// An exclusive advisory lock on a folder, held for as long as the value lives, so that two processes (or
+// two handles in one) take turns at a read-modify-write of the folder's files. Only cooperating code
+// that takes the same lock is kept out.
+class FolderLock {
+public:
+    // Waits for the lock at most `patience`; failure texts: the system's message, or "等待超时" when
+    // another holder kept it longer than that.
+    static Result<FolderLock> acquire(const std::filesystem::path& folder, std::chrono::milliseconds patience);
+    FolderLock(FolderLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FolderLock& operator=(FolderLock&&) = delete;
+    FolderLock(const FolderLock&) = delete;
+    ~FolderLock();
+
+private:
+    explicit FolderLock(int fd) : m_fd(fd) {}
+    int m_fd;
+};
 
 // Whole file as bytes; the failure text is the system's message.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);

@@ -9,10 +9,15 @@
 
 namespace velko::platform {
 
-// Seals the bytes for the current user; no prompt. The key is created on first use.
+// Seals the bytes for the current user; no prompt. The key is created on first use, and replaced when the
+// key file is unusable (emptied or cut short).
 Result<std::string> protect_for_user(std::string_view plain);
 
 // Opens bytes sealed by protect_for_user; fails cleanly on anything else (plain text included).
 Result<std::string> unprotect_for_user(std::string_view sealed);
+
+// The bytes carry the mark of protect_for_user, whether or not this user can open them: plain text never
+// does, so a store with the mark that cannot be opened is damaged rather than plain.
+bool looks_protected(std::string_view bytes);
 
 }  // namespace velko::platform

@@ -1,5 +1,10 @@
 #include "account/account_test_support.h"
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include "platform/protect.h"
+#include "support/file_size_limit.h"
 
 namespace velko::testing {
 namespace {
@@ -81,7 +86,7 @@ TEST_F(AccountTest, VersionRules) {
         fs::create_directories(shell->app_data_folder);
         write_file(store_path(), "before");
 
-        auto logs = capture_logs([&] { set_account_info(manager, c.info); });
+        auto logs = capture_logs([&] { EXPECT_TRUE(set_account_info(manager, c.info)); });
         EXPECT_EQ(logs.err, c.err);
         EXPECT_EQ(get_account_info(manager), c.accepted ? c.info : c.stored);
         std::string stored = read_file(store_path());
@@ -100,7 +105,7 @@ TEST_F(AccountTest, NicknameFallsBackToUnknownInTheLogLine) {
     manager.store_path = store_path();
     fs::create_directories(shell->app_data_folder);
     auto logs = capture_logs([&] {
-        set_account_info(manager, JsonValue{{"token", "t"}, {"user", {{"nickname", 3}}}});
+        EXPECT_TRUE(set_account_info(manager, JsonValue{{"token", "t"}, {"user", {{"nickname", 3}}}}));
     });
     EXPECT_EQ(logs.out, "[账号] 设置账号信息: 未知, 版本: 0\n");
 }
@@ -163,8 +168,7 @@ TEST_F(AccountTest, UnreadableOrNonTextStoresStartSignedOutQuietly) {
         const char* name;
         std::string bytes;  // empty: no file at all
     };
-    for (const auto& c : {Case{"missing", ""}, Case{"not UTF-8", std::string("\xff\xfe{\"token\":\"x\"}", 14)},
-                          Case{"JSON without a token", R"({"user":{"nickname":"Ann"}})"}}) {
+    for (const auto& c : {Case{"missing", ""}, Case{"JSON without a token", R"({"user":{"nickname":"Ann"}})"}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(shell->app_data_folder);
         fs::create_directories(shell->app_data_folder);
@@ -178,32 +182,118 @@ TEST_F(AccountTest, UnreadableOrNonTextStoresStartSignedOutQuietly) {
     }
 }
 
-TEST_F(AccountTest, FailedWriteKeepsTheAccountInMemoryAndTheNextChangeWritesAgain) {
+TEST_F(AccountTest, StoresThatCannotBecomeAnAccountMoveToTheBackupWithOneLine) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> store;  // the bytes; may damage the key on the way
+        const char* reason;
+    };
+    auto sealed = [] { return *platform::protect_for_user(dump_compact(account("t", 1))); };
+    auto key_path = config / "com.velkoplay.live" / "user-protect.key";
+    for (const auto& c : {
+             Case{"not UTF-8", [] { return std::string("\xff\xfe{\"token\":\"x\"}", 14); }, "not UTF-8 text"},
+             Case{"sealed, then the key emptied",
+                  [&] {
+                      auto bytes = sealed();
+                      write_file(key_path, "");
+                      return bytes;
+                  },
+                  "is not a protection key"},
+             Case{"sealed, then the key removed",
+                  [&] {
+                      auto bytes = sealed();
+                      fs::remove(key_path);
+                      return bytes;
+                  },
+                  "no protection key for this user"},
+             Case{"sealed and cut short", [&] { return sealed().substr(0, 30); }, "not protected"},
+         }) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(shell->app_data_folder);
+        fs::create_directories(shell->app_data_folder);
+        std::string bytes = c.store();
+        write_file(store_path(), bytes);
+        std::shared_ptr<AccountManager> manager;
+        auto logs = capture_logs([&] { manager = load_account_store(shell); });
+        EXPECT_FALSE(is_logged_in(*manager));
+        EXPECT_TRUE(logs.err.starts_with("[账号] " + store_path().string() + " 损坏（")) << logs.err;
+        EXPECT_NE(logs.err.find(c.reason), std::string::npos) << logs.err;
+        EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1);
+        EXPECT_FALSE(fs::exists(store_path()));
+        EXPECT_EQ(read_file(shell->app_data_folder / "secure-store.json.bak"), bytes);
+    }
+}
+
+TEST_F(AccountTest, EmptiedKeyLosesTheStoredSignInOnceAndKeepsTheNext) {
+    auto manager = load();
+    capture_logs([&] { ASSERT_TRUE(set_account_info(*manager, account("first", 1))); });
+    write_file(config / "com.velkoplay.live" / "user-protect.key", "");
+
+    capture_logs([&] { manager = load(); });
+    EXPECT_FALSE(is_logged_in(*manager));
+    auto next = account("second", 2);
+    auto logs = capture_logs([&] { EXPECT_TRUE(call("set_account_info", dump_compact({{"info", next}}))); });
+    EXPECT_EQ(logs.err, "");
+    capture_logs([&] { manager = load_account_store(shell); });
+    EXPECT_EQ(get_account_info(*manager), next);
+}
+
+TEST_F(AccountTest, FailedWriteIsAnsweredKeepsTheAccountInMemoryAndTheNextChangeWritesAgain) {
     auto manager = load();
     auto first = account("first", 1);
-    capture_logs([&] { set_account_info(*manager, first); });
+    capture_logs([&] { ASSERT_TRUE(set_account_info(*manager, first)); });
     std::string before = read_file(store_path());
 
-    // A folder in the temp file's place fails the write even for root.
-    fs::create_directory(shell->app_data_folder / "secure-store.json.tmp");
     auto second = account("second", 2);
-    auto logs = capture_logs([&] {
-        EXPECT_TRUE(call("set_account_info", dump_compact({{"info", second}}))->is_null());
+    second["note"] = std::string(4000, 'n');  // larger than the limit below, unlike the captured log lines
+    Result<JsonValue> answer = fail("not run");
+    CapturedLogs logs;
+    logs = capture_logs([&] {
+        FileSizeLimit full(2000);  // a full disk
+        answer = call("set_account_info", dump_compact({{"info", second}}));
     });
-    EXPECT_TRUE(logs.err.starts_with("[账号] 写入磁盘失败: 创建临时文件失败: ")) << logs.err;
+    ASSERT_FALSE(answer);
+    EXPECT_TRUE(answer.error().starts_with("写入磁盘失败: 写入文件失败: ")) << answer.error();
+    EXPECT_TRUE(logs.err.starts_with("[账号] 写入磁盘失败: 写入文件失败: ")) << logs.err;
     EXPECT_TRUE(logs.err.ends_with("（内存中的账号信息仍然有效，下次写入时重试）\n")) << logs.err;
     EXPECT_EQ(get_account_info(*manager), second);
     EXPECT_EQ(read_file(store_path()), before);
+    // Nothing is left of the failed write.
+    for (const auto& item : fs::directory_iterator(shell->app_data_folder))
+        EXPECT_FALSE(item.path().extension() == ".tmp") << item.path();
 
-    fs::remove(shell->app_data_folder / "secure-store.json.tmp");
     auto third = account("third", 3);
-    capture_logs([&] { set_account_info(*manager, third); });
+    capture_logs([&] { ASSERT_TRUE(set_account_info(*manager, third)); });
     EXPECT_EQ(*platform::unprotect_for_user(read_file(store_path())), dump_compact(third));
+}
+
+TEST_F(AccountTest, TwoCopiesWritingTheStoreNeverLeaveItDamaged) {
+    // Two managers on one store, as two copies of the application have.
+    auto first = load();
+    auto second = load_account_store(shell);
+    std::atomic<int> failures{0};
+    auto writer = [&](AccountManager& manager, const std::string& token) {
+        for (int version = 1; version <= 80; ++version)
+            if (!set_account_info(manager, account(token + std::string(static_cast<std::size_t>(version), 'x'), version)))
+                ++failures;
+    };
+    capture_logs([&] {
+        std::thread a(writer, std::ref(*first), "a");
+        std::thread b(writer, std::ref(*second), "b");
+        a.join();
+        b.join();
+    });
+    EXPECT_EQ(failures.load(), 0);
+    auto stored = platform::unprotect_for_user(read_file(store_path()));
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_EQ(account_version(*parse_json(*stored)), 80);
+    for (const auto& item : fs::directory_iterator(shell->app_data_folder))
+        EXPECT_FALSE(item.path().extension() == ".tmp") << item.path();
 }
 
 TEST_F(AccountTest, LogoutClearsTheAccountAndRemovesTheStore) {
     auto manager = load();
-    capture_logs([&] { set_account_info(*manager, account("t1", 1)); });
+    capture_logs([&] { ASSERT_TRUE(set_account_info(*manager, account("t1", 1))); });
     ASSERT_TRUE(fs::exists(store_path()));
 
     auto logs = capture_logs([&] { EXPECT_TRUE(call("user_logout")->is_null()); });

@@ -57,13 +57,38 @@ TEST_F(ProtectTest, AnotherKeyCannotOpenTheData) {
     EXPECT_FALSE(platform::unprotect_for_user(sealed));
 }
 
-TEST_F(ProtectTest, DamagedKeyFileFailsInsteadOfBeingReplaced) {
-    ASSERT_TRUE(platform::protect_for_user("hello"));
-    write_file(key_path(), "short");
+TEST_F(ProtectTest, UnusableKeyFileIsReplacedWhenProtectingNeverWhenOpening) {
+    for (const std::string& damaged : {std::string(), std::string("short"), std::string(33, 'k')}) {
+        SCOPED_TRACE(damaged.size());
+        auto old = *platform::protect_for_user("hello");
+        write_file(key_path(), damaged);
+        auto opened = platform::unprotect_for_user(old);
+        ASSERT_FALSE(opened);
+        EXPECT_NE(opened.error().find("is not a protection key"), std::string::npos) << opened.error();
+        EXPECT_EQ(read_file(key_path()), damaged);
+
+        auto sealed = platform::protect_for_user("again");
+        ASSERT_TRUE(sealed) << sealed.error();
+        EXPECT_EQ(*platform::unprotect_for_user(*sealed), "again");
+        EXPECT_EQ(fs::file_size(key_path()), 32u);
+        EXPECT_EQ(fs::status(key_path()).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        for (const auto& item : fs::directory_iterator(key_path().parent_path()))
+            EXPECT_FALSE(item.path().extension() == ".tmp") << item.path();
+    }
+    // A folder in the key's place is no key file: protecting fails and leaves it.
+    fs::remove(key_path());
+    fs::create_directory(key_path());
     auto sealed = platform::protect_for_user("hello");
     ASSERT_FALSE(sealed);
     EXPECT_NE(sealed.error().find("is not a protection key"), std::string::npos);
-    EXPECT_EQ(read_file(key_path()), "short");
+    EXPECT_TRUE(fs::is_directory(key_path()));
+}
+
+TEST_F(ProtectTest, OnlyProtectedBytesLookProtected) {
+    EXPECT_TRUE(platform::looks_protected(*platform::protect_for_user("x")));
+    for (const std::string& bytes : {std::string(R"({"token":"x"})"), std::string(), std::string("VKPROT")})
+        EXPECT_FALSE(platform::looks_protected(bytes)) << bytes;
 }
 
 }  // namespace

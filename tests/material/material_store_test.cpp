@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
 #include "lib/dispatcher.h"
 #include "material/material_store.h"
+#include "support/capture_logs.h"
 #include "support/fake_shell.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace velko::testing {
@@ -245,8 +252,8 @@ TEST_F(MaterialStoreTest, ListIsNewestFirstAndStableForEqualTimes) {
                                     {"updated_at", 18446744073709551615ull}}));
 }
 
-TEST_F(MaterialStoreTest, MalformedIndexReadsAsEmpty) {
-    const char* indexes[] = {
+TEST_F(MaterialStoreTest, DamagedIndexIsKeptAsideAndTheListRebuiltFromTheFolders) {
+    const std::string indexes[] = {
         "{}",
         "[{\"id\":\"a\",\"name\":\"x\"}] trailing",
         "[{\"id\":\"a\"}]",
@@ -260,17 +267,91 @@ TEST_F(MaterialStoreTest, MalformedIndexReadsAsEmpty) {
         "[{\"id\":\"a\",\"name\":\"x\"",
         "[\"a\"]",
         "\xff",
+        "",
     };
-    for (const char* index : indexes) {
+    for (const auto& index : indexes) {
         SCOPED_TRACE(index);
-        fs::create_directories(store());
+        fs::remove_all(store());
+        ASSERT_TRUE(save("first", JsonValue{{"name", "Score bar"}, {"mtrType", "score_bar"}}));
+        ASSERT_TRUE(save("second", JsonValue{{"name", "Logo"}, {"mtrType", "other"}}));
         write_file(index_path(), index);
-        EXPECT_TRUE(list().empty());
+
+        CapturedLogs logs;
+        std::vector<std::string> ids;
+        logs = capture_logs([&] { ids = listed_ids(); });
+        EXPECT_EQ(ids, (std::vector<std::string>{"second", "first"}));
+        EXPECT_EQ(read_file(store() / "index.json.bak"), index);
+        std::string prefix = "[素材] " + index_path().string() + " 损坏（";
+        EXPECT_TRUE(logs.err.starts_with(prefix)) << logs.err;
+        EXPECT_TRUE(logs.err.ends_with("），备份为 .bak 后从素材文件夹重建 2 个素材\n")) << logs.err;
+        EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1);
+
+        // The rebuilt index is in place: the next save adds to it and nothing is logged again.
+        logs = capture_logs([&] { ASSERT_TRUE(save("third")); });
+        EXPECT_EQ(logs.err, "");
+        EXPECT_EQ(listed_ids(), (std::vector<std::string>{"third", "second", "first"}));
     }
-    // The next save replaces the unreadable index with one that holds only what it keeps.
-    write_file(index_path(), "{}");
-    ASSERT_TRUE(save("m"));
-    EXPECT_EQ(listed_ids(), std::vector<std::string>{"m"});
+}
+
+TEST_F(MaterialStoreTest, RebuiltEntriesTakeWhatTheFoldersHold) {
+    ASSERT_TRUE(save("plain", JsonValue::object(), std::nullopt, "Given name"));
+    ASSERT_TRUE(save("market", JsonValue{{"name", "Bar"}, {"mtrType", "other"}, {"sourceMarketId", 12},
+                                         {"isMarketPublished", true}}));
+    ASSERT_TRUE(save("broken"));
+    write_file(store() / "broken" / "material.json", "{cut");
+    fs::create_directories(store() / "no-document");
+    fs::create_directories(store() / "bad.id");
+    write_file(store() / "bad.id" / "material.json", "{}");
+    fs::create_directory_symlink(store() / "market", store() / "linked");
+    write_file(index_path(), "[");
+
+    std::map<std::string, JsonValue> listed;
+    capture_logs([&] {
+        for (const auto& entry : list()) listed[entry["id"]] = entry;
+    });
+    ASSERT_EQ(listed.size(), 3u);
+    // Without a name in the document the id names it; the type falls back to the default.
+    EXPECT_EQ(listed["plain"]["name"], "plain");
+    EXPECT_EQ(listed["plain"]["mtr_type"], "score_bar");
+    EXPECT_EQ(listed["market"]["name"], "Bar");
+    EXPECT_EQ(listed["market"]["mtr_type"], "other");
+    EXPECT_EQ(listed["market"]["source_market_id"], 12);
+    EXPECT_EQ(listed["market"]["is_market_published"], true);
+    // A damaged document is still listed, so that the user can see it fail to open and delete it.
+    EXPECT_EQ(listed["broken"]["name"], "broken");
+    for (auto& [id, entry] : listed) {
+        EXPECT_EQ(entry["created_at"].get<std::string>().size(), 16u) << id;
+        EXPECT_GT(entry["updated_at"].get<std::uint64_t>(), 1'700'000'000'000u) << id;
+    }
+}
+
+TEST_F(MaterialStoreTest, MissingIndexBesideMaterialFoldersIsRebuilt) {
+    ASSERT_TRUE(save("a"));
+    fs::remove(index_path());
+    auto logs = capture_logs([&] { EXPECT_EQ(listed_ids(), std::vector<std::string>{"a"}); });
+    EXPECT_EQ(logs.err, "[素材] " + index_path().string() + " 不存在，从素材文件夹重建 1 个素材\n");
+    EXPECT_TRUE(fs::exists(index_path()));
+    // An empty store stays quiet and writes nothing.
+    fs::remove_all(store());
+    logs = capture_logs([&] { EXPECT_TRUE(list().empty()); });
+    EXPECT_EQ(logs.err, "");
+    EXPECT_FALSE(fs::exists(index_path()));
+}
+
+TEST_F(MaterialStoreTest, DamagedIndexThatCannotBeKeptAsideIsNeverWrittenOver) {
+    ASSERT_TRUE(save("a"));
+    write_file(index_path(), "[{\"id\":\"a\",\"name\":\"only here\"");
+    // A folder with something in it in the backup's place cannot be removed or renamed over.
+    fs::create_directories(store() / "index.json.bak" / "inside");
+    for (const char* command : {"save_material", "delete_material", "list_materials"}) {
+        SCOPED_TRACE(command);
+        JsonValue args{{"id", "b"}, {"name", "n"}, {"mtrType", "other"}, {"doc", JsonValue::object()}};
+        auto answer = call(command, args);
+        ASSERT_FALSE(answer);
+        EXPECT_TRUE(answer.error().starts_with("素材索引损坏且无法备份: ")) << answer.error();
+        EXPECT_EQ(read_file(index_path()), "[{\"id\":\"a\",\"name\":\"only here\"");
+        EXPECT_FALSE(fs::exists(store() / "b"));
+    }
 }
 
 TEST_F(MaterialStoreTest, IndexEntriesWithBadIdsGetNoThumbnail) {
@@ -329,25 +410,68 @@ TEST_F(MaterialStoreTest, DeleteRemovesALinkInTheMaterialsPlaceNotItsTarget) {
     EXPECT_EQ(read_file(target / "keep.txt"), "keep");
 }
 
-TEST_F(MaterialStoreTest, WriteFailuresAnswerTheirTextsAndKeepTheOldIndex) {
-    ASSERT_TRUE(save("a"));
-    std::string before = read_file(index_path());
-    // A folder in the temp file's place fails the write even for root.
-    fs::create_directory(store() / "index.tmp");
-    auto saved = save("b");
-    ASSERT_FALSE(saved);
-    EXPECT_TRUE(saved.error().starts_with("创建临时文件失败: ")) << saved.error();
-    EXPECT_EQ(read_file(index_path()), before);
-    EXPECT_TRUE(fs::exists(store() / "b" / "material.json"));  // the material's own files stay
+// The store's files as they are on disk, temp files included, relative to the store.
+std::set<std::string> files_under(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        files.insert(fs::relative(item.path(), folder).string());
+    return files;
+}
 
-    auto deleted = call("delete_material", {{"id", "a"}});
+TEST_F(MaterialStoreTest, WriteFailuresAnswerTheirTextsKeepTheOldFilesAndLeaveNothingBehind) {
+    ASSERT_TRUE(save("a", JsonValue{{"v", 1}}, "data:,QUJD"));
+    std::string index_before = read_file(index_path());
+    auto files_before = files_under(store());
+    struct Case {
+        const char* name;
+        std::string id;
+        JsonValue doc;
+        rlim_t limit;  // bytes a file may grow to: the document fits, the index does not
+    };
+    for (const auto& c : {Case{"a new material whose document cannot be written", "b", JsonValue{{"v", 2}}, 3},
+                          Case{"a new material whose index cannot be written", "b", JsonValue(1), 3},
+                          Case{"an existing material whose document cannot be written", "a", JsonValue{{"v", 2}}, 3}}) {
+        SCOPED_TRACE(c.name);
+        Result<JsonValue> saved = fail("not run");
+        {
+            FileSizeLimit full(c.limit);
+            saved = save(c.id, c.doc, "data:,QUJD");
+        }
+        ASSERT_FALSE(saved);
+        EXPECT_TRUE(saved.error().starts_with("写入文件失败: ")) << saved.error();
+        EXPECT_EQ(read_file(index_path()), index_before);
+        EXPECT_EQ(*call("load_material", {{"id", "a"}}), (JsonValue{{"v", 1}}));
+        EXPECT_EQ(files_under(store()), files_before);
+        EXPECT_EQ(listed_ids(), std::vector<std::string>{"a"});
+    }
+
+    Result<JsonValue> deleted = fail("not run");
+    {
+        FileSizeLimit full(3);
+        deleted = call("delete_material", {{"id", "zzz"}});
+    }
     ASSERT_FALSE(deleted);
-    EXPECT_TRUE(deleted.error().starts_with("创建临时文件失败: "));
+    EXPECT_TRUE(deleted.error().starts_with("写入文件失败: ")) << deleted.error();
+    EXPECT_EQ(files_under(store()), files_before);
+}
 
-    fs::create_directories(store() / "c" / "material.tmp");
-    auto document = save("c");
-    ASSERT_FALSE(document);
-    EXPECT_TRUE(document.error().starts_with("创建临时文件失败: "));
+TEST_F(MaterialStoreTest, TwoWritersOnOneStoreNeverLoseAnEntry) {
+    // Each call opens its own handles, as a second copy of the application does.
+    constexpr int k_saves = 60;
+    std::atomic<int> failures{0};
+    auto writer = [&](const std::string& prefix) {
+        for (int i = 0; i < k_saves; ++i) {
+            SaveMaterialArgs args{prefix + std::to_string(i), "n", "other", JsonValue{{"i", i}}, "data:,QUJD"};
+            if (!save_material(shell, args)) ++failures;
+        }
+    };
+    std::thread first(writer, "first-");
+    std::thread second(writer, "second-");
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(list().size(), 2u * k_saves);
+    for (const auto& file : files_under(store())) EXPECT_FALSE(file.ends_with(".tmp")) << file;
 }
 
 TEST_F(MaterialStoreTest, StoreFolderFailures) {

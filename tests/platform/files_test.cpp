@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "platform/files.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace velko::testing {
@@ -12,23 +17,52 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+    return names;
+}
+
 TEST(WriteFileAtomic, ReplacesTheTargetWholeAndLeavesNoTempFile) {
     TempFolder folder;
     auto target = folder / "index.json";
     write_file(target, "old content that is longer");
-    write_file(folder / "index.tmp", "leftover from an earlier crash, longer than the new text");
+    // A file in the temp base's place (another writer's, or an older build's leftover) is never touched.
+    write_file(folder / "index.tmp", "someone else's");
     ASSERT_TRUE(platform::write_file_atomic(target, folder / "index.tmp", bytes_of("new")));
     EXPECT_EQ(read_file(target), "new");
-    EXPECT_FALSE(fs::exists(folder / "index.tmp"));
+    EXPECT_EQ(read_file(folder / "index.tmp"), "someone else's");
+    EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"index.json", "index.tmp"}));
 }
 
-TEST(WriteFileAtomic, EachFailedStepNamesItselfAndKeepsTheTarget) {
+TEST(WriteFileAtomic, TwoWritersOfOneTargetNeverShareATempFile) {
+    TempFolder folder;
+    auto target = folder / "index.json";
+    std::atomic<int> failures{0};
+    auto writer = [&](char fill) {
+        for (int i = 0; i < 200; ++i) {
+            std::string text(static_cast<std::size_t>(1000 + i), fill);
+            if (!platform::write_file_atomic(target, folder / "index.tmp", bytes_of(text))) ++failures;
+        }
+    };
+    std::thread a(writer, 'a');
+    std::thread b(writer, 'b');
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    // Whichever came last, the file is one writer's text whole.
+    std::string last = read_file(target);
+    EXPECT_EQ(last.size(), 1199u);
+    EXPECT_EQ(last.find_first_not_of(last[0]), std::string::npos);
+    EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"index.json"});
+}
+
+TEST(WriteFileAtomic, EachFailedStepNamesItselfKeepsTheTargetAndRemovesItsTempFile) {
     TempFolder folder;
     auto target = folder / "a.json";
     write_file(target, "old");
 
-    fs::create_directory(folder / "blocked.tmp");
-    auto create = platform::write_file_atomic(target, folder / "blocked.tmp", bytes_of("new"));
+    auto create = platform::write_file_atomic(target, folder / "missing" / "a.tmp", bytes_of("new"));
     ASSERT_FALSE(create);
     EXPECT_TRUE(create.error().starts_with("创建临时文件失败: ")) << create.error();
 
@@ -38,14 +72,30 @@ TEST(WriteFileAtomic, EachFailedStepNamesItselfAndKeepsTheTarget) {
     auto rename = platform::write_file_atomic(folder_target, folder / "dir.tmp", bytes_of("new"));
     ASSERT_FALSE(rename);
     EXPECT_TRUE(rename.error().starts_with("重命名文件失败: ")) << rename.error();
-    EXPECT_EQ(read_file(folder / "dir.tmp"), "new");  // the temp file stays
 
-    if (fs::exists("/dev/full")) {
-        auto write = platform::write_file_atomic(target, "/dev/full", bytes_of("new"));
+    {
+        FileSizeLimit full(2);
+        auto write = platform::write_file_atomic(target, folder / "a.tmp", bytes_of("new"));
         ASSERT_FALSE(write);
         EXPECT_TRUE(write.error().starts_with("写入文件失败: ")) << write.error();
     }
     EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"a.json", "dir.json"}));
+}
+
+TEST(FolderLock, OneHolderAtATimeAndTheWaitIsBounded) {
+    TempFolder folder;
+    auto held = platform::FolderLock::acquire(folder.path(), std::chrono::seconds(5));
+    ASSERT_TRUE(held) << held.error();
+    // A second handle, as another process has, waits and then gives up.
+    auto second = platform::FolderLock::acquire(folder.path(), std::chrono::milliseconds(50));
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), "等待超时");
+    {
+        auto released = std::move(*held);
+    }
+    EXPECT_TRUE(platform::FolderLock::acquire(folder.path(), std::chrono::milliseconds(0)));
+    EXPECT_FALSE(platform::FolderLock::acquire(folder / "missing", std::chrono::milliseconds(0)));
 }
 
 TEST(ReadFileBytes, ReadsBinaryAndFailsOnMissingFilesAndFolders) {

@@ -86,6 +86,19 @@ describe('the account store', () => {
     expect(bridge.calls.at(-1)).toMatchObject({ command: 'emit_to_all_renderer', args: { channel: 'set-account-info' } })
   })
 
+  it('answers whether the host kept the change; the change holds and is relayed either way', async () => {
+    for (const [answer, saved] of [
+      [null, true],
+      [new Error('写入磁盘失败: 写入文件失败: No space left on device'), false],
+    ] as const) {
+      bridge = installFakeBridge({ set_account_info: answer, emit_to_all_renderer: null })
+      const s = await store()
+      expect(await s.setAccountInfo(account('tok', 1))).toBe(saved)
+      expect(s.state.token).toBe('tok')
+      expect(bridge.calls.at(-1)).toMatchObject({ command: 'emit_to_all_renderer' })
+    }
+  })
+
   it('signs out everywhere in order', async () => {
     bridge = installFakeBridge({
       get_account_info: account('tok', 5),

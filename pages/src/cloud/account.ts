@@ -59,11 +59,16 @@ export const useAccountStore = defineStore('account', () => {
 
   const copy = (): AccountInfo => JSON.parse(JSON.stringify(state.value)) as AccountInfo
 
-  async function setAccountInfo(info: AccountInfo): Promise<void> {
+  // Answers whether the host kept the account on this computer; either way it holds for this run.
+  async function setAccountInfo(info: AccountInfo): Promise<boolean> {
     applyAccountInfo({ ...info, version: nowSeconds() })
     const sent = copy()
-    await invoke('set_account_info', { info: sent }).catch(() => undefined)
+    const saved = await invoke('set_account_info', { info: sent }).then(
+      () => true,
+      () => false,
+    )
     await emitToAll('set-account-info', sent).catch(() => undefined)
+    return saved
   }
 
   async function updateTokens(token?: string, refreshToken?: string): Promise<void> {

@@ -4,8 +4,10 @@ import { mount } from '@vue/test-utils'
 
 const account = reactive({
   isLogin: false,
+  saved: true,
   setAccountInfo: vi.fn(async (info: { token: string }) => {
     account.isLogin = info.token !== ''
+    return account.saved
   }),
 })
 const replace = vi.fn(async (_route: string) => undefined)
@@ -76,6 +78,7 @@ beforeEach(() => {
   windowCalls.length = 0
   windowLabel = 'main'
   account.isLogin = false
+  account.saved = true
   account.setAccountInfo.mockClear()
   replace.mockClear()
   for (const fn of Object.values(api)) fn.mockReset()
@@ -114,6 +117,20 @@ describe('the sign-in forms', () => {
     expect(localStorage.getItem(rememberedPhoneKey)).toBe('13800138000')
     expect(shown).toContain('success login.success')
     expect(windowCalls).toEqual(['size 980x650 min 860x560', 'center'])
+    expect(replace).toHaveBeenCalledWith('/')
+  })
+
+  it('a sign-in that the host could not keep on this computer says so once, instead of the success', async () => {
+    api.loginByCode.mockResolvedValue(signedIn)
+    account.saved = false
+    const { signIn } = mountSignIn()
+    signIn.selectTab('smscode')
+    signIn.agreed.value = true
+    signIn.form.mobile = '13800138000'
+    signIn.form.smscode = '246810'
+    await signIn.submit()
+    await flush()
+    expect(shown).toEqual(['warning login.notSaved'])
     expect(replace).toHaveBeenCalledWith('/')
   })
 

@@ -258,9 +258,11 @@ export function useSignIn() {
     completing = true
     succeeded.value = true
     poller.stop()
-    await account.setAccountInfo(toSignedInAccount(reply))
+    const saved = await account.setAccountInfo(toSignedInAccount(reply))
     rememberPhone()
-    toast.success(t('login.success'))
+    // One message either way: a sign-in that could not be kept on this computer says so instead.
+    if (saved) toast.success(t('login.success'))
+    else toast.warning(t('login.notSaved'))
     await leave()
   }
 

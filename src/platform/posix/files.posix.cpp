@@ -1,7 +1,12 @@
 #include "platform/files.h"
 
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <random>
+#include <thread>
 
 #include "lib/text.h"
 #include "platform/posix/file_descriptor.h"
@@ -23,18 +28,60 @@ void sync_folder_of(const std::filesystem::path& path) {
     if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
+// "index.tmp" becomes "index.<16 hex digits>.tmp" beside it.
+std::filesystem::path unique_temp_path(const std::filesystem::path& temp_base) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char part[17];
+    std::snprintf(part, sizeof part, "%016llx", static_cast<unsigned long long>(random()));
+    auto name = temp_base.stem().string() + "." + part + temp_base.extension().string();
+    return temp_base.parent_path() / name;
+}
+
 }  // namespace
 
-Result<void> write_file_atomic(const std::filesystem::path& target, const std::filesystem::path& temp_path,
+Result<void> write_file_atomic(const std::filesystem::path& target, const std::filesystem::path& temp_base,
                                std::span<const std::uint8_t> bytes) {
-    FileDescriptor temp(open_retrying(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (temp.fd < 0) return fail(format("创建临时文件失败: {}", system_message(errno)));
-    if (!write_all(temp.fd, bytes) || ::fsync(temp.fd) != 0)
-        return fail(format("写入文件失败: {}", system_message(errno)));
-    if (::rename(temp_path.c_str(), target.c_str()) != 0)
-        return fail(format("重命名文件失败: {}", system_message(errno)));
+    // O_EXCL on a random name: a clash (or a file an attacker placed there) picks another name instead of
+    // writing through it.
+    std::filesystem::path temp_path;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp_path = unique_temp_path(temp_base);
+        fd = open_retrying(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail(format("创建临时文件失败: {}", system_message(errno)));
+    FileDescriptor temp(fd);
+    // Whatever fails after the temp file exists takes it away again: a full disk must not leave a
+    // 0-byte file behind at every attempt.
+    auto failed = [&](const char* step) {
+        std::string text = format("{}: {}", step, system_message(errno));
+        ::unlink(temp_path.c_str());
+        return fail(std::move(text));
+    };
+    if (!write_all(temp.fd, bytes) || ::fsync(temp.fd) != 0) return failed("写入文件失败");
+    if (::rename(temp_path.c_str(), target.c_str()) != 0) return failed("重命名文件失败");
     sync_folder_of(target);
     return ok();
+}
+
+Result<FolderLock> FolderLock::acquire(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
+    int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(system_message(errno));
+    FolderLock lock(fd);
+    // Polled rather than blocking, so that a holder that hangs (a stopped process) cannot hang this one.
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+        if (errno != EWOULDBLOCK && errno != EINTR) return fail(system_message(errno));
+        if (std::chrono::steady_clock::now() >= deadline) return fail("等待超时");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+FolderLock::~FolderLock() {
+    // Closing the descriptor releases the lock.
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "lib/text.h"
+#include "platform/files.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/system.h"
 
@@ -50,17 +51,20 @@ Result<std::filesystem::path> key_folder() {
     return folder;
 }
 
-// False when there is no key yet; other failures are reported as text.
-Result<bool> read_key(const std::filesystem::path& path, Key& key) {
+enum class KeyState { missing, found, unusable };
+
+// A key file that exists but cannot be a key (a regular file of the wrong size: cut short, emptied) is
+// reported as unusable, so that protecting can replace it; other failures are reported as text.
+Result<KeyState> read_key(const std::filesystem::path& path, Key& key) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file.fd < 0) {
-        if (errno == ENOENT) return false;
+        if (errno == ENOENT) return KeyState::missing;
         return fail(format("cannot open {}: {}", path.string(), system_message(errno)));
     }
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return fail(format("cannot read {}: {}", path.string(), system_message(errno)));
-    if (!S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(key.size()))
-        return fail(format("{} is not a protection key", path.string()));
+    if (!S_ISREG(info.st_mode)) return fail(format("{} is not a protection key", path.string()));
+    if (info.st_size != static_cast<off_t>(key.size())) return KeyState::unusable;
     std::size_t done = 0;
     while (done < key.size()) {
         ssize_t got = ::read(file.fd, key.data() + done, key.size() - done);
@@ -68,12 +72,13 @@ Result<bool> read_key(const std::filesystem::path& path, Key& key) {
         if (got <= 0) return fail(format("cannot read {}: {}", path.string(), system_message(errno)));
         done += static_cast<std::size_t>(got);
     }
-    return true;
+    return KeyState::found;
 }
 
-// Writes a fresh key under a private name, then links it into place: the link either publishes the whole
-// key or finds that another process published one first, so two first uses never end with different keys.
-Result<void> create_key(const std::filesystem::path& folder, const std::filesystem::path& path) {
+// Writes a fresh key under a private name, then links it into place (a missing key) or renames it over an
+// unusable one: the link either publishes the whole key or finds that another process published one
+// first, so two first uses never end with different keys.
+Result<void> create_key(const std::filesystem::path& folder, const std::filesystem::path& path, KeyState state) {
     KeyHolder fresh;
     crypto_aead_xchacha20poly1305_ietf_keygen(fresh.bytes.data());
     std::array<unsigned char, 8> salt{};
@@ -91,6 +96,12 @@ Result<void> create_key(const std::filesystem::path& folder, const std::filesyst
             return fail(format("cannot write {}: {}", temp.string(), system_message(error)));
         }
     }
+    if (state == KeyState::unusable) {
+        if (::rename(temp.c_str(), path.c_str()) == 0) return ok();
+        int error = errno;
+        ::unlink(temp.c_str());
+        return fail(format("cannot replace {}: {}", path.string(), system_message(error)));
+    }
     int linked = ::link(temp.c_str(), path.c_str());
     int error = errno;
     ::unlink(temp.c_str());
@@ -99,20 +110,35 @@ Result<void> create_key(const std::filesystem::path& folder, const std::filesyst
     return ok();
 }
 
-// Unprotecting never creates a key: without one there is nothing it could open.
+// Unprotecting never creates or replaces a key: there is nothing a new key could open. Protecting replaces
+// an unusable key, since whatever it sealed is lost already and keeping it would lose every later write too.
 Result<void> user_key(Key& key, bool create) {
     if (!sodium_ready()) return fail("libsodium could not be initialised");
     auto folder = key_folder();
     if (!folder) return folder.failure();
     std::filesystem::path path = *folder / k_key_file;
-    auto found = read_key(path, key);
-    if (!found) return found.failure();
-    if (*found) return ok();
-    if (!create) return fail("no protection key for this user");
-    if (auto created = create_key(*folder, path); !created) return created;
-    found = read_key(path, key);
-    if (!found) return found.failure();
-    if (!*found) return fail(format("{} vanished after it was created", path.string()));
+    auto state = read_key(path, key);
+    if (!state) return state.failure();
+    if (*state == KeyState::found) return ok();
+    if (!create) {
+        if (*state == KeyState::missing) return fail("no protection key for this user");
+        return fail(format("{} is not a protection key", path.string()));
+    }
+    if (*state == KeyState::unusable) {
+        // Two processes that both find the key unusable take turns: the second finds the first's new key
+        // and uses it instead of replacing it again.
+        auto lock = FolderLock::acquire(*folder, std::chrono::seconds(10));
+        if (!lock) return fail(format("cannot lock {}: {}", folder->string(), lock.error()));
+        state = read_key(path, key);
+        if (!state) return state.failure();
+        if (*state == KeyState::found) return ok();
+        if (auto created = create_key(*folder, path, *state); !created) return created;
+    } else if (auto created = create_key(*folder, path, *state); !created) {
+        return created;
+    }
+    state = read_key(path, key);
+    if (!state) return state.failure();
+    if (*state != KeyState::found) return fail(format("{} vanished after it was created", path.string()));
     return ok();
 }
 
@@ -136,8 +162,10 @@ Result<std::string> protect_for_user(std::string_view plain) {
     return sealed;
 }
 
+bool looks_protected(std::string_view bytes) { return bytes.substr(0, k_magic.size()) == k_magic; }
+
 Result<std::string> unprotect_for_user(std::string_view sealed) {
-    if (sealed.size() < k_magic.size() + k_nonce_size + k_tag_size || sealed.substr(0, k_magic.size()) != k_magic)
+    if (sealed.size() < k_magic.size() + k_nonce_size + k_tag_size || !looks_protected(sealed))
         return fail("the data is not protected for this user");
     KeyHolder key;
     if (auto loaded = user_key(key.bytes, false); !loaded) return loaded.failure();
