@@ -129,9 +129,15 @@ const codeButton = (page) =>
     const text = range.getBoundingClientRect()
     const box = button.getBoundingClientRect()
     const column = button.closest('.login-form').getBoundingClientRect()
+    // Inside the button's padding: a label that eats into it is one wider font away from being cut off.
+    const style = getComputedStyle(button)
+    const inner = [
+      box.left + parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft),
+      box.right - parseFloat(style.borderRightWidth) - parseFloat(style.paddingRight),
+    ]
     const fits =
-      text.left >= box.left - 0.5 && text.right <= box.right + 0.5 && box.right <= column.right + 0.5 && box.right <= window.innerWidth
-    return { label: button.textContent.trim(), fits, text: [text.left, text.right], box: [box.left, box.right], column: column.right, width: window.innerWidth }
+      text.left >= inner[0] - 0.5 && text.right <= inner[1] + 0.5 && box.right <= column.right + 0.5 && box.right <= window.innerWidth
+    return { label: button.textContent.trim(), fits, text: [text.left, text.right], inner, box: [box.left, box.right], column: column.right, width: window.innerWidth }
   })
 
 test('the code button shows its whole label during and after the countdown, in both languages', async () => {

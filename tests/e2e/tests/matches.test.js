@@ -60,6 +60,18 @@ async function choose(page, fieldSelector, optionText) {
 // Toasts sit over the tabs for a few seconds; a user waits for them before clicking there.
 const toastsGone = (page) => waitFor('the toasts to go', async () => (await page.$$('.t-message')).length === 0, 20000, 100)
 
+// Fills the open match dialog's date, time and the two teams as a user does.
+async function fillMatch(page, { date, time, home, guest }) {
+  await typeInto(page, '[data-field="match-date"] input', date)
+  await page.keyboard.press('Enter')
+  await popupsClosed(page)
+  await typeInto(page, '[data-field="match-time"] input', time)
+  await clickText(page, '.t-popup button', '确定')
+  await popupsClosed(page)
+  await choose(page, '[data-field="home-team"]', home)
+  await choose(page, '[data-field="guest-team"]', guest)
+}
+
 const openDialog = (page) => page.$('.t-dialog__ctx .t-dialog')
 
 describe('events and matches, and camera positions', () => {
@@ -225,14 +237,7 @@ describe('events and matches, and camera positions', () => {
     await clickText(games, '.t-tabs__nav-item', '赛程(0)')
     await clickText(games, 'button', '添加赛程')
     await waitFor('the match dialog', () => openDialog(games), 20000, 100)
-    await typeInto(games, '[data-field="match-date"] input', '2025-06-01')
-    await games.keyboard.press('Enter')
-    await popupsClosed(games)
-    await typeInto(games, '[data-field="match-time"] input', '19:30')
-    await clickText(games, '.t-popup button', '确定')
-    await popupsClosed(games)
-    await choose(games, '[data-field="home-team"]', '蓝鲸队')
-    await choose(games, '[data-field="guest-team"]', '红隼队')
+    await fillMatch(games, { date: '2025-06-01', time: '19:30', home: '蓝鲸队', guest: '红隼队' })
     await typeInto(games, '[data-field="match-place"] input, input[data-field="match-place"]', '一号馆')
     await clickText(games, '.t-dialog button', '保存')
     await byText(games, '.t-tabs__nav-item', '赛程(1)')
@@ -332,14 +337,7 @@ describe('events and matches, and camera positions', () => {
     try {
       await clickText(games, 'button', '添加赛程')
       await waitFor('the add dialog', visibleDialog, 20000, 100)
-      await typeInto(games, '[data-field="match-date"] input', '2025-07-01')
-      await games.keyboard.press('Enter')
-      await popupsClosed(games)
-      await typeInto(games, '[data-field="match-time"] input', '20:00')
-      await clickText(games, '.t-popup button', '确定')
-      await popupsClosed(games)
-      await choose(games, '[data-field="home-team"]', '雷霆队')
-      await choose(games, '[data-field="guest-team"]', '烈火队')
+      await fillMatch(games, { date: '2025-07-01', time: '20:00', home: '雷霆队', guest: '烈火队' })
       await clickText(games, '.t-dialog button', '保存')
       await waitFor('the create to reach the cloud', created, 20000, 50)
     } finally {
