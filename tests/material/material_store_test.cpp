@@ -279,7 +279,9 @@ TEST_F(MaterialStoreTest, DamagedIndexIsKeptAsideAndTheListRebuiltFromTheFolders
         CapturedLogs logs;
         std::vector<std::string> ids;
         logs = capture_logs([&] { ids = listed_ids(); });
-        EXPECT_EQ(ids, (std::vector<std::string>{"second", "first"}));
+        // Times come from the documents' last writes, which a coarse file clock may give alike: no order.
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::string>{"first", "second"}));
         EXPECT_EQ(read_file(store() / "index.json.bak"), index);
         std::string prefix = "[素材] " + index_path().string() + " 损坏（";
         EXPECT_TRUE(logs.err.starts_with(prefix)) << logs.err;
@@ -289,7 +291,9 @@ TEST_F(MaterialStoreTest, DamagedIndexIsKeptAsideAndTheListRebuiltFromTheFolders
         // The rebuilt index is in place: the next save adds to it and nothing is logged again.
         logs = capture_logs([&] { ASSERT_TRUE(save("third")); });
         EXPECT_EQ(logs.err, "");
-        EXPECT_EQ(listed_ids(), (std::vector<std::string>{"third", "second", "first"}));
+        ids = listed_ids();
+        ASSERT_EQ(ids.size(), 3u);
+        EXPECT_EQ(ids[0], "third");
     }
 }
 

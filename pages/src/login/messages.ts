@@ -75,7 +75,7 @@ export default defineMessages(
     submit: 'Sign in',
     submitting: 'Signing in...',
     success: 'Signed in',
-    notSaved: 'Signed in, but the sign-in could not be saved on this computer: you will be asked to sign in again at the next start',
+    notSaved: 'Signed in but not saved: sign in again next start',
     scanHint: 'Scan with the Velko Sports APP to sign in',
     offline: 'No network connection, please check your network',
     consent: {
