@@ -41,6 +41,18 @@ describe('the account store', () => {
     return useAccountStore()
   }
 
+  // A store whose host answers every sign-out command, and the account's hooks.
+  async function storeReadyToSignOut() {
+    bridge = installFakeBridge({
+      get_account_info: account('tok', 5),
+      director_stop: null,
+      user_logout: null,
+      emit_to_all_renderer: null,
+    })
+    const { accountHooks } = await import('./account')
+    return { s: await store(), accountHooks }
+  }
+
   it('is ready after its first sync, whatever the host answered', async () => {
     bridge = installFakeBridge({ get_account_info: new Error('host gone') })
     const s = await store()
@@ -119,14 +131,7 @@ describe('the account store', () => {
   })
 
   it('signs out once when parallel requests all meet an expired sign-in', async () => {
-    bridge = installFakeBridge({
-      get_account_info: account('tok', 5),
-      director_stop: null,
-      user_logout: null,
-      emit_to_all_renderer: null,
-    })
-    const s = await store()
-    const { accountHooks } = await import('./account')
+    const { s, accountHooks } = await storeReadyToSignOut()
     const hook = vi.fn()
     accountHooks.onLogout.add(hook)
     await s.syncAccountInfo()
@@ -144,14 +149,7 @@ describe('the account store', () => {
     { work: 'never ends', settlesAfterMs: undefined, waitedMs: 10_000 },
     { work: 'fails', settlesAfterMs: 0, waitedMs: 0, fails: true },
   ])('runs the work begun for the account while its token holds, and clears it once the work $work', async ({ settlesAfterMs, waitedMs, fails }) => {
-    bridge = installFakeBridge({
-      get_account_info: account('tok', 5),
-      director_stop: null,
-      user_logout: null,
-      emit_to_all_renderer: null,
-    })
-    const s = await store()
-    const { accountHooks } = await import('./account')
+    const { s, accountHooks } = await storeReadyToSignOut()
     await s.syncAccountInfo()
     vi.useFakeTimers()
     const tokens: string[] = []

@@ -354,16 +354,17 @@ describe('the console leaving', () => {
   })
 })
 
-describe('a sign-out during a broadcast', () => {
-  /** The host's console: `director_stop` ends it, and its exit comes after `exitAfterMs` (never when undefined). */
-  function consoleStopsAfter(world: FakeWorld, exitAfterMs: number | undefined): void {
-    const invoke = world.deps.host.invoke
-    world.deps.host.invoke = async <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
-      const answer = await invoke<T>(command, args)
-      if (command === 'director_stop' && exitAfterMs !== undefined) setTimeout(() => world.fire('director:exited'), exitAfterMs)
-      return answer
-    }
+/** The host's console: `director_stop` ends it, and its exit comes after `exitAfterMs` (never when undefined). */
+function consoleStopsAfter(world: FakeWorld, exitAfterMs: number | undefined): void {
+  const invoke = world.deps.host.invoke
+  world.deps.host.invoke = async <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
+    const answer = await invoke<T>(command, args)
+    if (command === 'director_stop' && exitAfterMs !== undefined) setTimeout(() => world.fire('director:exited'), exitAfterMs)
+    return answer
   }
+}
+
+describe('a sign-out during a broadcast', () => {
 
   /** Records, for each call to the path, whether the account was still signed in when it went out. */
   function signedInAt(world: FakeWorld, route: string): boolean[] {
@@ -431,15 +432,6 @@ describe('a start that its account or its console leaves part-way', () => {
     return { reached, release: () => release() }
   }
 
-  function exitOnStop(world: FakeWorld): void {
-    const invoke = world.deps.host.invoke
-    world.deps.host.invoke = async <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
-      const answer = await invoke<T>(command, args)
-      if (command === 'director_stop') queueMicrotask(() => world.fire('director:exited'))
-      return answer
-    }
-  }
-
   it.each([
     { heldAt: 'GET /user/live/init', consoleStarted: false },
     { heldAt: 'GET /user/live/remote/camera/permission', consoleStarted: true },
@@ -447,7 +439,7 @@ describe('a start that its account or its console leaves part-way', () => {
     'a sign-out while $heldAt is out gives the start up: the console stopped ($consoleStarted), the seat released signed in, the window never hidden',
     async ({ heldAt, consoleStarted }) => {
       const world = createFakeWorld()
-      exitOnStop(world)
+      consoleStopsAfter(world, 0)
       const held = hold(world, heldAt)
       const releasedSignedIn: boolean[] = []
       world.routes.set('POST /user/creator/liverelease', () => void releasedSignedIn.push(world.signedIn))

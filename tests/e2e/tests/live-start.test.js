@@ -145,6 +145,31 @@ describe('a live start from the hall', () => {
     await waitFor('the main window back', () => mainOnScreen(display), 30000)
     await waitFor('the seat released', () => cloud.state.live.seat.released.length > 0, 20000)
   })
+
+  test('a console that quits while the start asks for the camera permission ends the start, which says so', async () => {
+    const requestsBefore = cloud.requests.length
+    const since = () => cloud.requests.slice(requestsBefore)
+    const socketsBefore = cloud.sockets.size
+    const releasedBefore = cloud.state.live.seat.released.length
+    const permissionPath = '/user/live/remote/camera/permission'
+    await cloud.control('delay', { method: 'GET', path: permissionPath, ms: 8000 })
+    try {
+      await pressStart(main)
+      control = await connectConsole(controlPath, { attempts: 1500 })
+      await waitFor('the start asking for the camera permission', () => since().some((r) => r.path === permissionPath), 60000)
+      const { received } = (await control.request({ op: 'state' })).state
+      assert.equal(received.filter((a) => a.cmd === 'set_lang').length, 0)
+      await control.requestAndClose({ op: 'quit' })
+      control = null
+      await waitFor('the toast', async () => (await textOf(main)).includes('导播台已退出，直播未开始'), 30000)
+      if (process.env.VELKO_E2E_SHOTS) await main.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, 'console-left-start.png') })
+      assert.ok(mainOnScreen(display))
+      await waitFor('the seat released', () => cloud.state.live.seat.released.length > releasedBefore, 20000)
+      assert.equal(cloud.sockets.size, socketsBefore)
+    } finally {
+      await cloud.control('delay', { method: 'GET', path: permissionPath, ms: 0 })
+    }
+  })
 })
 
 describe('a console that never says hello', () => {

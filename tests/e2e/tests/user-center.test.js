@@ -70,6 +70,23 @@ describe('user centre, assistants and sign-out', () => {
     await cloud?.stop()
   })
 
+  // Signs in again after an earlier test's sign-out and opens the user centre from the hall.
+  async function signInWithUserCenter() {
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitForText(main, '测试主播', 60000)
+    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
+    center = await pageFor(host, 'user-center', 60000)
+    await waitForText(center, '用户中心')
+  }
+
+  // " 退出登录 " in the user centre, then "退出" in its question.
+  async function signOutFromUserCenter() {
+    await clickText(center, '[data-test="uc-logout"]', '退出登录')
+    await waitForText(center, '退出登录会先关闭导播台')
+    await clickText(center, '.t-dialog__footer button', '退出')
+  }
+
   test('the user centre shows the held certification and buys a traffic package from the balance', async () => {
     await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
     center = await pageFor(host, 'user-center', 60000)
@@ -182,9 +199,7 @@ describe('user centre, assistants and sign-out', () => {
     watcher.once('close', () => (closed = true))
     await new Promise((resolve, reject) => watcher.once('connect', resolve).once('error', reject))
 
-    await clickText(center, '[data-test="uc-logout"]', '退出登录')
-    await waitForText(center, '退出登录会先关闭导播台')
-    await clickText(center, '.t-dialog__footer button', '退出')
+    await signOutFromUserCenter()
     await waitForRoute(main, '/login', 60000)
     await waitFor('the host to drop the token', async () => {
       const held = await invoke(main, 'get_account_info')
@@ -195,12 +210,7 @@ describe('user centre, assistants and sign-out', () => {
   })
 
   test('signing out during a broadcast ends its relay, pushes, pull and seat in the cloud while still signed in', async () => {
-    await signInThroughHost(main)
-    await waitForRoute(main, '/', 60000)
-    await waitForText(main, '测试主播', 60000)
-    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
-    center = await pageFor(host, 'user-center', 60000)
-    await waitForText(center, '用户中心')
+    await signInWithUserCenter()
 
     const requestsBefore = cloud.requests.length
     await clickStill(main, await main.waitForSelector('[data-test="menu-openLive"]', { visible: true }), 'the start button')
@@ -229,9 +239,7 @@ describe('user centre, assistants and sign-out', () => {
     // A slow cloud: the first ending call holds the ones after it.
     await cloud.control('delay', { method: 'POST', path: '/user/live/remote/relay/stop', ms: 1500 })
     try {
-      await clickText(center, '[data-test="uc-logout"]', '退出登录')
-      await waitForText(center, '退出登录会先关闭导播台')
-      await clickText(center, '.t-dialog__footer button', '退出')
+      await signOutFromUserCenter()
       await waitForRoute(main, '/login', 60000)
     } finally {
       await cloud.control('delay', { method: 'POST', path: '/user/live/remote/relay/stop', ms: 0 })
@@ -253,12 +261,7 @@ describe('user centre, assistants and sign-out', () => {
   })
 
   test('a sign-out while the start waits for a slow live view gives the start up and releases its seat while signed in', async () => {
-    await signInThroughHost(main)
-    await waitForRoute(main, '/', 60000)
-    await waitForText(main, '测试主播', 60000)
-    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
-    center = await pageFor(host, 'user-center', 60000)
-    await waitForText(center, '用户中心')
+    await signInWithUserCenter()
 
     const requestsBefore = cloud.requests.length
     const since = () => cloud.requests.slice(requestsBefore)
@@ -269,9 +272,7 @@ describe('user centre, assistants and sign-out', () => {
       const signedIn = since().find((r) => r.path === '/user/creator/checkliveauth').headers.authorization
       assert.match(signedIn, /^Bearer .+/)
 
-      await clickText(center, '[data-test="uc-logout"]', '退出登录')
-      await waitForText(center, '退出登录会先关闭导播台')
-      await clickText(center, '.t-dialog__footer button', '退出')
+      await signOutFromUserCenter()
       // The seat goes back with the account's token, before the account is cleared and while the live view
       // is still held.
       await waitFor('the seat released', () => since().some((r) => r.path === '/user/creator/liverelease'), 30000)
