@@ -342,7 +342,6 @@ describe('relayed cameras and removed sources', () => {
     { pull_url: 'javascript:x' },
     { stop_url: 'rtmp://host:99999/x' },
     { play_url: 'rtmp://a/b\nc' },
-    { pull_url: `rtmp://a/${'q'.repeat(70_000)}` },
   ])('a relay start with %j sends nothing, keeps the announced source and is logged', async (bad) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
     const world = await cameraWorld()
@@ -353,6 +352,15 @@ describe('relayed cameras and removed sources', () => {
     expect(String(warn.mock.calls[0][0])).toContain(Object.keys(bad)[0])
     await world.signal(offer('sdp'))
     expect(world.actions).toEqual([{ cmd: 'webrtc_signal', source_id: 9, sdp: 'sdp' }])
+  })
+
+  it('a relay start with a 70 KB address sends nothing and is logged once', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
+    const world = await cameraWorld()
+    await world.room('remoteRelayStart', { ...relayStart, pull_url: `rtmp://a/${'q'.repeat(70_000)}` })
+    expect(world.actions).toEqual([])
+    expect(warn).toHaveBeenCalledTimes(1)
+    expect(String(warn.mock.calls[0][0])).toContain('pull_url')
   })
 
   it('a relay whose result comes after an announcement replaces the announced source', async () => {

@@ -31,10 +31,10 @@ describe('stream addresses from outside', () => {
   })
 
   it.each([
-    ['at the length limit', ofLength('https://cdn.example.com/', streamAddressMaxLength), true],
-    ['one over the length limit', ofLength('https://cdn.example.com/', streamAddressMaxLength + 1), false],
-    ['of 70 KB', ofLength('rtmp://relay.example.com/live?key=', 70_000), false],
-  ])('an address %s is a stream address: %s', (_name, text, accepted) => {
+    ['at the length limit', true, ofLength('https://cdn.example.com/', streamAddressMaxLength)],
+    ['one over the length limit', false, ofLength('https://cdn.example.com/', streamAddressMaxLength + 1)],
+    ['of 70 KB', false, ofLength('rtmp://relay.example.com/live?key=', 70_000)],
+  ])('an address %s is a stream address: %s', (_name, accepted, text) => {
     expect(isStreamAddress(text)).toBe(accepted)
   })
 

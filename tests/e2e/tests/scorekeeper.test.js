@@ -255,6 +255,27 @@ describe('the scorekeeper window during a broadcast', () => {
     await byText(keeper, '[data-stage-label]', '第三节', 30000)
   })
 
+  test('scores pressed before a period change against a slow cloud count in the period they were pressed in', async () => {
+    await waitFor('no dialog shown', () => keeper.$$eval('.t-dialog', (dialogs) => dialogs.every((el) => el.getClientRects().length === 0)), 20000, 50)
+    const before = cloud.state.matches.records.map((r) => r.id)
+    const fresh = () => cloud.state.matches.records.filter((r) => r.matchId === 201 && !before.includes(r.id))
+    const two = await stillPoint(await keeper.$('[data-side="guest"] [data-stat="point2"]'), 'guest +2')
+    const three = await stillPoint(await keeper.$('[data-side="home"] [data-stat="point3"]'), 'home +3')
+    await cloud.control('delay', { method: 'POST', path: '/user/match/record', ms: 1500 })
+    try {
+      await keeper.mouse.click(two.x, two.y)
+      await keeper.mouse.click(three.x, three.y)
+      await clickText(keeper, 'button', '下一节')
+      await confirmDialog(keeper)
+      await waitFor('both scores in the cloud', () => fresh().length === 2, 20000, 50)
+      await waitFor('the fourth period in the cloud', () => cloud.state.matches.matches.find((m) => m.id === 201).currentPeriod === 'Q-4', 20000, 50)
+    } finally {
+      await cloud.control('delay', { method: 'POST', path: '/user/match/record', ms: 0 })
+    }
+    assert.deepEqual(fresh().map((r) => [r.statType, r.period]), [['point2', 'Q-3'], ['point3', 'Q-3']])
+    await byText(keeper, '[data-stage-label]', '第四节')
+  })
+
   test("following another producer's room shows its match and its changes, and leaving it comes back", async () => {
     await clickStill(keeper, await byText(keeper, '[data-mode]', '订阅'), 'the subscribe chip')
     await clickStill(keeper, await waitFor('the room', () => keeper.$('[data-room="501"] [data-action="subscribe"]'), 30000, 100), 'subscribe')
