@@ -642,6 +642,38 @@ describe('the material designer', () => {
     await closeDesigner(host, display, page)
   })
 
+  // The header's selects show their placeholders whole in either language ("Uncategorised" was cut).
+  test('the header\'s category and sport selects show their placeholders whole in Chinese and in English', async () => {
+    const page = await designerFor(host, port)
+    // Each select's placeholder: its text, the width it needs in the input's own font, and the room it has.
+    const placeholders = () => page.$$eval('.designer__header .designer__select input', (inputs) => inputs.map((input) => {
+      const style = getComputedStyle(input)
+      const context = document.createElement('canvas').getContext('2d')
+      context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`
+      const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)
+      return { text: input.placeholder, needs: context.measureText(input.placeholder).width, room }
+    }))
+    const shots = process.env.VELKO_E2E_SHOTS
+    try {
+      for (const [locale, texts] of [['zh-cn', ['不分类', '不限制']], ['en', ['Uncategorised', 'Any']]]) {
+        await page.evaluate((l) => window.localStorage.setItem('app-locale', l), locale)
+        await page.reload()
+        const shown = await waitFor(`the ${locale} placeholders`, async () => {
+          const now = await placeholders().catch(() => [])
+          return JSON.stringify(now.map((p) => p.text)) === JSON.stringify(texts) && now.every((p) => p.room > 0) ? now : null
+        }, 30000, 100)
+        // Half a pixel for the rounding of the measured width.
+        for (const p of shown) assert.ok(p.needs <= p.room + 0.5, `"${p.text}" needs ${p.needs} pixels and has ${p.room}`)
+        if (shots) await page.screenshot({ path: path.join(shots, `designer-header-${locale}.png`) })
+      }
+    } finally {
+      await page.evaluate(() => window.localStorage.setItem('app-locale', 'zh-cn'))
+    }
+    await page.reload()
+    await waitFor('the designer canvas', () => page.$('#materialDesignerView canvas'), 20000, 100)
+    await closeDesigner(host, display, page)
+  })
+
   test('opens with the whole frame in view once the window has its size', async () => {
     const page = await designerFor(host, port)
     // The fit of the view as it finally is: padding of 40 around the frame, the ruler band of 20.
