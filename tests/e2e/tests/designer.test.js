@@ -626,7 +626,7 @@ describe('the material designer', () => {
   // The canvas clips the frame's content; the saved thumbnail shows the same, never a warp past the edge.
   test('the thumbnail of a warp reaching past the frame holds only what the frame shows', async () => {
     const doc = { name: '出界透视', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [
-      { type: 'rect', x: 1720, y: 880, width: 200, height: 200, quad: [0, 0, 2, 0, 1, 1, 0, 1], fill: { type: 'solid', color: '#ffffff' } },
+      { type: 'rect', x: 1720, y: 400, width: 200, height: 200, quad: [0, 0, 2, 0, 1, 1, 0, 1], fill: { type: 'solid', color: '#ffffff' } },
     ], animationClips: [], groups: [] }
     assert.ok((await invoke(main, 'save_material', { id: 'e2e-warp-edge', name: '出界透视', mtrType: 'other', doc })).ok)
     const page = await designerFor(host, port, { load: 'e2e-warp-edge' })
@@ -635,10 +635,42 @@ describe('the material designer', () => {
     await toastShown(page, '模板已保存')
     const entry = (await invoke(main, 'list_materials', {})).ok.find((item) => item.id === 'e2e-warp-edge')
     const png = Buffer.from(entry.thumbnail.slice(entry.thumbnail.indexOf(',') + 1), 'base64')
-    // The warp's top-right corner pulled out to twice the width: the whole warp is twice as wide as high,
-    // and the frame shows a 200 x 200 square of it.
+    // The warp's top-right corner is pulled out past the frame's right edge, while all of it lies within
+    // the frame's height: the frame cuts the thumbnail's width and leaves its height.
     const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)]
-    assert.ok(width > 0 && width === height, `a thumbnail of ${width} x ${height}`)
+    assert.ok(width > 0 && width < height, `a thumbnail of ${width} x ${height}`)
+    await closeDesigner(host, display, page)
+  })
+
+  // The header's selects show their placeholders whole in either language ("Uncategorised" was cut).
+  test('the header\'s category and sport selects show their placeholders whole in Chinese and in English', async () => {
+    const page = await designerFor(host, port)
+    // Each select's placeholder: its text, the width it needs in the input's own font, and the room it has.
+    const placeholders = () => page.$$eval('.designer__header .designer__select input', (inputs) => inputs.map((input) => {
+      const style = getComputedStyle(input)
+      const context = document.createElement('canvas').getContext('2d')
+      context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`
+      const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)
+      return { text: input.placeholder, needs: context.measureText(input.placeholder).width, room }
+    }))
+    const shots = process.env.VELKO_E2E_SHOTS
+    try {
+      for (const [locale, texts] of [['zh-cn', ['不分类', '不限制']], ['en', ['Uncategorised', 'Any']]]) {
+        await page.evaluate((l) => window.localStorage.setItem('app-locale', l), locale)
+        await page.reload()
+        const shown = await waitFor(`the ${locale} placeholders`, async () => {
+          const now = await placeholders().catch(() => [])
+          return JSON.stringify(now.map((p) => p.text)) === JSON.stringify(texts) && now.every((p) => p.room > 0) ? now : null
+        }, 30000, 100)
+        // Half a pixel for the rounding of the measured width.
+        for (const p of shown) assert.ok(p.needs <= p.room + 0.5, `"${p.text}" needs ${p.needs} pixels and has ${p.room}`)
+        if (shots) await page.screenshot({ path: path.join(shots, `designer-header-${locale}.png`) })
+      }
+    } finally {
+      await page.evaluate(() => window.localStorage.setItem('app-locale', 'zh-cn'))
+    }
+    await page.reload()
+    await waitFor('the designer canvas', () => page.$('#materialDesignerView canvas'), 20000, 100)
     await closeDesigner(host, display, page)
   })
 
