@@ -216,6 +216,7 @@ private:
     // showed, a few times a minute at most.
     void reload_after_renderer_died(const std::string& label, FilteredPage* page,
                                     QWebEnginePage::RenderProcessTerminationStatus status, int exit_code);
+    void renew_page(const std::string& label, FilteredPage* dead, const QUrl& url);
     void park(WindowRecord& record);
     void unpark(WindowRecord& record);
     void watch_resting(WindowRecord& record);

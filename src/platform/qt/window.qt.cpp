@@ -482,10 +482,38 @@ void QtShell::reload_after_renderer_died(const std::string& label, FilteredPage*
     QUrl url = page->url();
     if (url.isEmpty()) url = window_url(record->options);
     // After the engine has finished with the dead renderer, not inside its own call.
-    QPointer<FilteredPage> alive(page);
-    QTimer::singleShot(0, page, [alive, url] {
-        if (alive) alive->load(url);
-    });
+    QTimer::singleShot(0, record->view.data(), [this, label, page, url] { renew_page(label, page, url); });
+}
+
+// The engine starts the renderer that takes a dead one's place without the profile's scripts or the
+// channel's transport, so the same page would load without its bridge: the window gets a new page, made
+// as a new window's is, and the dead one goes.
+void QtShell::renew_page(const std::string& label, FilteredPage* dead, const QUrl& url) {
+    if (m_exiting.load() || !m_profile) return;
+    WindowRecord* record = find(label);
+    if (!record || record->page != dead) return;
+    QWebEngineView* view = record->view;
+    const WindowOptions& options = record->options;
+    auto* page = new FilteredPage(m_profile, options.navigation_filter, page_chooser(label), view);
+    if (options.transparent && view->testAttribute(Qt::WA_TranslucentBackground)) page->setBackgroundColor(Qt::transparent);
+    else if (options.background) paint_background(view, page, *options.background);
+    if (record->application_page) {
+        auto* channel = new QWebChannel(page);
+        channel->registerObject(QStringLiteral("velko"), new BridgeHost(this, label, page));
+        page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    }
+    record->page = page;
+    view->setPage(page);
+    dead->deleteLater();
+    if (options.navigation_filter) {
+        auto filter = options.navigation_filter;
+        QObject::connect(page, &QWebEnginePage::urlChanged, page, [filter](const QUrl& changed) {
+            if (changed.toString() == QLatin1String("about:blank")) filter("about:blank");
+        });
+    }
+    watch_page_leaving(page, view, label);
+    QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, [view] { view->close(); });
+    page->load(url);
 }
 
 void QtShell::raise_window_event(const std::string& label, WindowEventKind kind) {

@@ -344,7 +344,7 @@ describe('a window whose page process dies', () => {
 
   // Kills the page's renderer; the call itself never comes back.
   const crash = async (page) => {
-    const session = await page.createCDPSession()
+    const session = await page.target().createCDPSession()
     session.send('Page.crash').catch(() => null)
   }
 
