@@ -196,3 +196,19 @@ test('code 1003 explains that a computer broadcast needs certification', async (
   await waitForText(main, '电脑端开播需先认证')
   await clickButtonReading(main, '知道了')
 })
+
+test("the idle hall's socket comes back once its expired token has been renewed", async () => {
+  const hallSocket = () => Array.from(cloud.sockets).find((client) => client.userId === 1001 && client.platform === 'pc')
+  const first = await waitFor('the hall socket', hallSocket, 30000)
+  const refreshes = requestsTo('POST', '/user/auth/refresh').length
+  // The token lapses while nobody touches the hall: the cloud ends the socket and refuses its upgrades.
+  await cloud.control('expire-token', { token: first.token, dropSockets: true })
+  const again = await waitFor('the hall socket back', () => {
+    const client = hallSocket()
+    return client && client.token !== first.token ? client : null
+  }, 60000)
+  assert.ok(requestsTo('POST', '/user/auth/refresh').length > refreshes)
+  const held = await main.evaluate(() => window.__velko.invoke('get_account_info'))
+  assert.equal(held.token, again.token)
+  await waitForRoute(main, '/')
+})

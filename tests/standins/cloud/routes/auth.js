@@ -220,15 +220,20 @@ module.exports = function register(cloud) {
     return { on: auth().passwordCheck }
   })
   // {"token"} or {"userId"}: that access token (or every one of the user) stops working.
+  // {token | userId, dropSockets?}: dropSockets also closes the sockets opened with an expired token, as
+  // the cloud ends a session whose token has lapsed.
   cloud.control('expire-token', (body) => {
     const tokens = auth().tokens
     let expired = 0
+    const gone = new Set()
     for (const [token, userId] of Object.entries(tokens)) {
       if (token === body.token || (body.userId !== undefined && userId === Number(body.userId))) {
         delete tokens[token]
+        gone.add(token)
         expired++
       }
     }
+    if (body.dropSockets) for (const client of cloud.sockets) if (gone.has(client.token)) client.ws.terminate()
     return { expired }
   })
   // {"phone"?}: a fresh sign-in for the seeded (or named) user, as a sign-in call would answer it.
