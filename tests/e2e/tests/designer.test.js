@@ -674,20 +674,37 @@ describe('the material designer', () => {
     await closeDesigner(host, display, page)
   })
 
+  // The fit of the view as it finally is: padding of 40 around the frame, the ruler band of 20, the whole
+  // frame between the panels.
+  const waitFitted = (page, what) => waitFor(what, async () => {
+    const fit = await page.$eval('#materialDesignerView', (view) => {
+      const w = view.clientWidth
+      const h = view.clientHeight
+      return Math.min((w - 20 - 80) / 1920, (h - 20 - 80) / 1080)
+    })
+    const frame = await (await page.$('.designer__checker')).boundingBox()
+    const view = await (await page.$('#materialDesignerView')).boundingBox()
+    const inside = frame.x >= view.x && frame.y >= view.y && frame.x + frame.width <= view.x + view.width && frame.y + frame.height <= view.y + view.height
+    return inside && Math.abs(frame.width / 1920 - fit) < 0.005 && (await zoomPercent(page)) === Math.round(fit * 100)
+  }, 20000, 100)
+
   test('opens with the whole frame in view once the window has its size', async () => {
     const page = await designerFor(host, port)
-    // The fit of the view as it finally is: padding of 40 around the frame, the ruler band of 20.
-    await waitFor('the frame fitted into the view', async () => {
-      const fit = await page.$eval('#materialDesignerView', (view) => {
-        const w = view.clientWidth
-        const h = view.clientHeight
-        return Math.min((w - 20 - 80) / 1920, (h - 20 - 80) / 1080)
-      })
-      const frame = await (await page.$('.designer__checker')).boundingBox()
-      const view = await (await page.$('#materialDesignerView')).boundingBox()
-      const inside = frame.x >= view.x && frame.y >= view.y && frame.x + frame.width <= view.x + view.width && frame.y + frame.height <= view.y + view.height
-      return inside && Math.abs(frame.width / 1920 - fit) < 0.005 && (await zoomPercent(page)) === Math.round(fit * 100)
-    }, 20000, 100)
+    await waitFitted(page, 'the frame fitted into the view')
+    await closeDesigner(host, display, page)
+  })
+
+  // The panels take their share of the new width first; a fit that measured the view before they had it
+  // left the frame too large and partly under the properties panel, or too small after a restore.
+  test('maximising and restoring the window fit the frame between the panels again', async () => {
+    const page = await designerFor(host, port)
+    await waitFitted(page, 'the frame fitted into the view')
+    for (const what of ['maximised', 'restored']) {
+      const before = await page.evaluate(() => window.innerWidth)
+      await clickStill(page, await page.$('[data-toolbox="max"]'), 'the maximise button')
+      await waitFor(`the window ${what}`, async () => (await page.evaluate(() => window.innerWidth)) !== before, 20000, 50)
+      await waitFitted(page, `the frame fitted into the view, ${what}`)
+    }
     await closeDesigner(host, display, page)
   })
 
@@ -718,6 +735,12 @@ describe('the material designer', () => {
       return now !== before ? now : null
     }, 20000, 50)
     assert.ok(zoomed > before, `zoomed in from ${before} % to ${zoomed} %`)
+    // One notch is one step of a designer's zoom, never a doubling.
+    const notch = await waitFor('the frame to follow the zoom', async () => {
+      const now = await designPoint(page, 0, 0)
+      return now.scale !== middle.scale ? now.scale / middle.scale : null
+    }, 20000, 50)
+    assert.ok(notch >= 1.08 && notch <= 1.3, `one notch zoomed by ${notch}`)
     await waitFor('the top ruler to follow the zoom', async () => (await topRuler(page)) !== ruler, 20000, 50)
     ruler = await topRuler(page)
     // The middle button drags the view.
