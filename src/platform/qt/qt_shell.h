@@ -186,6 +186,7 @@ public:
                           std::function<void(Result<JsonValue>)> resolve);
     const AssetScope& asset_scope() const { return m_asset_scope; }
     void focus_window_changed(QWindow* now_focused);
+    void tell_page_focused(const std::string& label);
     void call_host_listeners(const std::string& event, const std::string& payload_json);
     // A native window changed parent and now sits at (x, y) in it; a parked one goes off-screen again.
     void keep_parked(unsigned long native_window, int x, int y);

@@ -542,7 +542,19 @@ void QtShell::focus_window_changed(QWindow* now_focused) {
     std::string previous = m_focused;
     m_focused = focused;
     if (!previous.empty()) raise_window_event(previous, WindowEventKind::unfocused);
-    if (!focused.empty()) raise_window_event(focused, WindowEventKind::focused);
+    if (!focused.empty()) {
+        raise_window_event(focused, WindowEventKind::focused);
+        tell_page_focused(focused);
+    }
+}
+
+// The engine keeps its page focused while another top-level window is active, so a page never sees the
+// window's "focus" event when the user comes back to it; pages that refresh on return (a purchase paid on
+// the phone meanwhile) listen for exactly that event, which the desktop's own web view raises.
+void QtShell::tell_page_focused(const std::string& label) {
+    WindowRecord* record = find(label);
+    if (!record || !record->application_page || !record->page) return;
+    record->page->runJavaScript(QStringLiteral("window.dispatchEvent(new FocusEvent('focus'))"), QWebEngineScript::MainWorld);
 }
 
 // ---- The spare view ----------------------------------------------------------------------------------

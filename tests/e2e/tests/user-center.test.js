@@ -11,7 +11,7 @@ const fs = require('node:fs')
 const net = require('node:net')
 const os = require('node:os')
 const path = require('node:path')
-const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
+const { repo, waitFor, startDisplay, startHost, pageFor, xWindows, onScreen } = require('../support/host')
 const { startCloud } = require('../support/cloud')
 const { invoke } = require('../support/pages')
 const { clickStill, clickText } = require('../support/clicks')
@@ -37,6 +37,17 @@ async function pickFromMenu(page, uid, entry) {
   const menu = await page.waitForSelector(`[data-test="assistant-card"][data-uid="${uid}"] [data-test="assistant-menu"]`, { visible: true })
   await menu.hover()
   await clickText(page, '.t-dropdown__item', entry)
+}
+
+// Closes the dialog that holds selector with its close icon, as a user does, and waits for it to go.
+async function closeDialogOf(page, selector, what) {
+  const close = await page.waitForFunction(
+    (inner) => document.querySelector(inner)?.closest('.t-dialog')?.querySelector('.t-dialog__close'),
+    { timeout: 30000 },
+    selector,
+  )
+  await clickStill(page, close, `the close icon of ${what}`)
+  await page.waitForSelector(selector, { hidden: true, timeout: 30000 })
 }
 
 describe('user centre, assistants and sign-out', () => {
@@ -132,6 +143,33 @@ describe('user centre, assistants and sign-out', () => {
     await clickText(center, '[data-test="cashier-pay"]', '余额支付')
     await waitFor('the new channel', async () => (await textIn(center, '[data-test="uc-channels-free"]')) === '剩余可用 2 个', 30000)
     assert.equal(cloud.state.cashier.balances['1001'], 10.1)
+  })
+
+  test('a package paid after its cashier was closed shows when the user comes back to the window', async () => {
+    await center.$eval('[data-test="uc-buy-traffic"]', (button) => button.scrollIntoView({ block: 'center' }))
+    const before = await textIn(center, '[data-test="uc-available"]')
+    await clickText(center, '[data-test="uc-buy-traffic"]', '购买流量包')
+    await waitFor('the offers', () => center.$('[data-test="uc-offer"][data-id="11"]'), 30000)
+    await clickStill(center, await center.$('[data-test="uc-offer"][data-id="11"] [data-test="uc-offer-buy"]'), 'the offer')
+    await clickText(center, '.t-dialog__footer button', '去支付')
+    await center.waitForSelector('.cashier__way--on[data-way="balance"]', { visible: true, timeout: 30000 })
+    // The user closes the cashier unpaid and pays on the phone later.
+    await closeDialogOf(center, '[data-test="cashier"]', 'the cashier')
+    await closeDialogOf(center, '[data-test="uc-offers"]', 'the purchase panel')
+    const { orders } = (await cloud.control('cashier-orders', {})).data
+    const open = orders.filter((order) => !order.paid)
+    assert.equal(open.length, 1, JSON.stringify(open))
+    await cloud.control('cashier-paid', { orderNo: open[0].orderNo })
+    // Away to the main window, then back, as a user switches windows.
+    const [mainWindow] = xWindows(display).filter((w) => onScreen(w) && w.width === 980)
+    // The user centre's own window, 560 x 720, whatever its title.
+    const centerLine = display.run('xwininfo', ['-root', '-tree']).split('\n').find((line) => /\("velko-live"[^)]*\)\s+560x720\+/.test(line))
+    const centerId = centerLine && centerLine.trim().split(' ')[0]
+    assert.ok(mainWindow && centerId, JSON.stringify(xWindows(display)))
+    display.run('xdotool', ['windowactivate', '--sync', mainWindow.id])
+    display.run('xdotool', ['windowactivate', '--sync', centerId])
+    await waitFor('the paid package counted', async () => (await textIn(center, '[data-test="uc-available"]')) !== before, 30000)
+    assert.equal(await textIn(center, '[data-test="uc-available"]'), '21.99GB')
   })
 
   test('assistants are refused, added, edited and removed', async () => {
