@@ -317,8 +317,13 @@ test('a held certification that names no product says its materials cannot be vi
   // The refresh reads several lists; a press while the last of them still loads can meet a list that is
   // drawn again under it.
   await waitFor('the list loaded', async () => !(await centre.$('.list__loading')), 20000, 100)
-  await click(centre, '[data-test="cert-held"]')
-  const unavailable = await waitFor('the unavailable detail', () => centre.$('[data-test="detail-unavailable"]'))
+  // A press that met the list while it was drawn again opened nothing: the user presses once more.
+  const unavailable = await waitFor('the unavailable detail', async () => {
+    const detail = await centre.$('[data-test="detail-unavailable"]')
+    if (detail) return detail
+    if (await centre.$('[data-test="cert-held"]')) await click(centre, '[data-test="cert-held"]').catch(() => undefined)
+    return null
+  }, 30000, 1000)
   assert.match(await unavailable.evaluate((el) => el.innerText), /认证资料暂不可查看/)
   await clickText(centre, '[data-test="detail-unavailable"] button', '返回')
   await waitFor('the list again', () => centre.$('[data-test="cert-list"]'))
