@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { CloudError } from '@/cloud/api'
 import { createLiveDirector } from './director'
 import { lastScenesKey } from './last-scenes'
 import { createFakeWorld, FakeFailure, settle, type FakeWorld } from './test-fakes'
@@ -182,6 +183,20 @@ describe('starting a broadcast', () => {
     await createLiveDirector(world.deps).open()
     await world.confirms[0].onConfirm()
     expect(world.toasts.map((t) => [t.theme, t.text])).toEqual([['error', '强制退出失败，请稍后重试']])
+  })
+
+  it('a failure the cloud client already showed is not told again, at the start or by the force exit', async () => {
+    const told = () => Promise.reject(new CloudError('网络请求错误', { status: 502, told: true }))
+    const starting = createFakeWorld()
+    starting.routes.set('GET /user/live/init', told)
+    await createLiveDirector(starting.deps).open()
+    expect(starting.toasts).toEqual([])
+    const forcing = createFakeWorld()
+    forcing.routes.set('POST /user/creator/checkliveauth', () => Promise.reject(new FakeFailure(1002, 'busy')))
+    forcing.routes.set('POST /user/creator/forcetoexitview', told)
+    await createLiveDirector(forcing.deps).open()
+    await forcing.confirms[0].onConfirm()
+    expect(forcing.toasts).toEqual([])
   })
 
   it.each([

@@ -4,6 +4,7 @@
 import { createLiveContext, type LiveContext } from './context'
 import { handleConsoleEvent } from './console-events'
 import type { CloudSocketLike, LiveDeps } from './deps'
+import { toldByClient } from '@/cloud/api'
 import { classifyStartFailure } from './failures'
 import { resolveFileAddress } from './images'
 import { chooseScenes, readLastScenes } from './last-scenes'
@@ -433,8 +434,8 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
           try {
             await deps.rest.post(livePaths.forceExit, { system: 'pc' })
             ui.toast('success', ui.t(liveTexts.forceExitLiveDone))
-          } catch {
-            ui.toast('error', ui.t(liveTexts.forceExitLiveFailed))
+          } catch (error) {
+            if (!toldByClient(error)) ui.toast('error', ui.t(liveTexts.forceExitLiveFailed))
           }
         },
       })
@@ -444,7 +445,8 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
         body: failure.message || ui.t(liveTexts.pcCertRequiredBody),
         confirmText: ui.t(liveTexts.pcCertRequiredConfirm),
       })
-    } else {
+    } else if (!toldByClient(error)) {
+      // A cloud failure the client already showed is not told twice.
       ui.toast('error', ui.t(liveTexts.directorInitFailed))
     }
   }

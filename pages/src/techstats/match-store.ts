@@ -4,6 +4,7 @@
 // another match never lands on, nor is announced for, the wrong one.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
+import { toldByClient } from '@/cloud/api'
 import {
   countedRecords,
   deleteMatchRecord,
@@ -531,8 +532,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     if (!matchId) return false
     try {
       await setMatchPlayerStatus({ matchId, memberId, ...flags })
-    } catch {
-      toast.error(t('techstats.opFailed'))
+    } catch (error) {
+      if (!toldByClient(error)) toast.error(t('techstats.opFailed'))
       return false
     }
     await refreshStat()

@@ -341,6 +341,17 @@ describe('subscribing', () => {
   })
 
   it.each([
+    ['a failed player status says so', () => new Error('down'), ['error:操作失败，请重试']],
+    ['a player status failure the client has told adds no second message', () => new CloudError('网络请求错误', { status: 502, told: true }), []],
+  ])('%s', async (_name, reply, expected) => {
+    const { matches } = setup({ 'GET /user/match/5': () => cloudMatch(5), 'POST /user/match/player/status': reply })
+    await matches.changeCurrentMatch(5)
+    toasts.length = 0
+    expect(await matches.subSetPlayerStatus(31, { onCourt: true })).toBe(false)
+    expect(toasts.filter((text) => text.startsWith('error:'))).toEqual(expected)
+  })
+
+  it.each([
     ['a failed load says so', () => new Error('down'), ['error:可订阅直播间加载失败，请重试']],
     // The lost sign-in (or a failure the client reported) has shown its one message already.
     ['a failure the client has told adds no second message', () => new CloudError('登录过期，请重新登录', { code: 401, told: true }), []],
