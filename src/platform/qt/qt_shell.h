@@ -218,6 +218,8 @@ private:
     void reload_after_renderer_died(const std::string& label, FilteredPage* page,
                                     QWebEnginePage::RenderProcessTerminationStatus status, int exit_code);
     void renew_page(const std::string& label, FilteredPage* dead, const QUrl& url);
+    void attach_page(FilteredPage* page, QWebEngineView* view, const std::string& label, const WindowOptions& options,
+                     bool application_page);
     void park(WindowRecord& record);
     void unpark(WindowRecord& record);
     void watch_resting(WindowRecord& record);

@@ -176,23 +176,9 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
             } else if (options.background) {
                 paint_background(view, page, *options.background);
             }
-            if (record->application_page) {
-                auto* channel = new QWebChannel(page);
-                channel->registerObject(QStringLiteral("velko"), new BridgeHost(this, options.label, page));
-                page->setWebChannel(channel, QWebEngineScript::MainWorld);
-            }
-            view->setPage(page);
+            attach_page(page, view, options.label, options, record->application_page);
 
             const std::string label = options.label;
-            // The navigation filter never sees "about:blank"; the page's URL change does.
-            if (options.navigation_filter) {
-                auto filter = options.navigation_filter;
-                QObject::connect(page, &QWebEnginePage::urlChanged, view, [filter](const QUrl& url) {
-                    if (url.toString() == QLatin1String("about:blank")) filter("about:blank");
-                });
-            }
-            watch_page_leaving(page, view, label);
-            QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, [view] { view->close(); });
             QObject::connect(view, &QObject::destroyed, qApp, [this, label] { window_destroyed(label); });
 
             const QRect geometry =
@@ -497,23 +483,32 @@ void QtShell::renew_page(const std::string& label, FilteredPage* dead, const QUr
     auto* page = new FilteredPage(m_profile, options.navigation_filter, page_chooser(label), view);
     if (options.transparent && view->testAttribute(Qt::WA_TranslucentBackground)) page->setBackgroundColor(Qt::transparent);
     else if (options.background) paint_background(view, page, *options.background);
-    if (record->application_page) {
+    record->page = page;
+    attach_page(page, view, label, options, record->application_page);
+    dead->deleteLater();
+    page->load(url);
+}
+
+// What a window's page needs from the shell, for a new window and for a page made in place of a dead one
+// alike: the bridge's channel (application pages only), the view, the navigation filter's "about:blank",
+// the watch for the page leaving, and the page's own close request.
+void QtShell::attach_page(FilteredPage* page, QWebEngineView* view, const std::string& label,
+                          const WindowOptions& options, bool application_page) {
+    if (application_page) {
         auto* channel = new QWebChannel(page);
         channel->registerObject(QStringLiteral("velko"), new BridgeHost(this, label, page));
         page->setWebChannel(channel, QWebEngineScript::MainWorld);
     }
-    record->page = page;
     view->setPage(page);
-    dead->deleteLater();
+    // The navigation filter never sees "about:blank"; the page's URL change does.
     if (options.navigation_filter) {
         auto filter = options.navigation_filter;
-        QObject::connect(page, &QWebEnginePage::urlChanged, page, [filter](const QUrl& changed) {
-            if (changed.toString() == QLatin1String("about:blank")) filter("about:blank");
+        QObject::connect(page, &QWebEnginePage::urlChanged, page, [filter](const QUrl& url) {
+            if (url.toString() == QLatin1String("about:blank")) filter("about:blank");
         });
     }
     watch_page_leaving(page, view, label);
     QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, [view] { view->close(); });
-    page->load(url);
 }
 
 void QtShell::raise_window_event(const std::string& label, WindowEventKind kind) {
