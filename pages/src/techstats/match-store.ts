@@ -97,6 +97,10 @@ class Superseded extends Error {
   }
 }
 
+// Whose record a press files: the team of its side or the player, as its undo would pick it.
+type PressedEntity = { entityType: 'team' | 'player'; entityId: number | undefined }
+type PendingPress = { entity: PressedEntity; claimed: boolean; done: Promise<boolean> }
+
 export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const id = ref(0)
   const game_id = ref(0)
@@ -110,6 +114,10 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   // a record is on its way must find that record, two quick undos must not both pick the same newest
   // record, and a period change must not overtake the presses before it.
   let pressQueue: Promise<unknown> = Promise.resolve()
+  // Record presses still on their way. An undo pressed meanwhile is meant for the newest of them that it
+  // would take back; when that press fails, the pair comes to nothing, and the undo must not take back an
+  // older record the user never asked to lose.
+  const pendingPresses: PendingPress[] = []
 
   const sport = computed(() => match.value.sport)
   const legacy = computed(() => isLegacySport(sport.value))
@@ -258,7 +266,30 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   function subAddMatchRecord(key: string, side: Side): Promise<boolean> {
     const pressedOn = id.value
     const stage = period.value
-    return serialised(() => (id.value === pressedOn ? addTeamRecord(key, side, stage) : Promise.resolve(false)))
+    return pending({ entityType: 'team', entityId: teamIdOf(side) }, () =>
+      serialised(() => (id.value === pressedOn ? addTeamRecord(key, side, stage) : Promise.resolve(false))),
+    )
+  }
+
+  // Keeps a record press among the pending ones until it settles.
+  function pending(entity: PressedEntity, press: () => Promise<boolean>): Promise<boolean> {
+    const entry: PendingPress = { entity, claimed: false, done: Promise.resolve(false) }
+    entry.done = press()
+    pendingPresses.push(entry)
+    const settle = () => void pendingPresses.splice(pendingPresses.indexOf(entry), 1)
+    entry.done.then(settle, settle)
+    return entry.done
+  }
+
+  // Queues an undo; one pressed behind a record press it would take back is given up when that press fails.
+  function queueUndo(takes: (entity: PressedEntity) => boolean, undo: () => Promise<boolean>): Promise<boolean> {
+    const meant = [...pendingPresses].reverse().find((entry) => !entry.claimed && takes(entry.entity))
+    if (meant) meant.claimed = true
+    return serialised(async () => {
+      // The failed press told its own failure; the score already shows what the pair leaves.
+      if (meant && !(await meant.done.catch(() => false))) return false
+      return undo()
+    })
   }
 
   async function addTeamRecord(key: string, side: Side, stage: string): Promise<boolean> {
@@ -345,11 +376,13 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   ): Promise<boolean> {
     const pressedOn = id.value
     const stage = period.value
-    return serialised(async () => {
-      if (id.value === pressedOn) return addPlayerRecord(key, player, stage, callback)
-      callback?.(false)
-      return false
-    })
+    return pending({ entityType: 'player', entityId: Number(player.entityId) }, () =>
+      serialised(async () => {
+        if (id.value === pressedOn) return addPlayerRecord(key, player, stage, callback)
+        callback?.(false)
+        return false
+      }),
+    )
   }
 
   async function addPlayerRecord(
@@ -496,13 +529,14 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   }
 
   function subDelNewestMatchRecord(): Promise<boolean> {
-    return serialised(() => undoNewest(() => true, undefined))
+    return queueUndo(() => true, () => undoNewest(() => true, undefined))
   }
 
   function subDelTeamNewestMatchRecord(side: Side | 'all'): Promise<boolean> {
     const teamIds = side === 'all' ? [hid.value, gid.value] : [teamIdOf(side)]
     const teams = teamIds.filter((teamId): teamId is number => teamId !== undefined)
-    return serialised(() =>
+    const takes = (entity: PressedEntity) => entity.entityType === 'team' && teams.includes(entity.entityId as number)
+    return queueUndo(takes, () =>
       undoNewest(
         (record) => record.entityType === 'team' && teams.includes(record.entityId),
         side === 'all' ? undefined : (teamIdOf(side) ?? null),
@@ -512,7 +546,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
 
   function subDelNewestPlayerMatchRecord(memberId: number): Promise<boolean> {
     if (legacy.value) return Promise.resolve(false)
-    return serialised(() =>
+    const takes = (entity: PressedEntity) => entity.entityType === 'player' && entity.entityId === memberId
+    return queueUndo(takes, () =>
       undoNewest((record) => record.entityType === 'player' && record.entityId === memberId, undefined),
     )
   }

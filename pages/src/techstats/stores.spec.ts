@@ -124,6 +124,59 @@ describe('recording', () => {
     expect(toasts).toEqual(['success-centred:撤销成功'])
   })
 
+  type Matches = ReturnType<typeof setup>['matches']
+  it.each([
+    // [case, presses in order (each posts once, in order), which posts the cloud refuses, the deletions]
+    ['a score, then an undo: the score fails', (m: Matches) => [m.subAddMatchRecord('p3', 'home'), m.subDelNewestMatchRecord()], [0], []],
+    ['a player score, then that player\'s undo: the score fails', (m: Matches) => [
+      m.subAddPlayerMatchRecord('p3', { entityId: 71 }, 'home'),
+      m.subDelNewestPlayerMatchRecord(71),
+    ], [0], []],
+    ['a home score, then the guest side\'s undo: the score fails', (m: Matches) => [
+      m.subAddMatchRecord('p3', 'home'),
+      m.subDelTeamNewestMatchRecord('guest'),
+    ], [0], ['DELETE /user/match/record/11']],
+    ['two scores, two undos: the second score fails', (m: Matches) => [
+      m.subAddMatchRecord('p3', 'home'),
+      m.subAddMatchRecord('p3', 'home'),
+      m.subDelNewestMatchRecord(),
+      m.subDelNewestMatchRecord(),
+    ], [1], ['DELETE /user/match/record/20']],
+    ['a score, then an undo: the score is filed', (m: Matches) => [m.subAddMatchRecord('p3', 'home'), m.subDelNewestMatchRecord()], [], ['DELETE /user/match/record/20']],
+  ])('%s: an undo pressed behind a press takes back that press or nothing', async (_name, press, refused, deletions) => {
+    const post = later()
+    let posts = 0
+    // The guest's foul, the home's foul and a home player's foul were filed long before.
+    let list = [
+      { id: 11, recordedAt: '2025-06-01 10:00:00', entityType: 'team', entityId: 8 },
+      { id: 12, recordedAt: '2025-06-01 10:00:01', entityType: 'team', entityId: 7 },
+      { id: 13, recordedAt: '2025-06-01 10:00:02', entityType: 'player', entityId: 71 },
+    ]
+    const { fake, matches } = setup({
+      'GET /user/match/5': () => cloudMatch(5),
+      'POST /user/match/record': async () => {
+        const mine = posts++
+        await post.reply
+        if (refused.includes(mine)) throw new Error('502 Bad Gateway')
+        const id = 20 + mine
+        list = [...list, { id, recordedAt: `2025-06-01 10:00:1${mine}`, entityType: 'team', entityId: 7 }]
+        return { id }
+      },
+      'GET /user/match/record/list': () => ({ list }),
+      'DELETE /user/match/record/*': (request) => {
+        list = list.filter((record) => `/user/match/record/${record.id}` !== request.path)
+        return null
+      },
+    })
+    await matches.changeCurrentMatch(5)
+    const results = press(matches)
+    post.answer(null)
+    await Promise.all(results)
+    expect(writes(fake).filter((write) => write.startsWith('DELETE'))).toEqual(deletions)
+    // Nothing the user did not press is taken back: the old fouls stay.
+    expect(list.map((record) => record.id)).toEqual(expect.arrayContaining([11, 12, 13].filter((id) => !deletions.includes(`DELETE /user/match/record/${id}`))))
+  })
+
   it.each([
     ['no id', {}],
     ['id 0', { id: 0 }],
