@@ -150,13 +150,14 @@ describe('the scorekeeper window during a broadcast', () => {
 
   test('a score and an undo pressed at once against a slow cloud take back that very score', async () => {
     const before = counted(cloud, 201).map((r) => r.id)
+    const filed = cloud.state.matches.records.map((r) => r.id)
     const score = await stillPoint(await keeper.$('[data-side="home"] [data-stat="point3"]'), 'home +3')
     const undo = await stillPoint(await keeper.$('[data-action="undo"]'), 'the undo')
     await cloud.control('delay', { method: 'POST', path: '/user/match/record', ms: 1500 })
     try {
       await keeper.mouse.click(score.x, score.y)
       await keeper.mouse.click(undo.x, undo.y)
-      const added = await waitFor('the score in the cloud', () => cloud.state.matches.records.find((r) => r.matchId === 201 && !before.includes(r.id) && !r.undoOf), 20000, 50)
+      const added = await waitFor('the score in the cloud', () => cloud.state.matches.records.find((r) => r.matchId === 201 && !filed.includes(r.id) && !r.undoOf), 20000, 50)
       const undone = await waitFor('its undo in the cloud', () => cloud.state.matches.records.find((r) => r.undoOf > 0 && r.id > added.id), 20000, 50)
       assert.equal(undone.undoOf, added.id)
       assert.deepEqual(counted(cloud, 201).map((r) => r.id), before)
@@ -166,6 +167,46 @@ describe('the scorekeeper window during a broadcast', () => {
     await byText(keeper, '[data-score]', '3 : 0')
     assert.equal(cloud.state.matches.matches.find((m) => m.id === 201).currentPeriod, 'Q-1')
     await byText(keeper, '[data-stage-label]', '第一节')
+  })
+
+  test('a score that meets a 502 says so and leaves the score as it was', async () => {
+    const shown = await keeper.$eval('[data-score]', (el) => el.textContent.trim())
+    const before = counted(cloud, 201).map((r) => r.id)
+    await cloud.control('force', { method: 'POST', path: '/user/match/record', status: 502, body: { code: 502, msg: 'Bad Gateway' }, times: 1 })
+    const score = await stillPoint(await keeper.$('[data-side="guest"] [data-stat="point2"]'), 'guest +2')
+    await keeper.mouse.click(score.x, score.y)
+    await waitFor('the failure on screen', async () => (await textOf(keeper)).includes('网络请求错误'), 30000, 50)
+    await waitFor('the refused press answered', () => cloud.forced.length === 0, 30000, 50)
+    assert.equal(await keeper.$eval('[data-score]', (el) => el.textContent.trim()), shown)
+    assert.deepEqual(counted(cloud, 201).map((r) => r.id), before)
+  })
+
+  test('an undo pressed behind a score that meets a 502 takes back nothing else', async () => {
+    const shown = await keeper.$eval('[data-score]', (el) => el.textContent.trim())
+    const before = counted(cloud, 201).map((r) => r.id)
+    const requests = cloud.requests.length
+    const score = await stillPoint(await keeper.$('[data-side="home"] [data-stat="point3"]'), 'home +3')
+    const undo = await stillPoint(await keeper.$('[data-action="undo"]'), 'the undo')
+    // The network error toast shows at most once every 2 s: this failure is read from the cloud's side.
+    await cloud.control('delay', { method: 'POST', path: '/user/match/record', ms: 1500 })
+    await cloud.control('force', { method: 'POST', path: '/user/match/record', status: 502, body: { code: 502, msg: 'Bad Gateway' }, times: 1 })
+    try {
+      await keeper.mouse.click(score.x, score.y)
+      await keeper.mouse.click(undo.x, undo.y)
+      await waitFor('the refused score answered', () => cloud.forced.length === 0, 30000, 50)
+    } finally {
+      await cloud.control('delay', { method: 'POST', path: '/user/match/record', ms: 0 })
+    }
+    // A later press waits behind the undo, so once it is filed the undo has had its turn.
+    await pressAndRecord(keeper, cloud, '[data-side="guest"] [data-stat="point2"]', 'guest +2')
+    // The undo was meant for the refused score: it takes back nothing that was filed before.
+    const sent = cloud.requests.slice(requests).filter((r) => r.path.startsWith('/user/match/record'))
+    assert.deepEqual(sent.map((r) => r.method), ['POST', 'POST'], JSON.stringify(sent.map((r) => `${r.method} ${r.path}`)))
+    const added = counted(cloud, 201).map((r) => r.id).filter((id) => !before.includes(id))
+    assert.equal(added.length, 1)
+    assert.deepEqual(counted(cloud, 201).map((r) => r.id), [...before, ...added])
+    const [home, guest] = shown.split(':').map((n) => Number(n.trim()))
+    await byText(keeper, '[data-score]', `${home} : ${guest + 2}`)
   })
 
   test('the history fits the window down to its oldest record, which can be deleted', async () => {
