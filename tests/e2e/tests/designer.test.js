@@ -185,10 +185,11 @@ const fieldValue = (page, label) => page.evaluate((want) => {
   return input ? input.value : null
 }, label)
 
+// The accepted value comes back boxed while waiting: a field that is waited for to read 0 is found too.
 const waitField = (page, label, accept, what) => waitFor(`${label} ${what}`, async () => {
   const value = await fieldValue(page, label)
-  return value !== null && accept(Number(value)) ? Number(value) : null
-}, 20000, 50)
+  return value !== null && accept(Number(value)) ? [Number(value)] : null
+}, 20000, 50).then(([value]) => value)
 
 // The real pointer on the designer window: page points become screen points through the window's place,
 // and each move is waited for until the page has seen it (so the press lands where the page thinks).
@@ -880,6 +881,33 @@ describe('the material designer', () => {
       await waitField(page, 'X', (v) => Math.abs(v - place.x) <= 3, `moved with the pointer (${what})`)
       await waitField(page, 'Y', (v) => Math.abs(v - place.y) <= 3, `moved with the pointer (${what})`)
       place = { x: Number(await fieldValue(page, 'X')), y: Number(await fieldValue(page, 'Y')) }
+    }
+    await closeDesigner(host, display, page)
+  })
+
+  // The rotate handle turns an element about its centre; a rotation typed in the properties does the
+  // same, so typing 0 after a turn with the handle puts the element back where it stood.
+  test('a rotation typed in the properties turns the element about its centre, after the handle too', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    // Its centre stands at 900, 450.
+    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [600, 300])
+    const topRight = await waitFor('the overlay', () => page.$('[data-quad-corner="1"]').then((h) => (h ? quadCorner(page, 1) : null)), 20000, 50)
+    // Just outside the top-right corner, past the overlay's handle: the box's rotate point.
+    await pointer.drag({ x: topRight.x + 8, y: topRight.y - 8 }, { x: 30, y: 90 })
+    const turned = await waitField(page, '旋转', (v) => v !== 0, 'turned by the handle')
+    assert.ok(Math.abs(turned) >= 10, `rotated by ${turned}`)
+    const cases = [
+      // [typed angle, where the top-left corner then stands]
+      [0, { x: 600, y: 300 }],
+      [90, { x: 1050, y: 150 }],
+      [-90, { x: 750, y: 750 }],
+    ]
+    for (const [angle, corner] of cases) {
+      await setNumber(page, '旋转', angle)
+      await waitField(page, '旋转', (v) => v === angle, `typed ${angle}`)
+      await waitField(page, 'X', (v) => Math.abs(v - corner.x) <= 1, `about the centre at ${angle}`)
+      await waitField(page, 'Y', (v) => Math.abs(v - corner.y) <= 1, `about the centre at ${angle}`)
     }
     await closeDesigner(host, display, page)
   })
