@@ -272,6 +272,16 @@ const quadCorner = (page, i) => page.$eval(`[data-quad-corner="${i}"]`, (el) => 
   return { x: r.left + r.width / 2, y: r.top + r.height / 2 }
 })
 
+// A new 600 x 300 rectangle at 600, 300 (its centre at 900, 450) turned with the pointer by the box's
+// rotate point, just outside its top-right corner past the overlay's handle.
+async function rectTurnedByHandle(page, pointer) {
+  await addAt(page, 'Rect', 'Rect 属性', 600, 300, [600, 300])
+  const topRight = await waitFor('the overlay', () => page.$('[data-quad-corner="1"]').then((h) => (h ? quadCorner(page, 1) : null)), 20000, 50)
+  await pointer.drag({ x: topRight.x + 8, y: topRight.y - 8 }, { x: 30, y: 90 })
+  const turned = await waitField(page, '旋转', (v) => v !== 0, 'turned by the handle')
+  assert.ok(Math.abs(turned) >= 10, `rotated by ${turned}`)
+}
+
 // Where the top ruler marks the selection: the first and last columns of its band tinted blue.
 const rulerMark = (page) => page.$eval('#materialDesignerView canvas[data-designer="rulers"]', (canvas) => {
   const ratio = canvas.width / canvas.getBoundingClientRect().width
@@ -803,12 +813,7 @@ describe('the material designer', () => {
   test('a rectangle with its corner overlay rotates and skews with the pointer; the overlay follows', async () => {
     const page = await designerFor(host, port)
     const pointer = await realPointer(page, display)
-    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [600, 300])
-    const topRight = await waitFor('the overlay', () => page.$('[data-quad-corner="1"]').then((h) => (h ? quadCorner(page, 1) : null)), 20000, 50)
-    // Just outside the top-right corner, past the overlay's handle: the box's rotate point.
-    await pointer.drag({ x: topRight.x + 8, y: topRight.y - 8 }, { x: 30, y: 90 })
-    const turned = await waitField(page, '旋转', (v) => v !== 0, 'turned')
-    assert.ok(Math.abs(turned) >= 10, `rotated by ${turned}`)
+    await rectTurnedByHandle(page, pointer)
     // The overlay's top edge turned with it.
     await waitFor('the overlay to turn', async () => {
       const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
@@ -890,13 +895,7 @@ describe('the material designer', () => {
   test('a rotation typed in the properties turns the element about its centre, after the handle too', async () => {
     const page = await designerFor(host, port)
     const pointer = await realPointer(page, display)
-    // Its centre stands at 900, 450.
-    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [600, 300])
-    const topRight = await waitFor('the overlay', () => page.$('[data-quad-corner="1"]').then((h) => (h ? quadCorner(page, 1) : null)), 20000, 50)
-    // Just outside the top-right corner, past the overlay's handle: the box's rotate point.
-    await pointer.drag({ x: topRight.x + 8, y: topRight.y - 8 }, { x: 30, y: 90 })
-    const turned = await waitField(page, '旋转', (v) => v !== 0, 'turned by the handle')
-    assert.ok(Math.abs(turned) >= 10, `rotated by ${turned}`)
+    await rectTurnedByHandle(page, pointer)
     const cases = [
       // [typed angle, where the top-left corner then stands]
       [0, { x: 600, y: 300 }],
