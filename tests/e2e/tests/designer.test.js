@@ -185,17 +185,24 @@ const fieldValue = (page, label) => page.evaluate((want) => {
   return input ? input.value : null
 }, label)
 
+// The accepted value comes back boxed while waiting: a field that is waited for to read 0 is found too.
 const waitField = (page, label, accept, what) => waitFor(`${label} ${what}`, async () => {
   const value = await fieldValue(page, label)
-  return value !== null && accept(Number(value)) ? Number(value) : null
-}, 20000, 50)
+  return value !== null && accept(Number(value)) ? [Number(value)] : null
+}, 20000, 50).then(([value]) => value)
 
 // The real pointer on the designer window: page points become screen points through the window's place,
 // and each move is waited for until the page has seen it (so the press lands where the page thinks).
 async function realPointer(page, display) {
   const id = await waitFor('the designer window on screen', () => display.run('wmctrl', ['-l']).split('\n')
     .filter((line) => line.endsWith(' 素材设计器')).map((line) => line.split(/\s+/)[0])[0], 20000, 100)
-  display.run('wmctrl', ['-i', '-a', id])
+  // The designer above every other window: the real pointer over another window never reaches its page.
+  await waitFor('the designer window on top', () => {
+    const stacking = display.run('xprop', ['-root', '_NET_CLIENT_LIST_STACKING']).match(/0x[0-9a-f]+/gi) ?? []
+    if (Number(stacking[stacking.length - 1]) === Number(id)) return true
+    display.run('wmctrl', ['-i', '-a', id])
+    return false
+  }, 20000, 100)
   await page.evaluate(() => {
     window.__e2eSeen = null
     window.addEventListener('mousemove', (event) => { window.__e2eSeen = [event.clientX, event.clientY] }, true)
@@ -264,6 +271,16 @@ const quadCorner = (page, i) => page.$eval(`[data-quad-corner="${i}"]`, (el) => 
   const r = el.getBoundingClientRect()
   return { x: r.left + r.width / 2, y: r.top + r.height / 2 }
 })
+
+// A new 600 x 300 rectangle at 600, 300 (its centre at 900, 450) turned with the pointer by the box's
+// rotate point, just outside its top-right corner past the overlay's handle.
+async function rectTurnedByHandle(page, pointer) {
+  await addAt(page, 'Rect', 'Rect 属性', 600, 300, [600, 300])
+  const topRight = await waitFor('the overlay', () => page.$('[data-quad-corner="1"]').then((h) => (h ? quadCorner(page, 1) : null)), 20000, 50)
+  await pointer.drag({ x: topRight.x + 8, y: topRight.y - 8 }, { x: 30, y: 90 })
+  const turned = await waitField(page, '旋转', (v) => v !== 0, 'turned by the handle')
+  assert.ok(Math.abs(turned) >= 10, `rotated by ${turned}`)
+}
 
 // Where the top ruler marks the selection: the first and last columns of its band tinted blue.
 const rulerMark = (page) => page.$eval('#materialDesignerView canvas[data-designer="rulers"]', (canvas) => {
@@ -345,6 +362,8 @@ describe('the material designer', () => {
     host = await startHost(display, { standins: true, env: { TZ: 'Asia/Shanghai' } })
     main = await pageFor(host, 'main')
     await session.signInThroughHost(main)
+    // The main window comes up after the sign-in: a designer opened before it would end up beneath it.
+    await waitFor('the main window on screen', () => windowsTitled(display, 'Velko Sports', { visible: true }).length > 0, 30000, 100)
     port = await hubPort(host)
   })
 
@@ -794,12 +813,7 @@ describe('the material designer', () => {
   test('a rectangle with its corner overlay rotates and skews with the pointer; the overlay follows', async () => {
     const page = await designerFor(host, port)
     const pointer = await realPointer(page, display)
-    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [600, 300])
-    const topRight = await waitFor('the overlay', () => page.$('[data-quad-corner="1"]').then((h) => (h ? quadCorner(page, 1) : null)), 20000, 50)
-    // Just outside the top-right corner, past the overlay's handle: the box's rotate point.
-    await pointer.drag({ x: topRight.x + 8, y: topRight.y - 8 }, { x: 30, y: 90 })
-    const turned = await waitField(page, '旋转', (v) => v !== 0, 'turned')
-    assert.ok(Math.abs(turned) >= 10, `rotated by ${turned}`)
+    await rectTurnedByHandle(page, pointer)
     // The overlay's top edge turned with it.
     await waitFor('the overlay to turn', async () => {
       const [a, b] = [await quadCorner(page, 0), await quadCorner(page, 1)]
@@ -844,6 +858,59 @@ describe('the material designer', () => {
     await waitFor('its warp switch on again', switchOn, 20000, 50)
     await closeDesigner(host, display, page)
   })
+
+  // A wide score or name box holds a short text: a press anywhere in its box grabs it, beside the letters
+  // as on them, whether the text was selected before or not.
+  test('a press in a text box beside its letters selects and moves the text', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    // The two letters of "文本" at size 32 take about 64 of the box's 1000, in its middle.
+    await addAt(page, 'Text', 'Text 属性', 200, 200, [1000, 160])
+    let place = { x: 200, y: 200 }
+    // The moves keep the box's edges and centre lines well away from the frame's, where a move snaps.
+    const cases = [
+      // [what, selected before the press, where in the box it is pressed, how far the pointer drags]
+      ['selected, pressed left of the letters', true, { x: 150, y: 80 }, { x: 60, y: 40 }],
+      ['not selected, pressed right of and above the letters', false, { x: 850, y: 40 }, { x: -80, y: -30 }],
+    ]
+    for (const [what, selected, inBox, by] of cases) {
+      if (!selected) {
+        // An empty place of the frame: the press there selects nothing.
+        await pointer.click(await designPoint(page, 1700, 950))
+        await waitFor('nothing selected', async () => (await propsTitle(page)) === '', 20000, 50)
+      }
+      const from = await designPoint(page, place.x + inBox.x, place.y + inBox.y)
+      await pointer.drag(from, by)
+      await waitTitle(page, 'Text 属性')
+      place = { x: place.x + by.x / from.scale, y: place.y + by.y / from.scale }
+      await waitField(page, 'X', (v) => Math.abs(v - place.x) <= 3, `moved with the pointer (${what})`)
+      await waitField(page, 'Y', (v) => Math.abs(v - place.y) <= 3, `moved with the pointer (${what})`)
+      place = { x: Number(await fieldValue(page, 'X')), y: Number(await fieldValue(page, 'Y')) }
+    }
+    await closeDesigner(host, display, page)
+  })
+
+  // The rotate handle turns an element about its centre; a rotation typed in the properties does the
+  // same, so typing 0 after a turn with the handle puts the element back where it stood.
+  test('a rotation typed in the properties turns the element about its centre, after the handle too', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await rectTurnedByHandle(page, pointer)
+    const cases = [
+      // [typed angle, where the top-left corner then stands]
+      [0, { x: 600, y: 300 }],
+      [90, { x: 1050, y: 150 }],
+      [-90, { x: 750, y: 750 }],
+    ]
+    for (const [angle, corner] of cases) {
+      await setNumber(page, '旋转', angle)
+      await waitField(page, '旋转', (v) => v === angle, `typed ${angle}`)
+      await waitField(page, 'X', (v) => Math.abs(v - corner.x) <= 1, `about the centre at ${angle}`)
+      await waitField(page, 'Y', (v) => Math.abs(v - corner.y) <= 1, `about the centre at ${angle}`)
+    }
+    await closeDesigner(host, display, page)
+  })
+
   // Loose elements are saved as one group at their common top-left corner: saved and opened again, the
   // document puts every rectangle where it was, and a second save gives the same document.
   test('three loose rectangles saved and opened again keep their places', async () => {
