@@ -195,7 +195,12 @@ const waitField = (page, label, accept, what) => waitFor(`${label} ${what}`, asy
 async function realPointer(page, display) {
   const id = await waitFor('the designer window on screen', () => display.run('wmctrl', ['-l']).split('\n')
     .filter((line) => line.endsWith(' 素材设计器')).map((line) => line.split(/\s+/)[0])[0], 20000, 100)
-  display.run('wmctrl', ['-i', '-a', id])
+  // The first designer after signing in can open while the main window still comes to the front: the
+  // designer is raised until it is the active window, so that the pointer reaches its page.
+  await waitFor('the designer window in front', () => {
+    display.run('wmctrl', ['-i', '-a', id])
+    return Number(display.run('xdotool', ['getactivewindow']).trim()) === Number(id)
+  }, 20000, 200)
   await page.evaluate(() => {
     window.__e2eSeen = null
     window.addEventListener('mousemove', (event) => { window.__e2eSeen = [event.clientX, event.clientY] }, true)
@@ -213,9 +218,19 @@ async function realPointer(page, display) {
     const [, cx, cy] = display.run('xdotool', ['getmouselocation']).match(/x:(-?\d+) y:(-?\d+)/).map(Number)
     if (cx === sx && cy === sy) return
     display.run('xdotool', ['mousemove', String(sx), String(sy)])
+    let tries = 0
     await waitFor(`the page to see the pointer at ${Math.round(x)},${Math.round(y)}`, async () => {
       const seen = await page.evaluate(() => window.__e2eSeen)
-      return seen && seen[0] === sx - at.x && seen[1] === sy - at.y
+      if (seen && seen[0] === sx - at.x && seen[1] === sy - at.y) return true
+      // The main window can still come over the designer just after signing in: when the page does not
+      // see the pointer, the designer is raised again and the pointer moved off and back, since a move to
+      // where it stands sends nothing.
+      if (++tries % 10 === 0) {
+        display.run('wmctrl', ['-i', '-a', id])
+        display.run('xdotool', ['mousemove', String(sx + 1), String(sy)])
+        display.run('xdotool', ['mousemove', String(sx), String(sy)])
+      }
+      return false
     }, 10000, 20)
   }
   return {
