@@ -220,9 +220,19 @@ async function realPointer(page, display) {
     const [, cx, cy] = display.run('xdotool', ['getmouselocation']).match(/x:(-?\d+) y:(-?\d+)/).map(Number)
     if (cx === sx && cy === sy) return
     display.run('xdotool', ['mousemove', String(sx), String(sy)])
+    let tries = 0
     await waitFor(`the page to see the pointer at ${Math.round(x)},${Math.round(y)}`, async () => {
       const seen = await page.evaluate(() => window.__e2eSeen)
-      return seen && seen[0] === sx - at.x && seen[1] === sy - at.y
+      if (seen && seen[0] === sx - at.x && seen[1] === sy - at.y) return true
+      // The main window can still come over the designer just after signing in: when the page does not
+      // see the pointer, the designer is raised again and the pointer moved off and back, since a move to
+      // where it stands sends nothing.
+      if (++tries % 10 === 0) {
+        display.run('wmctrl', ['-i', '-a', id])
+        display.run('xdotool', ['mousemove', String(sx + 1), String(sy)])
+        display.run('xdotool', ['mousemove', String(sx), String(sy)])
+      }
+      return false
     }, 10000, 20)
   }
   return {
@@ -805,6 +815,46 @@ describe('the material designer', () => {
     await waitTitle(page, 'Rect 属性')
     await waitField(page, 'X', (v) => Math.abs(v - (100 - 40 / rect.scale)) <= 3, 'moved with the pointer')
     assert.equal(await fieldValue(page, '旋转'), '0')
+    await closeDesigner(host, display, page)
+  })
+
+  // The press that selects an element is a move of that element, never a turn or skew by the handles of
+  // the box drawn for it: pressed at its exact middle while a star just added from the toolbar was
+  // selected, the bar skewed (it looks turned); pressed just beside an edge, where the press still picks
+  // it, the bar turned about its centre under the rotate zone that reaches past that edge.
+  test('a press that selects an element moves it: its exact centre after a new star, and just beside its edge', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    const values = async () => ({ x: Number(await fieldValue(page, 'X')), y: Number(await fieldValue(page, 'Y')) })
+    // A bar of a scoreboard, away from where the star appears; every drag takes it further away.
+    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [400, 100])
+    const cases = [
+      { what: 'the exact centre, a new star selected', star: true, at: (b) => designPoint(page, b.x + 200, b.y + 50), by: { x: -70, y: -45 } },
+      { what: 'just above the middle of the top edge, a new star selected', star: true, at: async (b) => {
+        const p = await designPoint(page, b.x + 200, b.y)
+        return { ...p, y: Math.round(p.y) - 2 }
+      }, by: { x: -50, y: 0 } },
+      { what: 'just left of the middle of the left edge, nothing selected', star: false, at: async (b) => {
+        const p = await designPoint(page, b.x, b.y + 50)
+        return { ...p, x: Math.round(p.x) - 2 }
+      }, by: { x: 0, y: 60 } },
+    ]
+    for (const { what, star, at, by } of cases) {
+      const before = await values()
+      if (star) {
+        await clickStill(page, await page.$('[data-designer-add="Star"]'), 'the star button')
+        await waitTitle(page, '星形 属性')
+      } else {
+        await pointer.click(await designPoint(page, 1800, 1000))
+        await waitFor('nothing selected', async () => (await page.$('[data-designer="props-title"]')) === null, 20000, 50)
+      }
+      const from = await at(before)
+      await pointer.drag(from, by)
+      await waitTitle(page, 'Rect 属性')
+      await waitField(page, 'X', (v) => Math.abs(v - (before.x + by.x / from.scale)) <= 3, `moved with the pointer (${what})`)
+      await waitField(page, 'Y', (v) => Math.abs(v - (before.y + by.y / from.scale)) <= 3, `moved with the pointer (${what})`)
+      assert.deepEqual([await fieldValue(page, '旋转'), await fieldValue(page, '倾斜X'), await fieldValue(page, '倾斜Y')], ['0', '0.0', '0.0'], `neither turned nor skewed (${what})`)
+    }
     await closeDesigner(host, display, page)
   })
 

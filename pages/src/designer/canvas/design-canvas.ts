@@ -33,6 +33,7 @@ import * as edits from './edits'
 import * as layers from './layers'
 import * as preview from './data-preview'
 import * as overlay from './overlay'
+import { keepPressOnSelected } from './press-select'
 import * as viewport from './viewport'
 import {
   endWarpPreview,
@@ -142,6 +143,7 @@ export class DesignCanvas {
       this.rulers?.schedule()
     })
     historyGlue.recordEditorTransforms(this)
+    keepPressOnSelected(this)
     this.stopPreviewWatch = previewWhileTransforming(this)
   }
 
