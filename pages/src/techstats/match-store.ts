@@ -97,8 +97,9 @@ class Superseded extends Error {
   }
 }
 
-// Whose record a press files: the team of its side or the player, as its undo would pick it.
-type PressedEntity = { entityType: 'team' | 'player'; entityId: number | undefined }
+// Whose record a press files: the team of its side or the player. A record in the cloud has the same
+// fields, so one rule picks both the pending press and the filed record an undo takes back.
+type PressedEntity = Pick<MatchRecord, 'entityType'> & { entityId: number | undefined }
 type PendingPress = { entity: PressedEntity; claimed: boolean; done: Promise<boolean> }
 
 export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
@@ -273,8 +274,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
 
   // Keeps a record press among the pending ones until it settles.
   function pending(entity: PressedEntity, press: () => Promise<boolean>): Promise<boolean> {
-    const entry: PendingPress = { entity, claimed: false, done: Promise.resolve(false) }
-    entry.done = press()
+    const entry: PendingPress = { entity, claimed: false, done: press() }
     pendingPresses.push(entry)
     const settle = () => void pendingPresses.splice(pendingPresses.indexOf(entry), 1)
     entry.done.then(settle, settle)
@@ -536,20 +536,13 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     const teamIds = side === 'all' ? [hid.value, gid.value] : [teamIdOf(side)]
     const teams = teamIds.filter((teamId): teamId is number => teamId !== undefined)
     const takes = (entity: PressedEntity) => entity.entityType === 'team' && teams.includes(entity.entityId as number)
-    return queueUndo(takes, () =>
-      undoNewest(
-        (record) => record.entityType === 'team' && teams.includes(record.entityId),
-        side === 'all' ? undefined : (teamIdOf(side) ?? null),
-      ),
-    )
+    return queueUndo(takes, () => undoNewest(takes, side === 'all' ? undefined : (teamIdOf(side) ?? null)))
   }
 
   function subDelNewestPlayerMatchRecord(memberId: number): Promise<boolean> {
     if (legacy.value) return Promise.resolve(false)
     const takes = (entity: PressedEntity) => entity.entityType === 'player' && entity.entityId === memberId
-    return queueUndo(takes, () =>
-      undoNewest((record) => record.entityType === 'player' && record.entityId === memberId, undefined),
-    )
+    return queueUndo(takes, () => undoNewest(takes, undefined))
   }
 
   async function subDelMatchRecord(recordId: number, _key: string, callback?: (ok: boolean) => void): Promise<boolean> {
