@@ -86,7 +86,13 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
       await exited
     }
     await exitWork
-    await Promise.all([context.sources.stopAll().catch(() => undefined), context.seat.release()])
+    await endInCloud()
+  }
+
+  // Ends the outputs, relays, streams and the seat in the cloud; a failure to end one does not keep the
+  // others running.
+  function endInCloud(): Promise<void> {
+    return Promise.all([context.sources.stopAll().catch(() => undefined), context.seat.release()]).then(() => undefined)
   }
   deps.account.beforeSignOut?.(endBeforeSignOut)
 
@@ -149,9 +155,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
           state.rooms.clear()
         }
         context.sync.clearPending()
-        exitWork = Promise.all([context.sources.stopAll().catch(() => undefined), context.seat.release()]).then(
-          () => undefined,
-        )
+        exitWork = endInCloud()
         for (const wake of [...exitWaiters]) wake()
       })
       .then(() => undefined)
