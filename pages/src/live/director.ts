@@ -217,7 +217,8 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
         if (!isRecord(payload)) return
         const matchId = toPositiveInt(payload.matchId)
         if (matchId === undefined) return
-        if (state.currentMatchId === undefined) state.currentMatchId = matchId
+        // The manager ends any match it lists: that does not make it the broadcast's match.
+        if (state.currentMatchId === undefined && payload.kind !== 'status') state.currentMatchId = matchId
         else if (state.currentMatchId !== matchId) return
         if (payload.kind === 'stage') setStageOverride(state, deps.match, matchId, payload.stage)
         void context.feed.push()

@@ -131,6 +131,11 @@ describe('pushing the match', () => {
     await director.open()
     world.fire('match:current-query')
     expect(world.relays).toEqual([])
+    // A match the competitions manager ends is not taken up as the broadcast's match.
+    world.fire('match:data-changed', { matchId: 33, kind: 'status', source: 'games', status: 2 })
+    await settle(60)
+    world.fire('match:current-query')
+    expect(world.relays).toEqual([])
     world.fire('match:data-changed', { matchId: 31, kind: 'record' })
     await settle(60)
     world.fire('match:current-query')

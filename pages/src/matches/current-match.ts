@@ -12,13 +12,15 @@ export const MATCH_EVENTS = {
   wssRoom: 'director:wss-room',
 } as const
 
-export type MatchChangeKind = 'record' | 'undo' | 'stage' | 'player' | 'color' | 'reset'
+// "status" comes from the competitions manager when it ends a match and carries the new `status`.
+export type MatchChangeKind = 'record' | 'undo' | 'stage' | 'player' | 'color' | 'reset' | 'status'
 
 export interface MatchDataChange {
   matchId: unknown
   kind: MatchChangeKind
-  source: 'scorekeeper' | 'director'
+  source: 'scorekeeper' | 'director' | 'games'
   stage?: string
+  status?: number
   [key: string]: unknown
 }
 

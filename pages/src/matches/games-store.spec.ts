@@ -183,6 +183,17 @@ describe('sync to the broadcast', () => {
   })
 })
 
+describe('ending a match', () => {
+  it.each([
+    ['an end the cloud takes tells every window the match ended', () => null, [{ channel: 'match:data-changed', data: { matchId: 11, kind: 'status', source: 'games', status: 2 } }]],
+    ['an end the cloud refuses tells nothing', () => new Error('refused'), []],
+  ])('%s', async (_name, reply, told) => {
+    const { games } = setup((request) => (request.path === '/user/match/status' ? reply() : { list: [] }))
+    expect(await games.finishMatch(11)).toBe(told.length > 0)
+    expect(relays).toEqual(told)
+  })
+})
+
 describe('teams', () => {
   it('adding without an event warns and sends nothing', async () => {
     const { fake } = setup(() => ({}))

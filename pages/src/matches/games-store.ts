@@ -13,6 +13,7 @@ import {
   listEventTeams,
   listEvents,
 } from './games-api'
+import { notifyMatchDataChanged } from './current-match'
 import { createDialogTurns } from './dialog-turns'
 import { positiveId } from './ids'
 import { t } from '@/shell/catalogue'
@@ -266,6 +267,8 @@ export const useGamesStore = defineStore('games-management', () => {
       async () => {
         try {
           await endMatchCall(matchId)
+          // A scorekeeper showing this match must stop taking presses for it.
+          void notifyMatchDataChanged({ matchId, kind: 'status', source: 'games', status: 2 })
           closeSetMatch(turn)
           if (currentGameId.value > 0) await queryGamesDetailsById(currentGameId.value)
           return true

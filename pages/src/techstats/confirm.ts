@@ -17,6 +17,14 @@ export function ask(header: string, body: string, onConfirm: () => void, confirm
   })
 }
 
-export function askStage(direction: 'next' | 'pre', onConfirm: () => void): void {
-  ask(t('techstats.stageTitle'), t(direction === 'next' ? 'techstats.confirmNext' : 'techstats.confirmPrev'), onConfirm)
+interface StageChanger {
+  admitsPress(): boolean
+  subChangeStage(direction: 'next' | 'pre'): Promise<boolean>
+}
+
+/** Asks before a period change; a match that takes no more presses refuses it before anything is asked. */
+export function askStage(matches: StageChanger, direction: 'next' | 'pre'): void {
+  if (!matches.admitsPress()) return
+  const body = t(direction === 'next' ? 'techstats.confirmNext' : 'techstats.confirmPrev')
+  ask(t('techstats.stageTitle'), body, () => void matches.subChangeStage(direction))
 }

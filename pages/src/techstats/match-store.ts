@@ -49,6 +49,7 @@ import {
   timeoutStageKeys,
   WARM_UP,
 } from './periods'
+import { createPressQueue, type PressedEntity } from './press-queue'
 
 export type Side = 'home' | 'guest'
 
@@ -97,10 +98,6 @@ class Superseded extends Error {
   }
 }
 
-// Whose record a press files: the team of its side or the player. A record in the cloud has the same
-// fields, so one rule picks both the pending press and the filed record an undo takes back.
-type PressedEntity = Pick<MatchRecord, 'entityType'> & { entityId: number | undefined }
-type PendingPress = { entity: PressedEntity; claimed: boolean; done: Promise<boolean> }
 
 export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const id = ref(0)
@@ -111,14 +108,6 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const stat = ref<unknown>(null)
   let loadNumber = 0
   let statNumber = 0
-  // Records, undos and period changes run one after the other, in the order pressed: an undo pressed while
-  // a record is on its way must find that record, two quick undos must not both pick the same newest
-  // record, and a period change must not overtake the presses before it.
-  let pressQueue: Promise<unknown> = Promise.resolve()
-  // Record presses still on their way. An undo pressed meanwhile is meant for the newest of them that it
-  // would take back; when that press fails, the pair comes to nothing, and the undo must not take back an
-  // older record the user never asked to lose.
-  const pendingPresses: PendingPress[] = []
 
   const sport = computed(() => match.value.sport)
   const legacy = computed(() => isLegacySport(sport.value))
@@ -160,6 +149,17 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const timeoutWindow = computed(() =>
     legacy.value ? [period.value] : timeoutStageKeys(period.value, timeoutPeriods(sport.value)),
   )
+  // A match that has ended (2) or was cancelled (3) keeps its data as it is: no press changes it.
+  const closedStatus = computed(() => (id.value > 0 && (match.value.status === 2 || match.value.status === 3) ? match.value.status : 0))
+
+  /** Whether the match takes presses; a refusal says why. */
+  function admitsPress(): boolean {
+    if (!closedStatus.value) return true
+    toast.warning(t(closedStatus.value === 2 ? 'techstats.endedRefused' : 'techstats.cancelledRefused'))
+    return false
+  }
+
+  const presses = createPressQueue({ current: () => ({ matchId: id.value, period: period.value }), admits: admitsPress })
 
   function teamIdOf(side: Side): number | undefined {
     return side === 'home' ? hid.value : gid.value
@@ -254,42 +254,19 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     match.value = { ...match.value, team_color: colors }
   }
 
+  function changeStatus(status: number): void {
+    match.value = { ...match.value, status }
+  }
+
   function notStartedWarning(): void {
     toast.warning(
       legacy.value ? t('techstats.notStartedLegacy') : t('techstats.notStartedEnter', { name: startName.value }),
     )
   }
 
-  /**
-   * Records a team statistic; resolves true once the cloud has taken it. The press is filed under the
-   * match and period it was pressed in, however long it waits behind earlier ones.
-   */
+  /** Records a team statistic; resolves true once the cloud has taken it. */
   function subAddMatchRecord(key: string, side: Side): Promise<boolean> {
-    const pressedOn = id.value
-    const stage = period.value
-    return pending({ entityType: 'team', entityId: teamIdOf(side) }, () =>
-      serialised(() => (id.value === pressedOn ? addTeamRecord(key, side, stage) : Promise.resolve(false))),
-    )
-  }
-
-  // Keeps a record press among the pending ones until it settles.
-  function pending(entity: PressedEntity, press: () => Promise<boolean>): Promise<boolean> {
-    const entry: PendingPress = { entity, claimed: false, done: press() }
-    pendingPresses.push(entry)
-    const settle = () => void pendingPresses.splice(pendingPresses.indexOf(entry), 1)
-    entry.done.then(settle, settle)
-    return entry.done
-  }
-
-  // Queues an undo; one pressed behind a record press it would take back is given up when that press fails.
-  function queueUndo(takes: (entity: PressedEntity) => boolean, undo: () => Promise<boolean>): Promise<boolean> {
-    const meant = [...pendingPresses].reverse().find((entry) => !entry.claimed && takes(entry.entity))
-    if (meant) meant.claimed = true
-    return serialised(async () => {
-      // The failed press told its own failure; the score already shows what the pair leaves.
-      if (meant && !(await meant.done.catch(() => false))) return false
-      return undo()
-    })
+    return presses.record({ entityType: 'team', entityId: teamIdOf(side) }, ({ period: stage }) => addTeamRecord(key, side, stage))
   }
 
   async function addTeamRecord(key: string, side: Side, stage: string): Promise<boolean> {
@@ -374,15 +351,17 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     _side: Side,
     callback?: (ok: boolean) => void,
   ): Promise<boolean> {
-    const pressedOn = id.value
-    const stage = period.value
-    return pending({ entityType: 'player', entityId: Number(player.entityId) }, () =>
-      serialised(async () => {
-        if (id.value === pressedOn) return addPlayerRecord(key, player, stage, callback)
-        callback?.(false)
-        return false
-      }),
-    )
+    // The callback hears once: from the record when it ran, else that the press came to nothing.
+    let heard = false
+    const answer = (ok: boolean) => {
+      if (!heard) callback?.(ok)
+      heard = true
+    }
+    const entity = { entityType: 'player', entityId: Number(player.entityId) }
+    return presses.record(entity, ({ period: stage }) => addPlayerRecord(key, player, stage, answer)).then((ok) => {
+      answer(ok)
+      return ok
+    })
   }
 
   async function addPlayerRecord(
@@ -419,8 +398,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
 
   // The announcement names the period the match holds afterwards: a refused move leaves it where it was,
   // and the director's score bar must not say warm-up for a match still in play.
-  async function revertToWarmUp(matchId: number): Promise<void> {
-    let held = period.value
+  async function revertToWarmUp(matchId: number, heldBefore: string): Promise<void> {
+    let held = heldBefore
     if (held !== WARM_UP) {
       const moved = await saveMatchStage({ match_id: matchId, stage: WARM_UP }).then(
         () => true,
@@ -448,12 +427,14 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     }
   }
 
-  async function nothingToUndo(matchId: number, count: number): Promise<boolean> {
-    if (count > 0 || !started.value) {
+  // `held` is the period the match was in when the undo's turn began: the window may show another match
+  // by the time the cloud has answered.
+  async function nothingToUndo(matchId: number, count: number, held: string): Promise<boolean> {
+    if (count > 0 || !hasStarted(held)) {
       toast.warning(t('techstats.nothingToUndo'))
       return false
     }
-    await revertToWarmUp(matchId)
+    await revertToWarmUp(matchId, held)
     return true
   }
 
@@ -466,7 +447,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     toast.successCentred(t('techstats.undone'))
     const left = await readRecords(matchId)
     if (left !== null && left.length === 0 && started.value && id.value === matchId) {
-      await revertToWarmUp(matchId)
+      await revertToWarmUp(matchId, period.value)
       return true
     }
     await refreshStat()
@@ -501,15 +482,10 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return newest
   }
 
-  function serialised<T>(work: () => Promise<T>): Promise<T> {
-    const run = pressQueue.then(work, work)
-    pressQueue = run.catch(() => undefined)
-    return run
-  }
-
-  async function undoNewest(accept: (record: MatchRecord) => boolean, localTeam: number | undefined | null) {
-    const matchId = id.value
+  // Runs at the undo's turn, while its match is the one shown.
+  async function undoNewest(matchId: number, accept: (record: MatchRecord) => boolean, localTeam: number | undefined | null) {
     if (!matchId) return false
+    const held = period.value
     if (legacy.value) {
       const record = localTeam === null ? undefined : newestLocal(localTeam)
       if (!record) {
@@ -524,39 +500,43 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
       return false
     }
     const target = newestRecord(list, accept)
-    if (!target) return nothingToUndo(matchId, list.length)
+    if (!target) return nothingToUndo(matchId, list.length, held)
     return deleteCloudRecord(matchId, target.id)
   }
 
   function subDelNewestMatchRecord(): Promise<boolean> {
-    return queueUndo(() => true, () => undoNewest(() => true, undefined))
+    return presses.undo(() => true, ({ matchId }) => undoNewest(matchId, () => true, undefined))
   }
 
   function subDelTeamNewestMatchRecord(side: Side | 'all'): Promise<boolean> {
     const teamIds = side === 'all' ? [hid.value, gid.value] : [teamIdOf(side)]
     const teams = teamIds.filter((teamId): teamId is number => teamId !== undefined)
+    const localTeam = side === 'all' ? undefined : (teamIdOf(side) ?? null)
     const takes = (entity: PressedEntity) => entity.entityType === 'team' && teams.includes(entity.entityId as number)
-    return queueUndo(takes, () => undoNewest(takes, side === 'all' ? undefined : (teamIdOf(side) ?? null)))
+    return presses.undo(takes, ({ matchId }) => undoNewest(matchId, takes, localTeam))
   }
 
   function subDelNewestPlayerMatchRecord(memberId: number): Promise<boolean> {
     if (legacy.value) return Promise.resolve(false)
     const takes = (entity: PressedEntity) => entity.entityType === 'player' && entity.entityId === memberId
-    return queueUndo(takes, () => undoNewest(takes, undefined))
+    return presses.undo(takes, ({ matchId }) => undoNewest(matchId, takes, undefined))
   }
 
   async function subDelMatchRecord(recordId: number, _key: string, callback?: (ok: boolean) => void): Promise<boolean> {
-    const matchId = id.value
-    const ok = matchId ? await serialised(() => deleteCloudRecord(matchId, recordId)) : false
+    const ok = await presses.change(({ matchId }) => (matchId ? deleteCloudRecord(matchId, recordId) : Promise.resolve(false)))
     callback?.(ok)
     return ok
   }
 
-  async function subSetPlayerStatus(
+  function subSetPlayerStatus(memberId: number, flags: { isPresent?: boolean; isStarter?: boolean; onCourt?: boolean }): Promise<boolean> {
+    return presses.change(({ matchId }) => setPlayerStatus(matchId, memberId, flags))
+  }
+
+  async function setPlayerStatus(
+    matchId: number,
     memberId: number,
     flags: { isPresent?: boolean; isStarter?: boolean; onCourt?: boolean },
   ): Promise<boolean> {
-    const matchId = id.value
     if (!matchId) return false
     try {
       await setMatchPlayerStatus({ matchId, memberId, ...flags })
@@ -569,8 +549,11 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return true
   }
 
-  async function subSubstitutePlayer(outMemberId: number, inMemberId: number): Promise<boolean> {
-    const matchId = id.value
+  function subSubstitutePlayer(outMemberId: number, inMemberId: number): Promise<boolean> {
+    return presses.change(({ matchId }) => substitute(matchId, outMemberId, inMemberId))
+  }
+
+  async function substitute(matchId: number, outMemberId: number, inMemberId: number): Promise<boolean> {
     if (!matchId) return false
     try {
       await substituteMatchPlayer({ matchId, outMemberId, inMemberId })
@@ -585,12 +568,11 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
 
   /** Moves to the neighbouring period once the presses made before it have been filed. */
   function subChangeStage(direction: 'next' | 'pre' | 'prev'): Promise<boolean> {
-    const pressedOn = id.value
-    return serialised(() => (id.value === pressedOn ? changeStageNow(direction) : Promise.resolve(false)))
+    return presses.change(({ matchId }) => changeStageNow(matchId, direction))
   }
 
-  async function changeStageNow(direction: 'next' | 'pre' | 'prev'): Promise<boolean> {
-    const matchId = id.value
+  // Runs at its turn: the period it moves from is the one earlier period changes have left.
+  async function changeStageNow(matchId: number, direction: 'next' | 'pre' | 'prev'): Promise<boolean> {
     if (!matchId) return false
     const move = neighbourStage(tokens.value, period.value, direction)
     if ('refused' in move) {
@@ -608,8 +590,11 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return true
   }
 
-  async function subChangeTeamColor(teamId: number, preset: TeamColor): Promise<boolean> {
-    const matchId = id.value
+  function subChangeTeamColor(teamId: number, preset: TeamColor): Promise<boolean> {
+    return presses.change(({ matchId }) => changeColorNow(matchId, teamId, preset))
+  }
+
+  async function changeColorNow(matchId: number, teamId: number, preset: TeamColor): Promise<boolean> {
     if (!matchId) return false
     const copy: TeamColorMap = { ...match.value.team_color, [teamId]: { color: preset.color, text_color: preset.text_color } }
     try {
@@ -646,6 +631,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     statTeams,
     figures,
     timeoutWindow,
+    closedStatus,
+    admitsPress,
     teamIdOf,
     teamDisplayName,
     teamColorOf,
@@ -657,6 +644,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     reset,
     changeStage,
     changeTeamColor,
+    changeStatus,
     subAddMatchRecord,
     subAddPlayerMatchRecord,
     subDelNewestMatchRecord,

@@ -42,6 +42,10 @@ export default defineMessages(
     opFailed: '操作失败，请重试',
     subFailed: '换人失败，请重试',
     recorded: '记录成功',
+    ended: '已结束',
+    cancelled: '已取消',
+    endedRefused: '本场比赛已结束，数据不能再修改',
+    cancelledRefused: '本场比赛已取消，数据不能再修改',
     pro: {
       header: '犯 {fouls} · 停 {timeouts}',
       addAthlete: '＋运动员',
@@ -194,6 +198,10 @@ export default defineMessages(
     opFailed: 'The change failed, please try again',
     subFailed: 'The substitution failed, please try again',
     recorded: 'Recorded',
+    ended: 'Ended',
+    cancelled: 'Cancelled',
+    endedRefused: 'This match has ended: its data can no longer be changed',
+    cancelledRefused: 'This match was cancelled: its data can no longer be changed',
     pro: {
       header: 'F {fouls} · T {timeouts}',
       addAthlete: '+ Athlete',

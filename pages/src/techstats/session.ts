@@ -5,9 +5,11 @@ import {
   getStoredMatchId,
   onCurrentMatchChanged,
   onDirectorMatchMessage,
+  onMatchDataChanged,
   ownedListener,
   parseTeamColor,
   queryCurrentMatch,
+  type MatchDataChange,
   type TeamColorMap,
 } from '@/matches'
 import { cloudApi } from '@/cloud/api'
@@ -90,6 +92,19 @@ export async function followRoomMessage(
   }
 }
 
+/**
+ * Takes up a change another window announced. Only the competitions manager's end of a match is news
+ * here: the window's own changes and the director's reach it through the cloud room as well.
+ */
+export function followMatchChange(change: MatchDataChange | null, matches: CurrentMatchInfo): void {
+  if (change?.kind !== 'status') return
+  const matchId = positive(change.matchId)
+  const status = change.status
+  if (matchId > 0 && matchId === matches.id && typeof status === 'number' && [0, 1, 2, 3].includes(status)) {
+    matches.changeStatus(status)
+  }
+}
+
 async function liveInitMatchId(): Promise<number> {
   const live = await cloudApi.get<Data>(apiPaths.live.init, { showErrorMessage: false })
   return positive(live && typeof live === 'object' ? live.match_id : 0)
@@ -113,6 +128,7 @@ export async function openSession(options: { mode: () => Mode; toBasic: () => vo
     onDirectorMatchMessage((message) =>
       void followRoomMessage(String(message?.type ?? ''), message?.data, matches, subscription).catch(() => undefined),
     ),
+    onMatchDataChanged((change) => followMatchChange(change, matches)),
   ]
   const disposers = registrations.map(ownedListener)
   const stop = () => disposers.forEach((dispose) => dispose())

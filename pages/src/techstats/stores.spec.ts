@@ -28,7 +28,7 @@ import { createFakeCloud, type SentRequest } from '@/matches/fake-cloud'
 import { setLocale } from '@/shell/catalogue'
 import { timeoutBadge } from './figures'
 import { useCurrentMatchInfo } from './match-store'
-import { followRoomMessage } from './session'
+import { followMatchChange, followRoomMessage } from './session'
 import { SUBSCRIBE_KEY, useTechStatsSubscribe } from './subscribe-store'
 
 const sport = { sport_key: 'basketball', has_stat_schema: true, periods: ['Q-1', 'Q-2', 'Q-3', 'Q-4'], event_types: [{ key: 'p3', kind: 'stat', points: 3 }, { key: 'foul', kind: 'stat' }] }
@@ -364,6 +364,88 @@ describe('undo', () => {
     expect(await matches.subDelTeamNewestMatchRecord(side)).toBe(true)
     expect(writes(fake).filter((w) => w.startsWith('DELETE'))).toEqual([`DELETE /user/match/record/${deleted}`])
     expect(matches.records.map((r) => r.id)).toEqual([21, 22, 23].filter((id) => id !== deleted))
+  })
+})
+
+describe('presses while the match on screen changes', () => {
+  type Matches = ReturnType<typeof setup>['matches']
+  it.each([
+    // [case, the presses, the request the cloud holds while the match changes, the writes]
+    ['two undos', (m: Matches) => [m.subDelNewestMatchRecord(), m.subDelNewestMatchRecord()], 'DELETE', ['DELETE /user/match/record/11']],
+    ['a period change, then an undo', (m: Matches) => [m.subChangeStage('next'), m.subDelNewestMatchRecord()], 'PUT', ['PUT /user/match/5/stage']],
+    // The other match has started and has no record: a side's undo there would put it back to warm-up.
+    ["an undo, then a side's undo", (m: Matches) => [m.subDelNewestMatchRecord(), m.subDelTeamNewestMatchRecord('home')], 'DELETE', ['DELETE /user/match/record/11']],
+    ['an undo, then a player score', (m: Matches) => [m.subDelNewestMatchRecord(), m.subAddPlayerMatchRecord('p3', { entityId: 71 }, 'home')], 'DELETE', ['DELETE /user/match/record/11']],
+  ])('%s: what waits behind a slow reply changes nothing in the match shown next', async (_name, press, held, expected) => {
+    const reply = later()
+    const { fake, matches } = setup({
+      'GET /user/match/5': () => cloudMatch(5, 'Q-2'),
+      'GET /user/match/6': () => cloudMatch(6, 'Q-3'),
+      'GET /user/match/record/list': (request) =>
+        (request.options?.params as { matchId?: number } | undefined)?.matchId === 5 ? { list: [{ id: 11, recordedAt: '2025-06-01 10:00:02', entityType: 'team', entityId: 7 }] } : { list: [] },
+      'DELETE /user/match/record/*': () => (held === 'DELETE' ? reply.reply : null),
+      'PUT /user/match/5/stage': () => (held === 'PUT' ? reply.reply : null),
+      'PUT /user/match/6/stage': () => null,
+      'POST /user/match/record': () => ({ id: 30 }),
+    })
+    await matches.changeCurrentMatch(5)
+    const presses = press(matches)
+    await vi.waitFor(() => expect(writes(fake)).toHaveLength(1))
+    await matches.changeCurrentMatch(6)
+    reply.answer(null)
+    expect(await Promise.all(presses)).toEqual([true, false])
+    expect(writes(fake)).toEqual(expected)
+    expect(matches.period).toBe('Q-3')
+  })
+})
+
+describe('a match that has ended or was cancelled', () => {
+  type Matches = ReturnType<typeof setup>['matches']
+  const everyPress = (m: Matches) => [
+    m.subAddMatchRecord('p3', 'home'),
+    m.subAddPlayerMatchRecord('p3', { entityId: 71 }, 'home'),
+    m.subDelNewestMatchRecord(),
+    m.subDelTeamNewestMatchRecord('guest'),
+    m.subDelNewestPlayerMatchRecord(71),
+    m.subDelMatchRecord(11, 'p3'),
+    m.subChangeStage('next'),
+    m.subChangeTeamColor(7, { color: '#ff0000', text_color: '#ffffff' }),
+    m.subSetPlayerStatus(71, { onCourt: true }),
+    m.subSubstitutePlayer(71, 72),
+  ]
+  const routes = (status: number) => ({
+    'GET /user/match/5': () => ({ ...cloudMatch(5, 'Q-4'), status }),
+    'GET /user/match/record/list': () => ({ list: [{ id: 11, recordedAt: '2025-06-01 10:00:02', entityType: 'team', entityId: 7 }] }),
+    'POST /user/match/record': () => ({ id: 30 }),
+  })
+
+  it.each([
+    ['ended', 2, '本场比赛已结束，数据不能再修改'],
+    ['cancelled', 3, '本场比赛已取消，数据不能再修改'],
+  ])('%s: every press is refused with the reason and sends nothing', async (_name, status, text) => {
+    const { fake, matches } = setup(routes(status))
+    await matches.changeCurrentMatch(5)
+    const presses = everyPress(matches)
+    expect(await Promise.all(presses)).toEqual(presses.map(() => false))
+    expect(writes(fake)).toEqual([])
+    expect(dataChanges()).toEqual([])
+    expect(toasts).toEqual(presses.map(() => `warning:${text}`))
+    expect(matches.closedStatus).toBe(status)
+  })
+
+  it("the manager's end of the match shown refuses the presses after it; another match's end changes nothing", async () => {
+    const { fake, matches } = setup(routes(1))
+    await matches.changeCurrentMatch(5)
+    followMatchChange({ matchId: 6, kind: 'status', source: 'games', status: 2 }, matches)
+    followMatchChange({ matchId: 5, kind: 'record', source: 'director' }, matches)
+    expect(await matches.subAddMatchRecord('p3', 'home')).toBe(true)
+    // A press already waiting when the end arrives is refused at its turn.
+    const waiting = [matches.subAddMatchRecord('p3', 'home'), matches.subAddMatchRecord('p3', 'guest')]
+    followMatchChange({ matchId: 5, kind: 'status', source: 'games', status: 2 }, matches)
+    expect(await Promise.all(waiting)).toEqual([false, false])
+    expect(await matches.subAddMatchRecord('p3', 'home')).toBe(false)
+    expect(writes(fake)).toEqual(['POST /user/match/record'])
+    expect(toasts.filter((text) => text.startsWith('warning:'))).toEqual(Array(3).fill('warning:本场比赛已结束，数据不能再修改'))
   })
 })
 
