@@ -356,3 +356,75 @@ describe('the scorekeeper window during a broadcast', () => {
     assert.ok(!(await broadcastRooms(cloud)).includes('match-room-501'))
   })
 })
+
+describe('a match the competitions manager ends', () => {
+  let display
+  let cloud
+  let host
+  let main
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-keeper-ended-'))
+
+  async function startSignedIn() {
+    host = await startHost(display, { home, standins: true, env: { TZ: 'Asia/Shanghai' } })
+    main = await pageFor(host, 'main', 90000)
+    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+  }
+
+  // The scorekeeper opens on the match bound to the producer's live view.
+  async function openKeeper() {
+    await openPlugin('scorekeeper', await hubPort(host))
+    const keeper = await pageFor(host, 'scorekeeper')
+    await byText(keeper, '[data-stage-label]', '第四节', 30000)
+    return keeper
+  }
+
+  async function pressRefused(keeper) {
+    const requests = cloud.requests.length
+    const press = await waitFor('home +2', () => keeper.$('[data-side="home"] [data-stat="point2"]'), 20000, 100)
+    await clickStill(keeper, press, 'home +2')
+    await waitFor('the refusal on screen', async () => (await textOf(keeper)).includes('本场比赛已结束，数据不能再修改'), 20000, 50)
+    const sent = cloud.requests.slice(requests).filter((r) => r.method !== 'GET')
+    assert.deepEqual(sent.map((r) => `${r.method} ${r.path}`), [])
+  }
+
+  before(async () => {
+    cloud = await startCloud()
+    cloud.state.live.views['1001'].match_id = 201
+    Object.assign(cloud.state.matches.matches.find((m) => m.id === 201), { currentPeriod: 'Q-4', status: 1 })
+    display = await startDisplay()
+    host = await startHost(display, { home, standins: true, env: { TZ: 'Asia/Shanghai' } })
+    main = await pageFor(host, 'main')
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+  })
+
+  after(async () => {
+    await host?.stop()
+    await display?.stop()
+    await cloud?.stop()
+    fs.rmSync(home, { recursive: true, force: true })
+  })
+
+  test('the scorekeeper shows it ended and refuses its presses, also after a restart', async () => {
+    const keeper = await openKeeper()
+    await openPlugin('games', await hubPort(host))
+    const games = await pageFor(host, 'games')
+    await clickStill(games, await waitFor('the match bar', () => games.$('.match-bar[data-match-id="201"]'), 30000, 100), 'the match bar')
+    await clickStill(games, await waitFor('the end button', () => games.$('[data-action="end-match"]'), 20000, 100), 'the end button')
+    await clickText(games, '.t-dialog__confirm, .t-dialog button', '确定')
+    await waitFor('the match ended in the cloud', () => cloud.state.matches.matches.find((m) => m.id === 201).status === 2, 20000, 50)
+    await byText(keeper, '[data-match-status]', '已结束', 20000)
+    await pressRefused(keeper)
+    await shoot(keeper, 'scorekeeper-ended-zh.png')
+
+    // A requested exit, then the application again with the same profile.
+    main.evaluate(() => window.__velko.invoke('close_window', { name: 'main' })).catch(() => null)
+    await host.exited
+    await host.stop()
+    await startSignedIn()
+    const again = await openKeeper()
+    await byText(again, '[data-match-status]', '已结束', 20000)
+    await pressRefused(again)
+  })
+})
