@@ -1,7 +1,8 @@
 // The match this window scores: loaded from the cloud, its figures worked out, and every change written to
 // the cloud first and then announced to the other windows (the live director redraws the score bar on
-// it). Each action takes the match id when it starts, so a reply that comes back after the window moved to
-// another match never lands on, nor is announced for, the wrong one.
+// it). Each press waits its turn in the press queue with the match and period it was pressed in, so a
+// reply that comes back after the window moved to another match never lands on, nor is announced for,
+// the wrong one.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { toldByClient } from '@/cloud/api'
@@ -98,7 +99,6 @@ class Superseded extends Error {
   }
 }
 
-
 export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const id = ref(0)
   const game_id = ref(0)
@@ -150,7 +150,10 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     legacy.value ? [period.value] : timeoutStageKeys(period.value, timeoutPeriods(sport.value)),
   )
   // A match that has ended (2) or was cancelled (3) keeps its data as it is: no press changes it.
-  const closedStatus = computed(() => (id.value > 0 && (match.value.status === 2 || match.value.status === 3) ? match.value.status : 0))
+  const closedStatus = computed(() => {
+    const status = match.value.status
+    return id.value > 0 && (status === 2 || status === 3) ? status : 0
+  })
 
   /** Whether the match takes presses; a refusal says why. */
   function admitsPress(): boolean {
@@ -159,7 +162,10 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return false
   }
 
-  const presses = createPressQueue({ current: () => ({ matchId: id.value, period: period.value }), admits: admitsPress })
+  const presses = createPressQueue({
+    current: () => ({ matchId: id.value, period: period.value }),
+    admits: admitsPress,
+  })
 
   function teamIdOf(side: Side): number | undefined {
     return side === 'home' ? hid.value : gid.value
@@ -266,7 +272,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
 
   /** Records a team statistic; resolves true once the cloud has taken it. */
   function subAddMatchRecord(key: string, side: Side): Promise<boolean> {
-    return presses.record({ entityType: 'team', entityId: teamIdOf(side) }, ({ period: stage }) => addTeamRecord(key, side, stage))
+    const entity = { entityType: 'team', entityId: teamIdOf(side) }
+    return presses.record(entity, ({ period: stage }) => addTeamRecord(key, side, stage))
   }
 
   async function addTeamRecord(key: string, side: Side, stage: string): Promise<boolean> {
@@ -483,7 +490,11 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   }
 
   // Runs at the undo's turn, while its match is the one shown.
-  async function undoNewest(matchId: number, accept: (record: MatchRecord) => boolean, localTeam: number | undefined | null) {
+  async function undoNewest(
+    matchId: number,
+    accept: (record: MatchRecord) => boolean,
+    localTeam: number | undefined | null,
+  ): Promise<boolean> {
     if (!matchId) return false
     const held = period.value
     if (legacy.value) {
@@ -523,20 +534,20 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   }
 
   async function subDelMatchRecord(recordId: number, _key: string, callback?: (ok: boolean) => void): Promise<boolean> {
-    const ok = await presses.change(({ matchId }) => (matchId ? deleteCloudRecord(matchId, recordId) : Promise.resolve(false)))
+    const ok = await presses.change(({ matchId }) =>
+      matchId ? deleteCloudRecord(matchId, recordId) : Promise.resolve(false),
+    )
     callback?.(ok)
     return ok
   }
 
-  function subSetPlayerStatus(memberId: number, flags: { isPresent?: boolean; isStarter?: boolean; onCourt?: boolean }): Promise<boolean> {
+  type PlayerFlags = { isPresent?: boolean; isStarter?: boolean; onCourt?: boolean }
+
+  function subSetPlayerStatus(memberId: number, flags: PlayerFlags): Promise<boolean> {
     return presses.change(({ matchId }) => setPlayerStatus(matchId, memberId, flags))
   }
 
-  async function setPlayerStatus(
-    matchId: number,
-    memberId: number,
-    flags: { isPresent?: boolean; isStarter?: boolean; onCourt?: boolean },
-  ): Promise<boolean> {
+  async function setPlayerStatus(matchId: number, memberId: number, flags: PlayerFlags): Promise<boolean> {
     if (!matchId) return false
     try {
       await setMatchPlayerStatus({ matchId, memberId, ...flags })

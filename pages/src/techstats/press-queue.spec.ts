@@ -42,6 +42,8 @@ const teamOf = (id: number) => (entity: PressedEntity) => entity.entityType === 
 
 // How the cloud answers the runs (true when not given), and the match the screen moves to meanwhile.
 type Answers = { results?: boolean[]; moveTo?: number }
+// [case, the presses, the answers, what ran with the match and period it was given, each press's result]
+type Row = [string, (h: Harness, q: PressQueue) => Promise<boolean>[], Answers, string[], boolean[]]
 
 describe('the press queue', () => {
   it.each([
@@ -108,7 +110,7 @@ describe('the press queue', () => {
       ['+3@5/Q-1', '+2@5/Q-1', 'undo@5/Q-1'],
       [true, false, false, true],
     ],
-  ] as [string, (h: Harness, q: PressQueue) => Promise<boolean>[], Answers, string[], boolean[]][])('%s', async (_name, press, answers, ran, outcomes) => {
+  ] as Row[])('%s', async (_name, press, answers, ran, outcomes) => {
     const h = harness()
     const presses = press(h, h.queue)
     await h.answerAll(answers.results, answers.moveTo)

@@ -83,7 +83,9 @@ export function createPressQueue(options: PressQueueOptions): PressQueue {
     },
     undo(takes, work) {
       return press(work, ({ matchId }) => {
-        const meant = [...pending].reverse().find((entry) => entry.matchId === matchId && !entry.claimed && takes(entry.entity))
+        const meant = [...pending]
+          .reverse()
+          .find((entry) => entry.matchId === matchId && !entry.claimed && takes(entry.entity))
         if (!meant) return undefined
         meant.claimed = true
         // The failed press told its own failure; the score already shows what the pair leaves.
