@@ -961,6 +961,56 @@ describe('the material designer', () => {
     await closeDesigner(host, display, page)
   })
 
+  // Typed with the real keyboard: a field emptied while it is typed in stays empty, so the minus typed
+  // next is kept; the value is applied on Enter or when the field is left, and a field emptied and left
+  // shows the element's value again.
+  test('a number field keeps a typed minus and applies on Enter or on leaving; emptied and left, it shows the element\'s value', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [400, 100])
+    const input = (label) => page.evaluateHandle((want) => {
+      const labels = [...document.querySelectorAll('[data-designer-panel="properties"] label')]
+      return labels.find((el) => el.textContent.trim() === want).nextElementSibling.querySelector('input')
+    }, label)
+    const focused = (label) => input(label).then((h) => h.evaluate((el) => el === document.activeElement))
+    const shown = async (label, what, accept) => {
+      let value = null
+      await waitFor(`${label} ${what}`, async () => (value = await fieldValue(page, label)) !== null && accept(value), 20000, 50)
+      return value
+    }
+    async function empty(label) {
+      const before = await fieldValue(page, label)
+      xdo(display, 'key', 'ctrl+a', 'BackSpace')
+      return shown(label, 'emptied', (value) => value !== before)
+    }
+    async function enter(label) {
+      const { x, y } = await stillPoint(await input(label), `the field ${label}`)
+      await pointer.click({ x, y })
+      await waitFor(`the field ${label} focused`, () => focused(label), 20000, 50)
+    }
+    async function leave(label) {
+      xdo(display, 'key', 'Tab')
+      await waitFor(`the field ${label} left`, async () => !(await focused(label)), 20000, 50)
+      return shown(label, 'shown again', (value) => value !== '')
+    }
+
+    await enter('X')
+    assert.equal(await empty('X'), '')
+    xdo(display, 'type', '-50')
+    assert.equal(await shown('X', 'typed', (value) => value.endsWith('50')), '-50')
+    xdo(display, 'key', 'Return')
+    // Emptied and left after Enter: the element's value is what Enter applied.
+    assert.equal(await empty('X'), '')
+    assert.equal(await leave('X'), '-50')
+
+    await enter('旋转')
+    xdo(display, 'key', 'ctrl+a', 'BackSpace')
+    xdo(display, 'type', '-90')
+    await shown('旋转', 'typed', (value) => value.endsWith('90'))
+    assert.equal(await leave('旋转'), '-90')
+    await closeDesigner(host, display, page)
+  })
+
   // Loose elements are saved as one group at their common top-left corner: saved and opened again, the
   // document puts every rectangle where it was, and a second save gives the same document.
   test('three loose rectangles saved and opened again keep their places', async () => {
