@@ -626,6 +626,28 @@ describe('the material designer', () => {
     await closeDesigner(host, display, page)
   })
 
+  // A hub client's request whose load is an object or a list is no material id: the main page refuses
+  // it with one log line each, where an object whose toString is no function used to throw.
+  test('a plugin:open whose load is an object or a list is refused with one log line, without a page error', async () => {
+    const lines = []
+    const errors = []
+    const onConsole = (message) => lines.push(message.text())
+    const onError = (error) => errors.push(error.message)
+    main.on('console', onConsole)
+    main.on('pageerror', onError)
+    try {
+      await openOverHub('material-designer', port, { load: { toString: '1' } })
+      await openOverHub('material-designer', port, { load: ['1'] })
+      const refused = () => lines.filter((line) => line.includes('plugin:open-request for material-designer refused'))
+      await waitFor('both requests refused in the log', () => refused().length >= 2, 20000, 50)
+      assert.equal(refused().length, 2)
+      assert.deepEqual(errors, [])
+    } finally {
+      main.off('console', onConsole)
+      main.off('pageerror', onError)
+    }
+  })
+
   // Earlier builds saved every path with a size of 0; the canvas measures a path from its points.
   test('a path keeps its size through save and reopen, and an older path saved with 0 is measured', async () => {
     const square = 'M 0 0 L 100 0 L 100 100 L 0 100 Z'
@@ -996,7 +1018,7 @@ describe('the material designer', () => {
 
     await enter('X')
     assert.equal(await empty('X'), '')
-    xdo(display, 'type', '-50')
+    xdo(display, 'key', 'minus', '5', '0')
     assert.equal(await shown('X', 'typed', (value) => value.endsWith('50')), '-50')
     xdo(display, 'key', 'Return')
     // Emptied and left after Enter: the element's value is what Enter applied.
@@ -1005,7 +1027,7 @@ describe('the material designer', () => {
 
     await enter('旋转')
     xdo(display, 'key', 'ctrl+a', 'BackSpace')
-    xdo(display, 'type', '-90')
+    xdo(display, 'key', 'minus', '9', '0')
     await shown('旋转', 'typed', (value) => value.endsWith('90'))
     assert.equal(await leave('旋转'), '-90')
     await closeDesigner(host, display, page)
