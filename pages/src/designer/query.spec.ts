@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { decodeDocParam, encodeDocParam } from '@/shell/plugin-open-request'
-import { queryOfRoute, readDesignerQuery, sameOpen, takeSceneDoc } from './query'
+import { queryOfRoute, readDesignerQuery, takeSceneDoc } from './query'
 
 describe('the window query', () => {
   it.each([
@@ -22,11 +22,6 @@ describe('the window query', () => {
     ['/plugin/material-designer?load=a1&load=b2', { load: 'a1' }],
   ])('a repeated route %s asks for %j', (route, expected) => {
     expect(queryOfRoute(route)).toEqual(expected)
-  })
-
-  it('treats the same request twice as one', () => {
-    expect(sameOpen({ kind: 'local', id: '1' }, { kind: 'local', id: '1' })).toBe(true)
-    expect(sameOpen(null, { kind: 'new' })).toBe(false)
   })
 })
 

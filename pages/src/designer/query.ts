@@ -32,11 +32,6 @@ export function queryOfRoute(route: string): Record<string, string> {
   return query
 }
 
-/** The same request twice (the host sets the same hash again) opens nothing twice. */
-export function sameOpen(a: DesignerOpen | null, b: DesignerOpen): boolean {
-  return JSON.stringify(a) === JSON.stringify(b)
-}
-
 /**
  * The scene document under docKey; null when the key's entry is gone (read once, so a reload finds
  * nothing), when its text does not decode, or when it is not a document with an element list.

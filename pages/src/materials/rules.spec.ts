@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { createdDate, docForScene, newMarketCopyId, obtainedDoc, publishProblem, thumbnailFile, type PublishForm } from './rules'
+import { createdDate, docForScene, heldMarketCopy, newMarketCopyId, obtainedDoc, publishProblem, thumbnailFile, type PublishForm } from './rules'
 
 describe('market copy ids', () => {
   it.each([
@@ -11,6 +11,22 @@ describe('market copy ids', () => {
 
   it('always has six random characters with the real generator', () => {
     for (let i = 0; i < 200; i++) expect(newMarketCopyId(0)).toMatch(/^mm0[0-9a-z]{6}$/)
+  })
+})
+
+describe('a market item held locally', () => {
+  const entries = [
+    { id: 'mm-501', source_market_id: 501 },
+    { id: 'own', source_market_id: undefined },
+    { id: 'mmabc', source_market_id: 502 },
+    { id: 'mmdef', source_market_id: 501 },
+  ]
+  it.each([
+    ['an obtained copy is found', 502, 'mmabc'],
+    ['the working copy of a publication is not a held copy', 501, 'mmdef'],
+    ['no copy of an item never obtained', 503, undefined],
+  ])('%s', (_name, itemId, found) => {
+    expect(heldMarketCopy(entries, itemId)?.id).toBe(found)
   })
 })
 

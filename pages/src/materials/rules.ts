@@ -1,6 +1,6 @@
 // Pure rules of the material views: ids of local copies, what a card shows, the document sent to the
 // console, the publish form's checks and the thumbnail file made from a data URL.
-import type { MarketItem, UseReply } from './types'
+import type { MarketItem, MaterialEntry, UseReply } from './types'
 
 export const MARKET_NAME_FALLBACK = '素材市场素材'
 
@@ -23,6 +23,12 @@ export function obtainableWithoutPaying(item: Pick<MarketItem, 'priceType' | 'pu
 export function marketIdOf(value: unknown): number | undefined {
   const number = typeof value === 'string' && /^\d+$/.test(value.trim()) ? Number(value) : value
   return typeof number === 'number' && Number.isSafeInteger(number) ? number : undefined
+}
+
+// The local copy a market item is already held as, if any. The working copy a publication is edited
+// through is not one: it may hold a design still awaiting review.
+export function heldMarketCopy<T extends Pick<MaterialEntry, 'id' | 'source_market_id'>>(entries: readonly T[], itemId: number): T | undefined {
+  return entries.find((entry) => marketIdOf(entry.source_market_id) === itemId && entry.id !== workingCopyId(itemId))
 }
 
 type Doc = Record<string, unknown>

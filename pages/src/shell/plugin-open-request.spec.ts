@@ -71,6 +71,21 @@ describe('plugin:open-request', () => {
     expect(pluginOpenRequestArgs({ pluginId: 'material-designer', params }, deps())?.route).toBe(route)
   })
 
+  it.each([
+    ['an object whose toString is no function', { toString: '1' }, 'object'],
+    ['a list', ['1'], 'a list'],
+    ['true', true, 'boolean'],
+  ])('refuses a load that is %s, with one log line', (_name, load, kind) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
+    try {
+      expect(pluginOpenRequestArgs({ pluginId: 'material-designer', params: { load } }, deps())).toBeNull()
+      expect(warn).toHaveBeenCalledTimes(1)
+      expect(String(warn.mock.calls[0][0])).toContain(kind)
+    } finally {
+      warn.mockRestore()
+    }
+  })
+
   it.each([['constructor'], ['__proto__'], ['toString'], ['nope'], [42], [undefined]])(
     'ignores the unknown id %j',
     (pluginId) => {

@@ -78,13 +78,20 @@ export function clearOrphanedDocs(storage: Pick<Storage, 'key' | 'removeItem' | 
 }
 
 // The window request for one "plugin:open-request", or null when it names no tool window. A `load` that
-// is no material id is left out; the window still opens.
+// is no material id is left out; the window still opens. A `load` that is neither text nor a number (an
+// object, a list) is a client's mistake that no reading would get right: the request is refused, with
+// one log line.
 export function pluginOpenRequestArgs(payload: unknown, deps: OpenRequestDeps = browserDeps()) {
   if (!payload || typeof payload !== 'object') return null
   const { pluginId, params } = payload as { pluginId?: unknown; params?: unknown }
   const entry = toolWindowById(pluginId)
   if (!entry) return null
   const given = params && typeof params === 'object' ? (params as { load?: unknown; doc?: unknown }) : {}
+  if (loadCounts(given.load) && typeof given.load !== 'string' && typeof given.load !== 'number') {
+    const kind = Array.isArray(given.load) ? 'a list' : typeof given.load
+    console.warn(`plugin:open-request for ${entry.id} refused: its "load" is ${kind}, not a material id`)
+    return null
+  }
   const parts: string[] = []
   if (loadCounts(given.load) && materialIdRule.test(String(given.load))) {
     parts.push('load=' + encodeURIComponent(String(given.load)))

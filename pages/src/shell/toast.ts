@@ -1,5 +1,6 @@
 // Short messages in the component kit's style, placed by the window's width and kept clear of the controls
 // the page shown names.
+import type { MessageOptions } from 'tdesign-vue-next'
 import { MessagePlugin } from 'tdesign-vue-next/es/message/plugin'
 import { toastOptions } from './toast-placement'
 
@@ -17,10 +18,23 @@ export function keepToastsClearOf(controls: () => HTMLElement | null | undefined
 const clearBelow = () => controlsOnTop?.()?.getBoundingClientRect().bottom ?? 0
 const options = (text: string) => toastOptions(text, window.innerWidth, false, clearBelow())
 
+// A message already on screen is not stacked again: requests repeated by a hub client (fifty openings of
+// one missing material) would otherwise fill the window with copies of one text. It may show again once
+// it has gone.
+const onScreen = new Set<string>()
+
+function show(kind: 'success' | 'info' | 'warning' | 'error', shown: MessageOptions): void {
+  const key = `${kind}\n${String(shown.content)}`
+  if (onScreen.has(key)) return
+  onScreen.add(key)
+  const gone = () => void onScreen.delete(key)
+  void MessagePlugin[kind]({ ...shown, onDurationEnd: gone, onCloseBtnClick: gone }).catch(gone)
+}
+
 export const toast = {
-  success: (text: string) => void MessagePlugin.success(options(text)),
-  info: (text: string) => void MessagePlugin.info(options(text)),
-  warning: (text: string) => void MessagePlugin.warning(options(text)),
-  error: (text: string) => void MessagePlugin.error(options(text)),
-  successCentred: (text: string) => void MessagePlugin.success(toastOptions(text, window.innerWidth, true)),
+  success: (text: string) => show('success', options(text)),
+  info: (text: string) => show('info', options(text)),
+  warning: (text: string) => show('warning', options(text)),
+  error: (text: string) => show('error', options(text)),
+  successCentred: (text: string) => show('success', toastOptions(text, window.innerWidth, true)),
 }

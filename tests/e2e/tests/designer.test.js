@@ -626,6 +626,28 @@ describe('the material designer', () => {
     await closeDesigner(host, display, page)
   })
 
+  // A hub client's request whose load is an object or a list is no material id: the main page refuses
+  // it with one log line each, where an object whose toString is no function used to throw.
+  test('a plugin:open whose load is an object or a list is refused with one log line, without a page error', async () => {
+    const lines = []
+    const errors = []
+    const onConsole = (message) => lines.push(message.text())
+    const onError = (error) => errors.push(error.message)
+    main.on('console', onConsole)
+    main.on('pageerror', onError)
+    try {
+      await openOverHub('material-designer', port, { load: { toString: '1' } })
+      await openOverHub('material-designer', port, { load: ['1'] })
+      const refused = () => lines.filter((line) => line.includes('plugin:open-request for material-designer refused'))
+      await waitFor('both requests refused in the log', () => refused().length >= 2, 20000, 50)
+      assert.equal(refused().length, 2)
+      assert.deepEqual(errors, [])
+    } finally {
+      main.off('console', onConsole)
+      main.off('pageerror', onError)
+    }
+  })
+
   // Earlier builds saved every path with a size of 0; the canvas measures a path from its points.
   test('a path keeps its size through save and reopen, and an older path saved with 0 is measured', async () => {
     const square = 'M 0 0 L 100 0 L 100 100 L 0 100 Z'
@@ -958,6 +980,56 @@ describe('the material designer', () => {
       await waitField(page, 'X', (v) => Math.abs(v - corner.x) <= 1, `about the centre at ${angle}`)
       await waitField(page, 'Y', (v) => Math.abs(v - corner.y) <= 1, `about the centre at ${angle}`)
     }
+    await closeDesigner(host, display, page)
+  })
+
+  // Typed with the real keyboard: a field emptied while it is typed in stays empty, so the minus typed
+  // next is kept; the value is applied on Enter or when the field is left, and a field emptied and left
+  // shows the element's value again.
+  test('a number field keeps a typed minus and applies on Enter or on leaving; emptied and left, it shows the element\'s value', async () => {
+    const page = await designerFor(host, port)
+    const pointer = await realPointer(page, display)
+    await addAt(page, 'Rect', 'Rect 属性', 600, 300, [400, 100])
+    const input = (label) => page.evaluateHandle((want) => {
+      const labels = [...document.querySelectorAll('[data-designer-panel="properties"] label')]
+      return labels.find((el) => el.textContent.trim() === want).nextElementSibling.querySelector('input')
+    }, label)
+    const focused = (label) => input(label).then((h) => h.evaluate((el) => el === document.activeElement))
+    const shown = async (label, what, accept) => {
+      let value = null
+      await waitFor(`${label} ${what}`, async () => (value = await fieldValue(page, label)) !== null && accept(value), 20000, 50)
+      return value
+    }
+    async function empty(label) {
+      const before = await fieldValue(page, label)
+      xdo(display, 'key', 'ctrl+a', 'BackSpace')
+      return shown(label, 'emptied', (value) => value !== before)
+    }
+    async function enter(label) {
+      const { x, y } = await stillPoint(await input(label), `the field ${label}`)
+      await pointer.click({ x, y })
+      await waitFor(`the field ${label} focused`, () => focused(label), 20000, 50)
+    }
+    async function leave(label) {
+      xdo(display, 'key', 'Tab')
+      await waitFor(`the field ${label} left`, async () => !(await focused(label)), 20000, 50)
+      return shown(label, 'shown again', (value) => value !== '')
+    }
+
+    await enter('X')
+    assert.equal(await empty('X'), '')
+    xdo(display, 'key', 'minus', '5', '0')
+    assert.equal(await shown('X', 'typed', (value) => value.endsWith('50')), '-50')
+    xdo(display, 'key', 'Return')
+    // Emptied and left after Enter: the element's value is what Enter applied.
+    assert.equal(await empty('X'), '')
+    assert.equal(await leave('X'), '-50')
+
+    await enter('旋转')
+    xdo(display, 'key', 'ctrl+a', 'BackSpace')
+    xdo(display, 'key', 'minus', '9', '0')
+    await shown('旋转', 'typed', (value) => value.endsWith('90'))
+    assert.equal(await leave('旋转'), '-90')
     await closeDesigner(host, display, page)
   })
 

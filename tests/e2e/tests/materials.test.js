@@ -122,6 +122,27 @@ describe('materials, market and cashier', () => {
     await control.request({ op: 'policy', cmd: 'material_add_from_lib', ok: true })
   })
 
+  // A free market item pressed twice is obtained once: the second press applies the local copy.
+  test('a free market item applied twice is applied from its one local copy', async () => {
+    const name = '蓝色经典比分条'
+    await clickText(manager, '.t-tabs__nav-item', '素材市场')
+    for (let press = 0; press < 2; press++) {
+      const adds = (await libraryAdds()).length
+      const button = '[data-test="market-card"][data-id="501"] [data-test="market-apply"]'
+      // A press while the last apply still runs is ignored: its button shows the loading state until then.
+      await waitFor('the apply button ready', () => manager.$eval(button, (el) => !el.classList.contains('t-is-loading')).catch(() => false), 30000)
+      await click(manager, button)
+      await waitFor(`apply ${press + 1} in the scene`, async () => (await libraryAdds()).length > adds, 30000)
+    }
+    const added = (await libraryAdds()).slice(-2)
+    assert.deepEqual(added.map((a) => a.name), [name, name])
+    assert.equal(added[0].id, added[1].id)
+    await clickText(manager, '.t-tabs__nav-item', '本地素材')
+    const cards = () => manager.$$eval('[data-test="local-card"]', (all, want) => all.filter((card) => card.innerText.includes(want)).length, name)
+    await waitFor('the local copy listed', async () => (await cards()) > 0, 30000)
+    assert.equal(await cards(), 1)
+  })
+
   test('a paid market item is paid by QR code through the cashier and then applied', async () => {
     await clickText(manager, '.t-tabs__nav-item', '素材市场')
     await click(manager, '[data-test="market-card"][data-id="503"] [data-test="market-apply"]')
