@@ -123,6 +123,8 @@ describe('the account store', () => {
     await s.logout()
     expect(bridge.calls.map((c) => c.command)).toEqual([
       'get_account_info',
+      'set_ending_work',
+      'set_ending_work',
       'director_stop',
       'user_logout',
       'emit_to_all_renderer',

@@ -11,6 +11,7 @@ import { t } from '@/shell/catalogue'
 import { cloudApi } from './api'
 import { refreshUserInfo, wireCloudToAccount } from './session'
 import { freshEmptyAccount, nowSeconds, shouldAdopt, type AccountInfo } from './account-info'
+import { signOutLimits } from './sign-out-limits'
 
 export type { AccountInfo, AccountUser } from './account-info'
 export { emptyAccount } from './account-info'
@@ -27,15 +28,21 @@ export const accountHooks = {
   beforeLogout: new Set<() => Promise<void>>(),
 }
 
-// A sign-out waits this long at most for the account's work to end: a cloud that does not answer must
-// not keep the account signed in.
-export const signOutWorkLimitMs = 10_000
-
-function endAccountWork(): Promise<void> {
+// A sign-out waits at most `signOutLimits.workMs` for the account's work to end: a cloud that does not
+// answer must not keep the account signed in. The host holds a quit of the application for as long, so
+// closing the main window or a stop signal does not cut the endings short.
+async function endAccountWork(): Promise<void> {
+  const limitMs = signOutLimits.workMs
+  await invoke('set_ending_work', { limitMs }).catch(() => undefined)
   const work = [...accountHooks.beforeLogout].map((hook) => Promise.resolve().then(hook).catch(() => undefined))
   let timer: ReturnType<typeof setTimeout> | undefined
-  const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, signOutWorkLimitMs)))
-  return Promise.race([Promise.all(work).then(() => undefined), limit]).finally(() => clearTimeout(timer))
+  const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, limitMs)))
+  try {
+    await Promise.race([Promise.all(work).then(() => undefined), limit])
+  } finally {
+    clearTimeout(timer)
+    await invoke('set_ending_work', { limitMs: 0 }).catch(() => undefined)
+  }
 }
 
 export const useAccountStore = defineStore('account', () => {
@@ -44,6 +51,8 @@ export const useAccountStore = defineStore('account', () => {
   const userInfo = computed(() => state.value.user)
   const anchor = computed(() => state.value.anchor)
   const maskedPhone = computed(() => maskPhone(state.value.user.phone))
+  // True from a sign-out's start until it has ended: the window shows it is signing out meanwhile.
+  const leaving = ref(false)
 
   let markReady!: () => void
   const ready = new Promise<void>((resolve) => (markReady = resolve))
@@ -125,7 +134,11 @@ export const useAccountStore = defineStore('account', () => {
   function logout(): Promise<void> {
     if (signingOut) return signingOut
     if (!isLogin.value) return router.push('/login').then(() => undefined)
-    signingOut = signOut().finally(() => (signingOut = null))
+    leaving.value = true
+    signingOut = signOut().finally(() => {
+      signingOut = null
+      leaving.value = false
+    })
     return signingOut
   }
 
@@ -137,6 +150,7 @@ export const useAccountStore = defineStore('account', () => {
     userInfo,
     anchor,
     maskedPhone,
+    leaving,
     ready,
     applyAccountInfo,
     clearAccountInfo,
