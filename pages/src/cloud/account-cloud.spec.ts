@@ -72,7 +72,7 @@ describe('the account store and the cloud client', () => {
     await new Promise((resolve) => setTimeout(resolve, 0))
     expect(store.isLogin).toBe(false)
     const order = bridge.calls.map((c) => c.command).filter((c) => c !== 'http.fetch' && c !== 'get_account_info')
-    expect(order).toEqual(['set_ending_work', 'set_ending_work', 'director_stop', 'user_logout', 'emit_to_all_renderer'])
+    expect(order).toEqual(['director_stop', 'user_logout', 'emit_to_all_renderer'])
     expect(bridge.calls.find((c) => c.command === 'emit_to_all_renderer')?.args).toEqual({ channel: 'user-logout', data: null })
   })
 })

@@ -29,20 +29,12 @@ export const accountHooks = {
 }
 
 // A sign-out waits at most `signOutLimits.workMs` for the account's work to end: a cloud that does not
-// answer must not keep the account signed in. The host holds a quit of the application for as long, so
-// closing the main window or a stop signal does not cut the endings short.
-async function endAccountWork(): Promise<void> {
-  const limitMs = signOutLimits.workMs
-  await invoke('set_ending_work', { limitMs }).catch(() => undefined)
+// answer must not keep the account signed in.
+function endAccountWork(): Promise<void> {
   const work = [...accountHooks.beforeLogout].map((hook) => Promise.resolve().then(hook).catch(() => undefined))
   let timer: ReturnType<typeof setTimeout> | undefined
-  const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, limitMs)))
-  try {
-    await Promise.race([Promise.all(work).then(() => undefined), limit])
-  } finally {
-    clearTimeout(timer)
-    await invoke('set_ending_work', { limitMs: 0 }).catch(() => undefined)
-  }
+  const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, signOutLimits.workMs)))
+  return Promise.race([Promise.all(work).then(() => undefined), limit]).finally(() => clearTimeout(timer))
 }
 
 export const useAccountStore = defineStore('account', () => {

@@ -1,7 +1,6 @@
 // The sign-out's time limits, as one contract. A sign-out first ends, with the account's token, what the
 // account set going (a broadcast's relays, pushes, pulls and seat), then clears the account:
-// - `workMs`: how long the account store waits for that ending work before it clears the account anyway;
-//   a quit of the application that finds the work under way waits for it as long (the host is told).
+// - `workMs`: how long the account store waits for that ending work before it clears the account anyway.
 // - `consoleExitMs`: how long the ending work waits for a stopped director console to exit before it ends
 //   the broadcast in the cloud regardless.
 // - `requestMs`: the time-out of each ending request.
