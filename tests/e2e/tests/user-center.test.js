@@ -303,6 +303,8 @@ describe('user centre, assistants and sign-out', () => {
 
     const requestsBefore = cloud.requests.length
     const since = () => cloud.requests.slice(requestsBefore)
+    // Pushes an earlier test left (ended) are not this one's.
+    const earlierPushes = new Set((cloud.state.cameras.pushes || []).map((p) => p.streamId))
     await clickStill(main, await main.waitForSelector('[data-test="menu-openLive"]', { visible: true }), 'the start button')
     const control = await connectConsole(controlPath, { attempts: 1500 })
     const waitForCount = async (cmd, count) =>
@@ -321,7 +323,7 @@ describe('user centre, assistants and sign-out', () => {
     const { remoteRelays, pushes } = cloud.state.cameras
     const mine = () => ({
       relays: remoteRelays.filter((r) => r.target === 4002),
-      pushes: pushes.filter((p) => p.cameraId === 3102 || p.cameraId === 3103),
+      pushes: pushes.filter((p) => !earlierPushes.has(p.streamId)),
     })
     assert.equal(mine().relays.length + mine().pushes.length, 3)
 
