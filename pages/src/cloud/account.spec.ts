@@ -168,10 +168,13 @@ describe('the account store', () => {
         expect(done).toBe(false)
         expect(s.isLogin).toBe(true)
         expect(bridge.calls.map((c) => c.command)).not.toContain('director_stop')
+        // The window shows the sign-out under way until it has ended.
+        expect(s.leaving).toBe(true)
       }
       await vi.advanceTimersByTimeAsync(1)
       await signingOut
       expect(s.isLogin).toBe(false)
+      expect(s.leaving).toBe(false)
       expect(bridge.calls.map((c) => c.command)).toContain('user_logout')
     } finally {
       accountHooks.beforeLogout.delete(work)

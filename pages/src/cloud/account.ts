@@ -11,6 +11,7 @@ import { t } from '@/shell/catalogue'
 import { cloudApi } from './api'
 import { refreshUserInfo, wireCloudToAccount } from './session'
 import { freshEmptyAccount, nowSeconds, shouldAdopt, type AccountInfo } from './account-info'
+import { signOutLimits } from './sign-out-limits'
 
 export type { AccountInfo, AccountUser } from './account-info'
 export { emptyAccount } from './account-info'
@@ -27,14 +28,12 @@ export const accountHooks = {
   beforeLogout: new Set<() => Promise<void>>(),
 }
 
-// A sign-out waits this long at most for the account's work to end: a cloud that does not answer must
-// not keep the account signed in.
-export const signOutWorkLimitMs = 10_000
-
+// A sign-out waits at most `signOutLimits.workMs` for the account's work to end: a cloud that does not
+// answer must not keep the account signed in.
 function endAccountWork(): Promise<void> {
   const work = [...accountHooks.beforeLogout].map((hook) => Promise.resolve().then(hook).catch(() => undefined))
   let timer: ReturnType<typeof setTimeout> | undefined
-  const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, signOutWorkLimitMs)))
+  const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, signOutLimits.workMs)))
   return Promise.race([Promise.all(work).then(() => undefined), limit]).finally(() => clearTimeout(timer))
 }
 
@@ -44,6 +43,8 @@ export const useAccountStore = defineStore('account', () => {
   const userInfo = computed(() => state.value.user)
   const anchor = computed(() => state.value.anchor)
   const maskedPhone = computed(() => maskPhone(state.value.user.phone))
+  // True from a sign-out's start until it has ended: the window shows it is signing out meanwhile.
+  const leaving = ref(false)
 
   let markReady!: () => void
   const ready = new Promise<void>((resolve) => (markReady = resolve))
@@ -125,7 +126,11 @@ export const useAccountStore = defineStore('account', () => {
   function logout(): Promise<void> {
     if (signingOut) return signingOut
     if (!isLogin.value) return router.push('/login').then(() => undefined)
-    signingOut = signOut().finally(() => (signingOut = null))
+    leaving.value = true
+    signingOut = signOut().finally(() => {
+      signingOut = null
+      leaving.value = false
+    })
     return signingOut
   }
 
@@ -137,6 +142,7 @@ export const useAccountStore = defineStore('account', () => {
     userInfo,
     anchor,
     maskedPhone,
+    leaving,
     ready,
     applyAccountInfo,
     clearAccountInfo,

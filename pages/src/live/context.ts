@@ -1,6 +1,6 @@
 // The live director's parts wired together once per page; every handler receives this one context and
 // reads the broadcast that is current when it runs.
-import type { LiveDeps, LiveSources } from './deps'
+import { endingCall, type LiveDeps, type LiveSources } from './deps'
 import { createImageInliner, type ImageInliner } from './images'
 import { writeLastScenes } from './last-scenes'
 import { createMatchFeed, type MatchFeed } from './match-feed'
@@ -55,7 +55,7 @@ export function createLiveContext(deps: LiveDeps): LiveContext {
     }),
     saves: createMaterialSaves(deps.rest),
     feed: createMatchFeed({ state, rest: deps.rest, match: deps.match, inliner, fileOrigin: deps.settings.fileOrigin, send }),
-    seat: createSeatKeeper(deps.rest, () => onSeatLost(context)),
+    seat: createSeatKeeper(deps.rest, () => onSeatLost(context), endingCall(deps.settings)),
     storeLastScenes() {
       writeLastScenes(deps.storage, state.userId ?? state.viewId, {
         output: state.outputSceneId,

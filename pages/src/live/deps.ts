@@ -17,16 +17,29 @@ export interface RestOptions {
   /** Quiet calls show no error toast of the REST client's own. */
   quiet?: boolean
   params?: Record<string, unknown>
+  /** How long the call waits for its reply; the client's own time-out otherwise. */
+  timeoutMs?: number
 }
 
-/** The cloud REST client: each call resolves to the envelope's `data`; a rejection carries `code` and `message`. */
+/**
+ * The cloud REST client: each call resolves to the envelope's `data`; a rejection carries `code` and
+ * `message`, and the client may already have told the user of it (its own toast, or the sign-in page of a
+ * lost sign-in): `toldUser` says so, and the caller then adds no text of its own.
+ */
 export interface LiveRest {
   get<T = unknown>(path: string, options?: RestOptions): Promise<T>
   post<T = unknown>(path: string, body?: unknown, options?: RestOptions): Promise<T>
   put<T = unknown>(path: string, body?: unknown, options?: RestOptions): Promise<T>
   delete<T = unknown>(path: string, options?: RestOptions): Promise<T>
   upload<T = unknown>(path: string, file: File): Promise<T>
+  toldUser(error: unknown): boolean
 }
+
+/**
+ * A call that ends what the broadcast holds in the cloud (a relay, a push, a pull, the seat): quiet, since
+ * it may run while its account is leaving, and bounded by the sign-out's request time-out.
+ */
+export const endingCall = (settings: LiveSettings): RestOptions => ({ quiet: true, timeoutMs: settings.endingRequestMs })
 
 export interface ConfirmRequest {
   title: string
@@ -183,6 +196,8 @@ export interface LiveSettings {
   connectWaitMs: number
   /** How long a sign-out waits for the stopped console to exit before it ends the broadcast in the cloud. */
   exitWaitMs: number
+  /** The time-out of each call that ends something in the cloud (`endingCall`). */
+  endingRequestMs: number
   /** Default delay that coalesces a burst of scene changes into one sync. */
   resyncDelayMs: number
   /** Images larger than this keep their address instead of being inlined. */

@@ -1,5 +1,4 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { CloudError } from '@/cloud/api'
 import { createLiveDirector } from './director'
 import { lastScenesKey } from './last-scenes'
 import { createFakeWorld, FakeFailure, settle, type FakeWorld } from './test-fakes'
@@ -186,7 +185,7 @@ describe('starting a broadcast', () => {
   })
 
   it('a failure the cloud client already showed is not told again, at the start or by the force exit', async () => {
-    const told = () => Promise.reject(new CloudError('网络请求错误', { status: 502, told: true }))
+    const told = () => Promise.reject(new FakeFailure(502, '网络请求错误', true))
     const starting = createFakeWorld()
     starting.routes.set('GET /user/live/init', told)
     await createLiveDirector(starting.deps).open()
@@ -415,6 +414,9 @@ describe('a sign-out during a broadcast', () => {
     expect(commandOrder(world).filter((c) => c === 'director_stop')).toEqual(['director_stop'])
     expect(world.sourceCalls).toContain('stop-all')
     expect(releasedSignedIn).toEqual([true])
+    expect(world.restCalls.filter((call) => call.path === '/user/creator/liverelease').map((call) => call.options)).toEqual([
+      { quiet: true, timeoutMs: 5000 },
+    ])
     expect(world.signedIn).toBe(false)
     expect(world.toasts).toEqual([])
   })
@@ -488,7 +490,9 @@ describe('a start that its account or its console leaves part-way', () => {
     held.release()
     await opening
     expect(commandOrder(world)).toEqual([])
-    expect(releases(world)).toEqual([{ seat_id: 'seat-1' }])
+    // The account is gone, so its release leaves without a token and the cloud refuses it (the seat then
+    // lapses for want of heartbeats); the refusal is no news to the user.
+    expect(world.restCalls.filter((call) => call.path === '/user/creator/liverelease').map((call) => call.tokenless)).toEqual([true])
     expect(world.toasts).toEqual([])
   })
 

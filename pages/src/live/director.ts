@@ -4,7 +4,6 @@
 import { createLiveContext, type LiveContext } from './context'
 import { handleConsoleEvent } from './console-events'
 import type { CloudSocketLike, LiveDeps } from './deps'
-import { toldByClient } from '@/cloud/api'
 import { classifyStartFailure } from './failures'
 import { resolveFileAddress } from './images'
 import { chooseScenes, readLastScenes } from './last-scenes'
@@ -440,7 +439,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
             await deps.rest.post(livePaths.forceExit, { system: 'pc' })
             ui.toast('success', ui.t(liveTexts.forceExitLiveDone))
           } catch (error) {
-            if (!toldByClient(error)) ui.toast('error', ui.t(liveTexts.forceExitLiveFailed))
+            if (!deps.rest.toldUser(error)) ui.toast('error', ui.t(liveTexts.forceExitLiveFailed))
           }
         },
       })
@@ -450,7 +449,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
         body: failure.message || ui.t(liveTexts.pcCertRequiredBody),
         confirmText: ui.t(liveTexts.pcCertRequiredConfirm),
       })
-    } else if (!toldByClient(error)) {
+    } else if (!deps.rest.toldUser(error)) {
       // A cloud failure the client already showed is not told twice.
       ui.toast('error', ui.t(liveTexts.directorInitFailed))
     }

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { createSourcesWorld, type SourcesWorld } from './sources-fixture'
-import { FakeFailure } from './test-fakes'
+import { FakeFailure, settle } from './test-fakes'
 import type { JsonRecord } from './types'
 
 const relayStart = '/user/live/remote/relay/start'
@@ -276,5 +276,38 @@ describe('the console leaving', () => {
     // Its late result changes nothing more.
     world.result(world.numberOf('output_add_rtmp'), true, { output_id: 5 })
     expect(world.posts(pushEnd(70))).toHaveLength(1)
+  })
+})
+
+describe('ending several outputs', () => {
+  const plazaTwo = { platform_id: 'd', kind: 'plaza', camera_id: 8 }
+  const endings = [relayStop, pushEnd(70), pushEnd(80)]
+
+  it.each([
+    {
+      name: 'the console leaving',
+      end: (world: SourcesWorld) => {
+        world.context.state.consoleConnected = false
+        return world.context.sources.stopAll()
+      },
+    },
+    { name: 'a stop from the console', end: (world: SourcesWorld) => world.event('live_stop') },
+  ])('$name sends every ending before any of them is answered, each quiet and bounded', async ({ end }) => {
+    const world = await withPushRoutes()
+    world.routes.set(`POST ${pushStart(8)}`, () => ({ pushUrl: 'rtmp://plaza/8', streamId: 80 }))
+    for (const data of [relay, plaza, plazaTwo] as JsonRecord[]) {
+      await world.event('live_platform_start', data)
+      await world.answer(world.actions.at(-1)!.cmd as string, true, { output_id: world.actions.length })
+    }
+    // A slow cloud: no ending is answered until the test says so.
+    const answers: Array<() => void> = []
+    for (const path of endings) world.routes.set(`POST ${path}`, () => new Promise<void>((resolve) => answers.push(resolve)))
+    const ending = end(world)
+    await settle()
+    const sent = world.restCalls.filter((call) => endings.includes(call.path))
+    expect(sent.map((call) => call.path)).toEqual(endings)
+    expect(sent.map((call) => call.options)).toEqual(endings.map(() => ({ quiet: true, timeoutMs: 5000 })))
+    for (const answer of answers) answer()
+    await ending
   })
 })

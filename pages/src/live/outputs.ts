@@ -59,9 +59,9 @@ export function createOutputs(kit: SourceKit): Outputs {
 
   async function endInCloud(record: LiveOutput): Promise<void> {
     if (record.kind === 'relay') {
-      await kit.post(apiPaths.remote.relayStop, { target_user_id: record.targetUserId }).catch(() => undefined)
+      await kit.end(apiPaths.remote.relayStop, { target_user_id: record.targetUserId }).catch(() => undefined)
     } else if (record.kind === 'plaza' && record.streamId !== undefined) {
-      await kit.post(apiPaths.plaza.cameraStreamPushEnd(record.streamId), {}).catch(() => undefined)
+      await kit.end(apiPaths.plaza.cameraStreamPushEnd(record.streamId), {}).catch(() => undefined)
     }
   }
 
@@ -201,16 +201,18 @@ export function createOutputs(kit: SourceKit): Outputs {
         if (kind === 'remote_host') await startRemoteHost(platformId, target, data, shape, previous)
         else await startPlaza(platformId, target, shape, previous)
       }),
+    // Every output ends at once: one slow reply must not hold the endings after it (a sign-out waits for
+    // them only so long, and a push still running costs the account).
     stop: () =>
       inTurn(async () => {
-        for (const record of [...records.values()]) await end(record)
+        await Promise.all([...records.values()].map((record) => end(record)))
       }),
     consoleGone: () =>
       inTurn(async () => {
         const ended = [...records.values()]
         records.clear()
         whipTargets.clear()
-        for (const record of ended) await endInCloud(record)
+        await Promise.all(ended.map((record) => endInCloud(record)))
       }),
     whipSignal(data) {
       const target = positiveId(data.target_user_id)

@@ -64,8 +64,8 @@ export function createPlazaRelays(kit: SourceKit, now: () => number = Date.now):
   async function report(recordId: number | undefined, cameraId: number, durationSec: number, bitrateKbps: number): Promise<void> {
     if (recordId === undefined) return
     try {
-      await deps.rest.post(apiPaths.plaza.relayRecordCameraEnd(recordId), { cameraId, durationSec, bitrateKbps })
-      await deps.rest.post(apiPaths.plaza.relayRecordEnd(recordId), {})
+      await kit.end(apiPaths.plaza.relayRecordCameraEnd(recordId), { cameraId, durationSec, bitrateKbps })
+      await kit.end(apiPaths.plaza.relayRecordEnd(recordId), {})
     } catch {
       // The cloud closes relays it hears nothing more of.
     }

@@ -200,6 +200,12 @@ describe('plaza relay starts that go no further', () => {
     world.context.state.consoleConnected = false
     await world.context.sources.stopAll()
     expect(world.posts(relayEnd(501))).toEqual([{}])
+    // Its endings may run while the account is leaving: quiet, and bounded by the sign-out's time-out.
+    const reports = world.restCalls.filter((call) => call.path === cameraEnd(501) || call.path === relayEnd(501))
+    expect(reports.map((call) => call.options)).toEqual([
+      { quiet: true, timeoutMs: 5000 },
+      { quiet: true, timeoutMs: 5000 },
+    ])
     await reconcile(world)
     expect(world.posts(relayStart)).toHaveLength(1)
   })

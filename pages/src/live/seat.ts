@@ -1,5 +1,5 @@
 // The live seat: held on the cloud for the whole broadcast, kept alive by heartbeats, released at the end.
-import type { LiveRest } from './deps'
+import type { LiveRest, RestOptions } from './deps'
 import { isRecord } from './types'
 
 export const seatPaths = {
@@ -15,7 +15,7 @@ export interface SeatKeeper {
   seatId(): unknown
 }
 
-export function createSeatKeeper(rest: LiveRest, onLost: () => void): SeatKeeper {
+export function createSeatKeeper(rest: LiveRest, onLost: () => void, releaseOptions: RestOptions): SeatKeeper {
   let seat: { id: unknown } | undefined
   let timer: ReturnType<typeof setTimeout> | undefined
 
@@ -62,7 +62,7 @@ export function createSeatKeeper(rest: LiveRest, onLost: () => void): SeatKeeper
       seat = undefined
       if (!current) return
       try {
-        await rest.post(seatPaths.release, { seat_id: current.id })
+        await rest.post(seatPaths.release, { seat_id: current.id }, releaseOptions)
       } catch {
         // The cloud frees a seat without beats on its own.
       }

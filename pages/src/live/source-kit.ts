@@ -1,7 +1,7 @@
 // What every part of the sources module shares: sending console actions (an add registers its outcome),
 // quiet cloud calls, toasts from the catalogue, and the readers of ids and texts that outside input carries.
 import type { AddKind, AddResult, AddResults } from './add-results'
-import type { SourcesHost } from './deps'
+import { endingCall, type SourcesHost } from './deps'
 import { isStreamAddress, refusedAddressLine } from './stream-addresses'
 import type { DirectorAction } from './types'
 
@@ -32,6 +32,8 @@ export interface SourceKit {
   add(action: DirectorAction, kind: AddKind, settle: (result: AddResult) => void): Promise<void>
   /** A cloud call without the REST client's error toast. */
   post(path: string, body: unknown): Promise<unknown>
+  /** A call that ends something in the cloud (`endingCall`). */
+  end(path: string, body: unknown): Promise<unknown>
   get(path: string, params?: Record<string, unknown>): Promise<unknown>
   toast(theme: 'success' | 'warning' | 'error', key: string, values?: Record<string, unknown>, durationMs?: number): void
   /** True when every address is a stream address; each one refused is logged. */
@@ -69,6 +71,7 @@ export function createSourceKit(host: SourcesHost, results: AddResults): SourceK
       results.register(id, kind, settle)
     },
     post: (path, body) => deps.rest.post(path, body, { quiet: true }),
+    end: (path, body) => deps.rest.post(path, body, endingCall(deps.settings)),
     get: (path, params) => deps.rest.get(path, { quiet: true, ...(params ? { params } : {}) }),
     toast(theme, key, values, durationMs) {
       deps.ui.toast(theme, deps.ui.t(`live.sources.${key}`, values), durationMs)

@@ -18,6 +18,8 @@ export interface RestCall {
   path: string
   body?: unknown
   options?: RestOptions
+  /** Sent while nobody was signed in, so without a token. */
+  tokenless?: boolean
 }
 
 export type RestRoute = (body: unknown, call: RestCall) => unknown
@@ -26,6 +28,8 @@ export class FakeFailure extends Error {
   constructor(
     public code: number,
     message: string,
+    /** The client already told the user (as the real one does of a lost sign-in). */
+    public told = false,
   ) {
     super(message)
   }
@@ -159,8 +163,11 @@ export function createFakeWorld(): FakeWorld {
   let commandNumber = 0
   const held: Array<() => void> = []
   async function rest(method: string, path: string, body?: unknown, options?: RestOptions): Promise<never> {
-    const call = { method, path, body, options }
+    const call: RestCall = { method, path, body, options, ...(world.signedIn ? {} : { tokenless: true }) }
     world.restCalls.push(call)
+    // As the real client: with the account gone the call carries no token, and the cloud refuses it as a
+    // lost sign-in, which the client does not tell again.
+    if (call.tokenless) throw new FakeFailure(401, '登录已过期', true)
     const route = world.routes.get(`${method} ${path.split('?')[0]}`)
     if (!route) throw new FakeFailure(404, `no route ${method} ${path}`)
     return (await route(body, call)) as never
@@ -208,6 +215,7 @@ export function createFakeWorld(): FakeWorld {
       put: (path, body, options) => rest('PUT', path, body, options),
       delete: (path, options) => rest('DELETE', path, undefined, options),
       upload: (path, file) => rest('UPLOAD', path, file),
+      toldUser: (error) => error instanceof FakeFailure && error.told,
     },
     ui: {
       toast: (theme, text, durationMs) => world.toasts.push({ theme, text, durationMs }),
@@ -303,6 +311,7 @@ export function createFakeWorld(): FakeWorld {
       fileOrigin: 'http://files.test',
       connectWaitMs: 15000,
       exitWaitMs: 5000,
+      endingRequestMs: 5000,
       resyncDelayMs: 200,
       imageMaxBytes: 1024 * 1024,
       imageCacheBytes: 8 * 1024 * 1024,

@@ -3,9 +3,10 @@
 // converters and the match module.
 import { DialogPlugin, MessagePlugin } from 'tdesign-vue-next'
 import { httpFetch, invoke, listen } from '@/bridge'
-import { cloudApi, type CloudRequestOptions } from '@/cloud/api'
+import { cloudApi, toldByClient, type CloudRequestOptions } from '@/cloud/api'
 import { accountHooks, useAccountStore } from '@/cloud/account'
 import { cloudSettings } from '@/cloud/settings'
+import { signOutLimits } from '@/cloud/sign-out-limits'
 import { createCloudSocket } from '@/cloud/socket'
 import { useCameraPositionStore } from '@/cameras'
 import * as matches from '@/matches'
@@ -26,7 +27,11 @@ import { createLiveSources } from './sources'
 import { isRecord, toNumber, type JsonRecord } from './types'
 
 function restOptions(options?: RestOptions): CloudRequestOptions {
-  return { ...(options?.quiet ? { showErrorMessage: false } : {}), ...(options?.params ? { params: options.params } : {}) }
+  return {
+    ...(options?.quiet ? { showErrorMessage: false } : {}),
+    ...(options?.params ? { params: options.params } : {}),
+    ...(options?.timeoutMs ? { timeout: options.timeoutMs } : {}),
+  }
 }
 
 const rest: LiveRest = {
@@ -35,6 +40,7 @@ const rest: LiveRest = {
   put: (path, body, options) => cloudApi.put(path, body, restOptions(options)),
   delete: (path, options) => cloudApi.delete(path, restOptions(options)),
   upload: (path, file) => cloudApi.upload(path, 'file', file),
+  toldUser: toldByClient,
 }
 
 const ui: LiveUi = {
@@ -157,7 +163,8 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
         return cloudSettings().storageOrigin
       },
       connectWaitMs: 15_000,
-      exitWaitMs: 5_000,
+      exitWaitMs: signOutLimits.consoleExitMs,
+      endingRequestMs: signOutLimits.requestMs,
       resyncDelayMs: 200,
       imageMaxBytes: 4 * 1024 * 1024,
       imageCacheBytes: 64 * 1024 * 1024,

@@ -298,6 +298,68 @@ describe('user centre, assistants and sign-out', () => {
     control.close()
   })
 
+  test('a sign-out with slow endings sends every one at once with the token, shows itself under way and stays quiet', async () => {
+    await signInWithUserCenter()
+
+    const requestsBefore = cloud.requests.length
+    const since = () => cloud.requests.slice(requestsBefore)
+    // Pushes an earlier test left (ended) are not this one's.
+    const earlierPushes = new Set((cloud.state.cameras.pushes || []).map((p) => p.streamId))
+    await clickStill(main, await main.waitForSelector('[data-test="menu-openLive"]', { visible: true }), 'the start button')
+    const control = await connectConsole(controlPath, { attempts: 1500 })
+    const waitForCount = async (cmd, count) =>
+      assert.deepEqual(await control.request({ op: 'wait', cmd, count, timeout_ms: 60000 }), { ok: true, count })
+    await waitForCount('set_pro_certified', 1)
+    // A relay to another host and two plaza pushes.
+    const starts = [
+      { platform_id: 'host-2', kind: 'remote_host', target_user_id: 4002, push_mode: 'relay' },
+      { platform_id: 'plaza-2', kind: 'plaza', camera_id: 3102 },
+      { platform_id: 'plaza-3', kind: 'plaza', camera_id: 3103 },
+    ]
+    for (const data of starts) await control.request({ op: 'event', event: 'live_platform_start', data })
+    await waitForCount('output_add_rtmp', 3)
+    const signedIn = since().find((r) => r.path === '/user/creator/checkliveauth').headers.authorization
+    assert.match(signedIn, /^Bearer .+/)
+    const { remoteRelays, pushes } = cloud.state.cameras
+    const mine = () => ({
+      relays: remoteRelays.filter((r) => r.target === 4002),
+      pushes: pushes.filter((p) => !earlierPushes.has(p.streamId)),
+    })
+    assert.equal(mine().relays.length + mine().pushes.length, 3)
+
+    // Every toast the main window shows from here on.
+    await main.evaluate(() => {
+      window.__toastsSeen = []
+      new MutationObserver(() => {
+        for (const element of document.querySelectorAll('.t-message')) {
+          const text = element.innerText.trim()
+          if (text && !window.__toastsSeen.includes(text)) window.__toastsSeen.push(text)
+        }
+      }).observe(document.body, { childList: true, subtree: true, characterData: true })
+    })
+    // A slow cloud: each ending is answered after 6 s, and the seat's release fails.
+    const slow = [
+      { method: 'POST', path: '/user/live/remote/relay/stop' },
+      { method: 'POST', path: '/user/plaza/camera-stream/' },
+    ]
+    for (const { method, path } of slow) await cloud.control('delay', { method, path, ms: 6000 })
+    await cloud.control('force', { method: 'POST', path: '/user/creator/liverelease', status: 502, body: 'bad gateway', times: 1 })
+    try {
+      await signOutFromUserCenter()
+      await main.waitForSelector('[data-test="sign-out-veil"]', { visible: true, timeout: 30000 })
+      await waitForRoute(main, '/login', 60000)
+      await waitFor('every ending done in the cloud', () => mine().relays.every((r) => r.stopped) && mine().pushes.every((p) => p.ended), 30000)
+    } finally {
+      for (const { method, path } of slow) await cloud.control('delay', { method, path, ms: 0 })
+    }
+    assert.equal(await main.$('[data-test="sign-out-veil"]'), null)
+    const ending = since().filter((r) => /(relay\/stop|push-end|liverelease)$/.test(r.path))
+    assert.equal(ending.length, 4, ending.map((r) => r.path).join(', '))
+    assert.deepEqual(ending.filter((r) => r.headers.authorization !== signedIn).map((r) => r.path), [], 'every ending carries the token')
+    assert.deepEqual(await main.evaluate(() => window.__toastsSeen), [])
+    control.close()
+  })
+
   test('a sign-out while the start waits for a slow live view gives the start up and releases its seat while signed in', async () => {
     await signInWithUserCenter()
 

@@ -1,0 +1,13 @@
+// The sign-out's time limits, as one contract. A sign-out first ends, with the account's token, what the
+// account set going (a broadcast's relays, pushes, pulls and seat), then clears the account:
+// - `workMs`: how long the account store waits for that ending work before it clears the account anyway.
+// - `consoleExitMs`: how long the ending work waits for a stopped director console to exit before it ends
+//   the broadcast in the cloud regardless.
+// - `requestMs`: the time-out of each ending request.
+// Every ending leaves at once, together, by the time the console's wait runs out, so each has its reply
+// or its time-out before the store stops waiting: consoleExitMs + requestMs <= workMs.
+export const signOutLimits = {
+  workMs: 10_000,
+  consoleExitMs: 3_000,
+  requestMs: 7_000,
+} as const
