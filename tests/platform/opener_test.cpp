@@ -194,25 +194,5 @@ TEST_F(Opener, AnArgumentHoldingANulIsRefusedBeforeAnyLaunch) {
     EXPECT_FALSE(fs::exists(root / "args.txt"));
 }
 
-// A URL holding a line break, an escape or a Unicode separator is refused with a text that names it on one
-// line; the launcher never runs.
-TEST_F(Opener, AnArgumentHoldingAControlCharacterIsRefusedBeforeAnyLaunch) {
-    stub("xdg-open");
-    struct Case {
-        std::string url, answer;
-    };
-    for (const auto& c : std::vector<Case>{
-             {"https://example.com/a\r\nb", "https://example.com/a\\r\\nb"},
-             {"https://example.com/\x1b]8;;x\x07", "https://example.com/\\x1b]8;;x\\x07"},
-             {"https://example.com/a\u2028b", "https://example.com/a\\u2028b"},
-             {"https://example.com/a\u0085b", "https://example.com/a\\u0085b"},
-         }) {
-        auto opened = platform::open_url(c.url);
-        ASSERT_FALSE(opened.has_value()) << c.answer;
-        EXPECT_EQ(opened.error(), "xdg-open: an argument holds a control character: " + c.answer);
-        EXPECT_FALSE(fs::exists(root / "args.txt")) << c.answer;
-    }
-}
-
 }  // namespace
 }  // namespace velko

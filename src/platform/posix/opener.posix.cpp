@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "lib/control_characters.h"
 #include "lib/text.h"
 
 extern char** environ;
@@ -39,11 +38,6 @@ Launch run_launcher(const std::vector<std::string>& args, std::chrono::milliseco
     for (const auto& arg : args)
         if (arg.find('\0') != std::string::npos)
             return {false, fail(format("{}: an argument holds a NUL character", args[0]))};
-    // A line break, an escape or a Unicode separator in what is launched is never part of an address or a
-    // path a person chose: the handler would get another text than the one shown, and its log a forged line.
-    for (const auto& arg : args)
-        if (holds_control_character(arg))
-            return {false, fail(format("{}: an argument holds a control character: {}", args[0], one_line(arg)))};
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
