@@ -358,6 +358,16 @@ describe('the sign-in window', () => {
   })
 })
 
+// Kills the page's renderer; the call itself never comes back.
+const crash = async (page) => {
+  const session = await page.target().createCDPSession()
+  session.send('Page.crash').catch(() => null)
+}
+
+// The host's lines for each reload of a window's page after its renderer died.
+const reloadLinesOf = (host, label) =>
+  host.linesMatching(new RegExp(`^\\[窗口\\] ${label} 的页面进程.*，重新加载页面$`), host.stderr)
+
 // A page's renderer can die under it (a crash, an out-of-memory kill; DevTools' "Page.crash" does the same):
 // the window must not stay blank for good.
 describe('a window whose page process dies', () => {
@@ -371,11 +381,7 @@ describe('a window whose page process dies', () => {
 
   after(() => stopAll(display, host))
 
-  // Kills the page's renderer; the call itself never comes back.
-  const crash = async (page) => {
-    const session = await page.target().createCDPSession()
-    session.send('Page.crash').catch(() => null)
-  }
+  const reloadLines = (label) => reloadLinesOf(host, label)
 
   // The window's page once it answers again after its reload: a page of the dead renderer never does.
   const reloaded = (label) =>
@@ -385,9 +391,6 @@ describe('a window whose page process dies', () => {
       const fresh = await page.evaluate(() => window.__e2eMarker === undefined && document.body.innerText.trim().length > 0)
       return fresh ? page : null
     }, 90000, 200)
-
-  const reloadLines = (label) =>
-    host.linesMatching(new RegExp(`^\\[窗口\\] ${label} 的页面进程.*，重新加载页面$`), host.stderr)
 
   test('is loaded again at the route it showed, each window on its own, with one line each time', async () => {
     await emit(main, 'request-create-window', { name: 'c', route: '/help', title: 'e2e-c' })
@@ -432,12 +435,7 @@ describe('a window whose page keeps dying', () => {
     await stopAll(display, host)
   })
 
-  const crash = async (page) => {
-    const session = await page.target().createCDPSession()
-    session.send('Page.crash').catch(() => null)
-  }
-  const reloadLines = (label) =>
-    host.linesMatching(new RegExp(`^\\[窗口\\] ${label} 的页面进程.*，重新加载页面$`), host.stderr)
+  const reloadLines = (label) => reloadLinesOf(host, label)
   const givenUpLines = (label) =>
     host.linesMatching(new RegExp(`^\\[窗口\\] ${label} 的页面进程.*；一分钟内已重新加载 3 次，不再重新加载$`), host.stderr)
   const noticeLines = (label) => host.linesMatching(`[窗口] ${label} 显示页面无法显示的提示`)
