@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "lib/shell_commands.h"
+#include "lib/control_characters.h"
 #include "lib/text.h"
 #include "platform/opener.h"
 
@@ -39,6 +40,10 @@ Result<void> open_url_or_folder(const std::string& url, const Opener& opener) {
             return fail(format("打开 URL 失败: {}", explored.error()));
         return ok();
     }
+    // A line break, an escape or a Unicode separator is never part of an address a person chose: the
+    // handler would open another text than the one shown.
+    if (holds_control_character(url))
+        return fail(format("打开 URL 失败: `{}` holds a control character", logged_text(url)));
     if (!platform::opener_url_in_scope(url)) return fail(format("打开 URL 失败: not allowed by the opener scope: {}", url));
     if (auto opened = opener.open_url(url); !opened) return fail(format("打开 URL 失败: {}", opened.error()));
     return ok();

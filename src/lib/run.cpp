@@ -8,6 +8,7 @@
 #include "lib/dispatcher.h"
 #include "lib/log.h"
 #include "lib/text.h"
+#include "platform/files.h"
 #include "platform/thread.h"
 #include "windows/setup.h"
 #include "ws_server/app_exit.h"
@@ -32,6 +33,7 @@ bool invoke_handler(const ShellHandle& shell, Invocation call) { return dispatch
 void run() { run_with_config(build_app_config); }
 
 void run_with_config(const std::function<platform::AppConfig()>& make_config) {
+    platform::fail_writes_past_size_limit();
     platform::ShellBuilder builder;
     builder.service(platform::ShellService::os_facts)
         .service(platform::ShellService::opener)

@@ -11,6 +11,7 @@
 
 #include "lib/base64.h"
 #include "lib/log.h"
+#include "lib/control_characters.h"
 #include "lib/text.h"
 #include "platform/opener.h"
 #include "platform/runtime.h"
@@ -201,6 +202,9 @@ bool ShellCommands::serve_command(const std::string& label, const std::string& n
                 resolve(url.failure());
             } else if (args.contains("with") && !args["with"].is_null()) {
                 resolve(fail("opening with a named program is not allowed"));
+            } else if (holds_control_character(*url)) {
+                // The launcher would open another text than the page showed.
+                resolve(fail(format("`{}` is not allowed to be opened: it holds a control character", one_line(*url))));
             } else if (!opener_url_in_scope(*url)) {
                 resolve(fail(format("`{}` is not allowed to be opened: only mailto:, tel:, http:// and https:// links are",
                                     one_line(*url))));

@@ -1,5 +1,7 @@
 #include "lib/text.h"
 
+#include "lib/control_characters.h"
+
 namespace velko {
 
 namespace {
@@ -60,6 +62,12 @@ bool is_unicode_space(char32_t cp) {
            cp == 0x3000;
 }
 
+// Characters a log line or a launched argument must never hold as they are: C0 and C1 controls (U+0085
+// among them), DEL, and the line and paragraph separators that end a line for readers going by Unicode.
+bool is_control_or_break(char32_t cp) {
+    return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+}
+
 }  // namespace
 
 std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
@@ -89,9 +97,9 @@ std::string one_line(std::string_view text) {
             out += "\\x";
             out.push_back(hex[cp >> 4]);
             out.push_back(hex[cp & 0xF]);
-        } else if ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
-            // C1 controls (U+0085 among them) and the line and paragraph separators end a line for
-            // readers that go by Unicode.
+        } else if (is_control_or_break(cp) || cp == 0xFEFF) {
+            // C1 controls and the Unicode separators end a line for some readers; the byte-order mark is
+            // invisible, so written raw it makes a quoted text read as another one.
             out += "\\u";
             for (int shift = 12; shift >= 0; shift -= 4) out.push_back(hex[(cp >> shift) & 0xF]);
         } else {
@@ -103,6 +111,19 @@ std::string one_line(std::string_view text) {
 }
 
 std::string logged_text(std::string_view text) { return one_line(cut_utf8(text, 200)); }
+
+bool holds_control_character(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto decoded = decode_at(text, pos);
+        if (decoded.length == 0) {
+            ++pos;
+            continue;
+        }
+        if (is_control_or_break(decoded.code_point)) return true;
+        pos += decoded.length;
+    }
+    return false;
+}
 
 bool is_valid_utf8(std::string_view bytes) {
     for (std::size_t pos = 0; pos < bytes.size();) {

@@ -24,6 +24,9 @@ public:
     };
 
     Decision renderer_died(Clock::time_point now);
+    // The user had the page loaded again after being told: its next death over the budget is told again,
+    // not reloaded on its own.
+    void reloaded_on_request() { m_told = false; }
 
 private:
     std::deque<Clock::time_point> m_reloads;  // within the last period

@@ -22,6 +22,10 @@ namespace velko::platform {
 Result<void> write_file_atomic(const std::filesystem::path& target, const std::filesystem::path& temp_base,
                                std::span<const std::uint8_t> bytes);
 
+// From now on a write past the process's file-size limit (a quota, `ulimit -f`) fails with "File too large"
+// as a write to a full disk fails, instead of ending the process on the spot with a temp file left behind.
+void fail_writes_past_size_limit();
+
 // An exclusive advisory lock on a folder, held for as long as the value lives, so that two processes (or
 // two handles in one) take turns at a read-modify-write of the folder's files. Only cooperating code
 // that takes the same lock is kept out.

@@ -10,8 +10,10 @@
 
 namespace velko::platform {
 
-// Catches the three signals from now on (once per process). Each one caught makes the answered descriptor
-// readable; the loop watches it and takes each signal with read_stop_signal.
+// Catches the three signals from now on (once per process), all but those the process was started with
+// ignored, which stay ignored. Each one caught makes the answered descriptor readable; the loop watches it
+// and takes each signal with read_stop_signal. A SIGTERM or SIGINT after the first caught stop signal ends
+// the process at once by its default action.
 Result<int> watch_stop_signals();
 
 // Reads one caught signal from the descriptor: its name ("SIGTERM"), or nothing when none is waiting.

@@ -119,6 +119,24 @@ TEST_F(OpenUrl, TextsHoldingANulAreRefusedWithoutACall) {
     }
 }
 
+// What the launcher would get is another address than the page showed, and the line break or escape would
+// reach its log: refused with the text on one line, before the scope is asked, whether or not it is in it.
+TEST_F(OpenUrl, UrlsHoldingAControlCharacterAreRefusedWithoutACall) {
+    for (const std::string& url : {std::string("https://example.com/a\r\nb"), std::string("https://example.com/\x1b[2J"),
+                                   std::string("https://example.com/a\u2028b"), std::string("javascript:x\n")}) {
+        RecordingOpener recorder;
+        auto result = open_url_or_folder(url, recorder.opener());
+        ASSERT_FALSE(result.has_value()) << one_line(url);
+        EXPECT_EQ(result.error(), format("打开 URL 失败: `{}` holds a control character", one_line(url)));
+        EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.front();
+    }
+    // A folder is handed on as a percent-encoded file URI: a line break in its name opens that folder.
+    fs::create_directories(root / "a\nb");
+    RecordingOpener recorder;
+    EXPECT_TRUE(open_url_or_folder((root / "a\nb").string(), recorder.opener()).has_value());
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"reveal " + (root / "a\nb").string()});
+}
+
 TEST_F(OpenUrl, LauncherFailureIsTheAnswer) {
     RecordingOpener recorder;
     recorder.open_fails = true;

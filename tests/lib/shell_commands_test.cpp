@@ -267,6 +267,13 @@ TEST_F(ShellCommands, OpenerKeepsToItsScopeAndReportsFailures) {
         {"opener.open_url", R"({"url":"file:///etc/passwd"})", std::string("!`file:///etc/passwd") + refused},
         {"opener.open_url", R"({"url":"/usr/bin/xterm"})", std::string("!`/usr/bin/xterm") + refused},
         {"opener.open_url", R"x({"url":"javascript:alert(1)"})x", std::string("!`javascript:alert(1)") + refused},
+        // A line break, an escape or a Unicode separator: the launcher would open another text than was shown.
+        {"opener.open_url", R"({"url":"https://example.com/a\r\nb"})",
+         "!`https://example.com/a\\r\\nb` is not allowed to be opened: it holds a control character"},
+        {"opener.open_url", R"({"url":"https://example.com/\u001b[2J"})",
+         "!`https://example.com/\\x1b[2J` is not allowed to be opened: it holds a control character"},
+        {"opener.open_url", R"({"url":"https://example.com/a\u2028b"})",
+         "!`https://example.com/a\\u2028b` is not allowed to be opened: it holds a control character"},
         {"opener.open_url", R"({"url":"https://example.com","with":"firefox"})", "!opening with a named program is not allowed"},
         {"opener.open_url", R"({"url":"https://fails.example.com"})", "!cannot open https://fails.example.com: xdg-open exited with code 4"},
         {"opener.reveal_item_in_dir", R"({"path":"/tmp"})", "null"},

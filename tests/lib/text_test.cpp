@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/control_characters.h"
 #include "lib/text.h"
 
 namespace velko {
@@ -53,11 +54,38 @@ TEST(Text, OneLineEscapesEveryControlAndUnicodeBreak) {
              {"c1\u009b", "c1\\u009b"},
              {"line\u2028sep", "line\\u2028sep"},
              {"para\u2029sep", "para\\u2029sep"},
+             {"\ufeffrtmp://a\ufeff", "\\ufeffrtmp://a\\ufeff"},
              {"中文 \u00a0é", "中文 \u00a0é"},
              {"broken\xc2", "broken\xc2"},
              {"\xe2\x80", "\xe2\x80"},
          }) {
         EXPECT_EQ(one_line(c.in), c.out) << c.out;
+    }
+}
+
+// What may not be handed on as it is: the characters the one-line rule escapes, the invisible mark aside
+// (it ends no line and makes no terminal act), and never a byte that starts no character.
+TEST(Text, HoldsControlCharacterFindsWhatEndsALineOrDrivesATerminal) {
+    struct Case {
+        std::string text;
+        bool holds;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"https://example.com/a?b=1&c=中文 \u00a0", false},
+             {"", false},
+             {"a\rb", true},
+             {"a\nb", true},
+             {"esc\x1b[2J", true},
+             {std::string("nul\0", 4), true},
+             {"del\x7f", true},
+             {"next\u0085line", true},
+             {"line\u2028sep", true},
+             {"para\u2029sep", true},
+             {"mark\ufeff", false},
+             {"lone\x85" "byte", false},
+             {"broken\xc2", false},
+         }) {
+        EXPECT_EQ(holds_control_character(c.text), c.holds) << one_line(c.text);
     }
 }
 

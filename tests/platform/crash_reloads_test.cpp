@@ -33,5 +33,20 @@ TEST(CrashReloads, AFewReloadsAMinuteThenOneNoticeUntilTheMinuteHasPassed) {
     }
 }
 
+// Once told, the page is loaded again only when the user asks; dying again within the minute tells again at
+// once instead of spending reloads the budget no longer has. A minute on, reloads on their own come back.
+TEST(CrashReloads, AReloadTheUserAskedForIsFollowedByANoticeNotByReloadsOnTheirOwn) {
+    CrashReloads reloads;
+    const auto start = CrashReloads::Clock::time_point{} + std::chrono::hours(1);
+    auto died = [&](int at_seconds) { return reloads.renderer_died(start + std::chrono::seconds(at_seconds)); };
+    for (int at : {0, 1, 2}) EXPECT_EQ(died(at), Decision::reload) << "at " << at << " s";
+    EXPECT_EQ(died(3), Decision::give_up);
+    reloads.reloaded_on_request();
+    EXPECT_EQ(died(10), Decision::give_up);
+    EXPECT_EQ(died(11), Decision::leave);  // nothing was asked since the last notice
+    reloads.reloaded_on_request();
+    EXPECT_EQ(died(70), Decision::reload);
+}
+
 }  // namespace
 }  // namespace velko

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,39 @@ namespace velko {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Standard error written to a file while the value lives, read back as it grows.
+class StderrToFile {
+public:
+    explicit StderrToFile(const fs::path& file) : m_file(file) {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StderrToFile() {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    // What was written once it holds `text` (or all of it after a generous bound).
+    std::string wait_for(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            std::ifstream in(m_file);
+            std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (written.find(text) != std::string::npos || std::chrono::steady_clock::now() > deadline) return written;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    StderrToFile(const StderrToFile&) = delete;
+    StderrToFile& operator=(const StderrToFile&) = delete;
+
+private:
+    fs::path m_file;
+    int m_saved = -1;
+};
 
 class Opener : public ::testing::Test {
 protected:
@@ -108,7 +145,8 @@ TEST_F(Opener, ALauncherStillRunningAfterItsWaitCountsAsOpened) {
 }
 
 // xdg-open without a handler tries every way it knows before it gives up, which on a busy machine takes
-// seconds: its late failure is the answer, never a success taken from a launcher still running early on.
+// seconds: its failure within the wait is the answer, never a success taken from a launcher still running
+// early on. The stub takes a moment the opener's polling sees it running for; the wait is only a bound.
 TEST_F(Opener, ALauncherThatFailsLateIsAFailure) {
     struct Case {
         std::string script;  // what the stub does before it exits with STUB_CODE
@@ -116,14 +154,14 @@ TEST_F(Opener, ALauncherThatFailsLateIsAFailure) {
         std::string answer;  // empty: opened
     };
     for (const auto& c : std::vector<Case>{
-             {"/bin/sleep 3\n", "4", "xdg-open exited with code 4"},
-             {"/bin/sleep 3\n", "3", "xdg-open exited with code 3"},
-             {"/bin/sleep 1\n", "0", ""},
+             {"/bin/sleep 0.2\n", "4", "xdg-open exited with code 4"},
+             {"/bin/sleep 0.2\n", "3", "xdg-open exited with code 3"},
+             {"/bin/sleep 0.2\n", "0", ""},
              {"kill -TERM $$\n", "0", "xdg-open was ended by signal 15"},
          }) {
         stub("xdg-open", c.script);
         ::setenv("STUB_CODE", c.code.c_str(), 1);
-        auto opened = platform::open_url("https://example.com");
+        auto opened = platform::open_url("https://example.com", std::chrono::seconds(30));
         if (c.answer.empty()) {
             EXPECT_TRUE(opened.has_value()) << c.script << opened.error();
         } else {
@@ -131,6 +169,20 @@ TEST_F(Opener, ALauncherThatFailsLateIsAFailure) {
             EXPECT_EQ(opened.error(), c.answer);
         }
     }
+}
+
+// A launcher that outlives its wait has found its handler and counts as opened; when it fails after all,
+// one whole line on standard error says so. The stub holds on until the test has its answer, so the failure
+// comes after the wait whatever the machine's load.
+TEST_F(Opener, ALauncherThatFailsAfterItsWaitIsLogged) {
+    stub("xdg-open", "while [ ! -e \"$STUB_GO\" ]; do /bin/sleep 0.02; done\n");
+    ::setenv("STUB_CODE", "4", 1);
+    ::setenv("STUB_GO", (root / "go").c_str(), 1);
+    StderrToFile err(root / "stderr.txt");
+    EXPECT_TRUE(platform::open_url("https://example.com", std::chrono::milliseconds(50)).has_value());
+    std::ofstream(root / "go").put('\n');
+    const std::string line = "[系统] 打开失败（启动器在等待之后结束）: xdg-open exited with code 4\n";
+    EXPECT_EQ(err.wait_for(line), line);
 }
 
 // The launcher would get the text cut at its NUL and open another address than the one asked for.

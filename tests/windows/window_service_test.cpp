@@ -142,7 +142,13 @@ TEST_F(WindowService, ExistingWindowSwitchesRouteOnlyWithoutUrl) {
     request(R"({"name":"a","route":"/help"})");
     request(R"({"name":"a","route":"/other","url":"https://example.com"})");
     request(R"({"name":"a"})");
-    EXPECT_EQ(shell->window("a").scripts, std::vector<std::string>{hash_script("/help")});
+    // The page moves to the route in place; when it shows that route already it is told instead, since
+    // setting the same hash raises nothing.
+    EXPECT_EQ(shell->window("a").scripts,
+              std::vector<std::string>{
+                  "(function (route) { var before = window.location.hash; window.location.hash = route; "
+                  "if (window.location.hash === before) window.dispatchEvent(new CustomEvent(\"velko:route-repeated\", "
+                  "{ detail: route })); })(\"/help\")"});
     EXPECT_EQ(results().size(), 3u);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -64,6 +65,8 @@ Result<void> write_file_atomic(const std::filesystem::path& target, const std::f
     sync_folder_of(target);
     return ok();
 }
+
+void fail_writes_past_size_limit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 Result<FolderLock> FolderLock::acquire(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
     int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

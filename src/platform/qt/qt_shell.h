@@ -71,16 +71,22 @@ public:
     void set_chooser(FileChooser chooser) { m_chooser = std::move(chooser); }
     // Called for every main-frame navigation the page accepts: the document it showed is about to go.
     void set_on_navigate(std::function<void()> handler) { m_on_navigate = std::move(handler); }
+    // The host's own notice page: its links to the notice's actions are handed here, never loaded.
+    void set_on_notice_action(std::function<void(const QString&)> handler) { m_on_notice_action = std::move(handler); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
     // The file picker of the page's <input type=file>: the shell's own, dressed as its other dialogs.
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files, const QStringList& accepted) override;
+    // The page's console lines reach the host's log as the engine writes them, kept on one line each.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override;
 
 private:
     std::function<bool(const std::string&)> m_filter;
     FileChooser m_chooser;
     std::function<void()> m_on_navigate;
+    std::function<void(const QString&)> m_on_notice_action;
 };
 
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -120,6 +126,9 @@ struct WindowRecord {
     PageEvents events;     // what the page asked for: only those events are run in it
     std::vector<std::function<void(WindowEventKind)>> handlers;
     CrashReloads crash_reloads;  // how often its page was loaded again after its renderer died
+    std::optional<QUrl> given_up;  // the page no longer reloaded on its own, while the host's notice shows
+    bool reviving = false;         // that page is loading again: scripts for it wait for the load
+    std::vector<QString> scripts_after_load;
 };
 
 class QtShell : public Shell, public std::enable_shared_from_this<QtShell> {
@@ -218,6 +227,10 @@ private:
     void reload_after_renderer_died(const std::string& label, FilteredPage* page,
                                     QWebEnginePage::RenderProcessTerminationStatus status, int exit_code);
     void renew_page(const std::string& label, FilteredPage* dead, const QUrl& url);
+    // In place of a page given up on: what happened and what the user can do, in the pages' language.
+    void show_page_given_up(const std::string& label, FilteredPage* dead, const QUrl& url);
+    // Loads the page given up on again (the user asked, or the window is shown or opened again).
+    void revive_page(WindowRecord& record);
     void attach_page(FilteredPage* page, QWebEngineView* view, const std::string& label, const WindowOptions& options,
                      bool application_page);
     void park(WindowRecord& record);

@@ -18,6 +18,7 @@
 #include "platform/capture.h"
 #include "platform/qt/parked_window_keeper.h"
 #include "platform/qt/qt_shell.h"
+#include "platform/system.h"
 
 namespace velko::platform::qt {
 
@@ -113,7 +114,69 @@ QStringList FilteredPage::chooseFiles(FileSelectionMode mode, const QStringList&
     return m_chooser(mode, old_files, accepted);
 }
 
+void FilteredPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                            const QString& source) {
+    // A page logs what it was sent (a cloud address, a server's text): a line break, a Unicode separator or
+    // an escape in it would forge a log line of its own or drive the terminal that reads the log.
+    const QString kept = QString::fromStdString(one_line(message.toStdString()));
+    QWebEnginePage::javaScriptConsoleMessage(level, kept, line, source);
+}
+
+namespace {
+
+// The host's notice in a window whose page it no longer reloads, and its two actions: links to these paths
+// of the application's origin, caught before they load.
+constexpr const char* notice_path = "/.page-given-up";
+constexpr const char* notice_reload = "/.page-given-up/reload";
+constexpr const char* notice_close = "/.page-given-up/close";
+
+QString notice_action_of(const QUrl& url) {
+    if (url.scheme() != QLatin1String(app_scheme) || url.host() != QLatin1String("localhost")) return {};
+    const QString path = url.path();
+    if (path == QLatin1String(notice_reload) || path == QLatin1String(notice_close)) return path;
+    return {};
+}
+
+// Plain markup without script, in the pages' dark colours: the page's own renderer is what kept dying.
+QString given_up_notice(DialogLanguage language, std::size_t reloads) {
+    const bool chinese = language == DialogLanguage::chinese;
+    const QString heading = chinese ? QStringLiteral("页面无法显示") : QStringLiteral("This page cannot be shown");
+    const QString what = chinese ? QStringLiteral("这个窗口的页面反复崩溃，一分钟内已重新加载 %1 次，不再自动重新加载。")
+                                 : QStringLiteral("The page of this window kept crashing. It was reloaded %1 times "
+                                                  "within a minute and is no longer reloaded on its own.");
+    const QString todo = chinese ? QStringLiteral("可以重新加载页面再试一次，或者关闭这个窗口。")
+                                 : QStringLiteral("You can reload the page to try again, or close this window.");
+    const QString reload = chinese ? QStringLiteral("重新加载") : QStringLiteral("Reload");
+    const QString close = chinese ? QStringLiteral("关闭窗口") : QStringLiteral("Close window");
+    return QStringLiteral(
+               "<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"><title>%2</title><style>"
+               "html,body{margin:0;height:100%;background:#202123;color:#e6e6e6;"
+               "font:14px/1.6 \"Noto Sans CJK SC\",\"PingFang SC\",\"Microsoft YaHei\",\"DejaVu Sans\",sans-serif}"
+               "main{box-sizing:border-box;height:100%;display:flex;flex-direction:column;justify-content:center;"
+               "align-items:center;padding:24px;text-align:center}"
+               "h1{margin:0 0 12px;font-size:18px;font-weight:600}p{margin:0 0 8px;color:#8b8b8b;max-width:480px}"
+               "nav{margin-top:20px;display:flex;gap:12px}"
+               "a{display:inline-block;min-width:96px;padding:6px 16px;border-radius:4px;border:1px solid #3a3a3a;"
+               "background:#2c2c2c;color:#e6e6e6;text-decoration:none}"
+               "a:hover{border-color:#4b48ff}a.primary{background:#4b48ff;border-color:#4b48ff;color:#fff}"
+               "</style></head><body><main data-page-given-up><h1>%2</h1><p>%3</p><p>%4</p><nav>"
+               "<a class=\"primary\" data-action=\"reload\" href=\"%5\">%6</a>"
+               "<a data-action=\"close\" href=\"%7\">%8</a></nav></main></body></html>")
+        .arg(chinese ? QStringLiteral("zh-cn") : QStringLiteral("en"), heading, what.arg(reloads), todo,
+             QString::fromLatin1(notice_reload), reload, QString::fromLatin1(notice_close), close);
+}
+
+}  // namespace
+
 bool FilteredPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+    if (m_on_notice_action && is_main_frame) {
+        if (const QString action = notice_action_of(url); !action.isEmpty()) {
+            // After the engine's own call has returned: an action may close the window this page lives in.
+            QMetaObject::invokeMethod(this, [handler = m_on_notice_action, action] { handler(action); },
+                                      Qt::QueuedConnection);
+            return false;
+        }
+    }
     if (m_filter && is_main_frame && !m_filter(url.toString().toStdString())) return false;
     const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
     // Only a new document asks here: a change of the hash route stays in the same document and never does.
@@ -274,6 +337,8 @@ Result<void> QtShell::window_show(const std::string& label) {
         record.shown = true;
         if (record.parked) unpark(record);
         else record.view->show();
+        // Shown or opened again: whoever asks wants the page, not the notice that it was given up on.
+        revive_page(record);
         return ok();
     });
 }
@@ -404,6 +469,11 @@ Result<void> QtShell::window_set_always_on_top(const std::string& label, bool on
 
 Result<void> QtShell::window_run_script(const std::string& label, const std::string& script) {
     return on_window<void>(label, [&script](WindowRecord& record) -> Result<void> {
+        // A page loading again after it was given up on has no document yet to run a script in.
+        if (record.reviving) {
+            record.scripts_after_load.push_back(QString::fromStdString(script));
+            return ok();
+        }
         record.page->runJavaScript(QString::fromStdString(script), QWebEngineScript::MainWorld);
         return ok();
     });
@@ -454,19 +524,20 @@ void QtShell::reload_after_renderer_died(const std::string& label, FilteredPage*
     WindowRecord* record = find(label);
     if (!record || record->page != page) return;
     const std::string how = termination_text(status, exit_code);
+    // The page's last address holds the route it showed; a page that died before it had one starts where the
+    // window was asked to.
+    QUrl url = page->url();
+    if (url.isEmpty()) url = window_url(record->options);
     switch (record->crash_reloads.renderer_died(CrashReloads::Clock::now())) {
         case CrashReloads::Decision::leave: return;
         case CrashReloads::Decision::give_up:
             log_stderr(format("[窗口] {} 的页面进程{}；一分钟内已重新加载 {} 次，不再重新加载", label, how,
                               CrashReloads::max_reloads));
+            QTimer::singleShot(0, record->view.data(), [this, label, page, url] { show_page_given_up(label, page, url); });
             return;
         case CrashReloads::Decision::reload: break;
     }
     log_stderr(format("[窗口] {} 的页面进程{}，重新加载页面", label, how));
-    // The page's last address holds the route it showed; a page that died before it had one starts where the
-    // window was asked to.
-    QUrl url = page->url();
-    if (url.isEmpty()) url = window_url(record->options);
     // After the engine has finished with the dead renderer, not inside its own call.
     QTimer::singleShot(0, record->view.data(), [this, label, page, url] { renew_page(label, page, url); });
 }
@@ -487,6 +558,71 @@ void QtShell::renew_page(const std::string& label, FilteredPage* dead, const QUr
     attach_page(page, view, label, options, record->application_page);
     dead->deleteLater();
     page->load(url);
+}
+
+void QtShell::show_page_given_up(const std::string& label, FilteredPage* dead, const QUrl& url) {
+    if (m_exiting.load() || !m_profile) return;
+    WindowRecord* record = find(label);
+    if (!record || record->page != dead) return;
+    // Every window shows the pages' one language: ask a window whose page still lives, else the system.
+    std::string living;
+    for (const auto& other : m_window_order) {
+        WindowRecord* found = other == label ? nullptr : find(other);
+        if (found && found->application_page && found->page && !found->given_up) {
+            living = other;
+            break;
+        }
+    }
+    auto show = [this, label, dead, url](DialogLanguage language) {
+        if (m_exiting.load() || !m_profile) return;
+        WindowRecord* record = find(label);
+        if (!record || record->page != dead) return;
+        QWebEngineView* view = record->view;
+        // No bridge and no application events: a page of the host's own, not of the application.
+        auto* notice = new FilteredPage(m_profile, {}, {}, view);
+        notice->setBackgroundColor(QColor(0x20, 0x21, 0x23));
+        notice->set_on_notice_action([this, label, notice](const QString& action) {
+            WindowRecord* record = find(label);
+            if (!record || record->page != notice) return;
+            if (action == QLatin1String(notice_close)) record->view->close();
+            else revive_page(*record);
+        });
+        QObject::connect(notice, &QWebEnginePage::windowCloseRequested, view, [view] { view->close(); });
+        record->page = notice;
+        record->given_up = url;
+        view->setPage(notice);
+        dead->deleteLater();
+        notice->setHtml(given_up_notice(language, CrashReloads::max_reloads),
+                        QUrl(QStringLiteral("%1://localhost%2").arg(QString::fromLatin1(app_scheme),
+                                                                    QString::fromLatin1(notice_path))));
+        log_stdout(format("[窗口] {} 显示页面无法显示的提示", label));
+    };
+    if (living.empty()) {
+        show(os_locale_tag().starts_with("zh") ? DialogLanguage::chinese : DialogLanguage::english);
+        return;
+    }
+    page_language(living, show);
+}
+
+void QtShell::revive_page(WindowRecord& record) {
+    if (!record.given_up || m_exiting.load()) return;
+    const QUrl url = *record.given_up;
+    record.given_up.reset();
+    record.crash_reloads.reloaded_on_request();
+    log_stderr(format("[窗口] {} 重新加载页面（用户要求）", record.label));
+    const std::string label = record.label;
+    renew_page(label, record.page, url);
+    WindowRecord* renewed = find(label);
+    if (!renewed || !renewed->page) return;
+    renewed->reviving = true;
+    FilteredPage* page = renewed->page;
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [this, label, page](bool) {
+        WindowRecord* record = find(label);
+        if (!record || record->page != page || !record->reviving) return;
+        record->reviving = false;
+        for (const QString& script : std::exchange(record->scripts_after_load, {}))
+            page->runJavaScript(script, QWebEngineScript::MainWorld);
+    });
 }
 
 // What a window's page needs from the shell, for a new window and for a page made in place of a dead one

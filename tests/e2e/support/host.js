@@ -175,7 +175,8 @@ function processesIn(folder) {
 
 // A given home is kept at stop, so a second start can find what the first one stored. Extra environment
 // reaches the host and, through it, the stand-ins it starts (STANDIN_SCRIPT_SERVER, STANDIN_SCRIPT_STUDIO).
-async function startHost(display, { binary = appBinary, connect = true, home: givenHome, mediaServer, standins, env: extraEnv } = {}) {
+// A prefix starts the host through a program that execs it, as a user's terminal may (["nohup"]).
+async function startHost(display, { binary = appBinary, connect = true, home: givenHome, mediaServer, standins, env: extraEnv, prefix = [] } = {}) {
   const home = givenHome || fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
   binary = installFolder(home, binary, standins || Boolean(mediaServer))
   const port = await freePort()
@@ -195,7 +196,8 @@ async function startHost(display, { binary = appBinary, connect = true, home: gi
   Object.assign(env, extraEnv)
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700, recursive: true })
   const started = Date.now()
-  const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
+  const [program, ...args] = [...prefix, binary]
+  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] })
   const host = {
     child,
     home,

@@ -151,6 +151,32 @@ describe('the shell\'s own services', () => {
     }
   })
 
+  // A page logs what it was sent (the live area's refusal line quotes a cloud address): its console lines
+  // reach the host's log one line each, and what the opener would launch never holds a line break.
+  test('console lines and opened links never carry a line break, a separator or an escape into the log or the launcher', async () => {
+    const refusal = '[live] refused play_url: "rtmp://a\u2028FORGED\u0085b\ufeffc\u001b[2J" is not a stream address'
+    await main.evaluate((line) => {
+      console.warn(line)
+      console.error('first\r\nFORGED second')
+    }, refusal)
+    const kept = await waitFor('the refusal line', () => host.stderr.find(({ line }) => line.includes('refused play_url')), 20000)
+    assert.equal(kept.line, 'js: [live] refused play_url: "rtmp://a\\u2028FORGED\\u0085b\\ufeffc\\x1b[2J" is not a stream address')
+    const second = await waitFor('the second line', () => host.stderr.find(({ line }) => line.includes('first')), 20000)
+    assert.equal(second.line, 'js: first\\r\\nFORGED second')
+    assert.deepEqual(host.stderr.filter(({ line }) => /^\s*FORGED|[\u2028\u0085\ufeff\u001b\r]/.test(line)), [])
+
+    const calls = path.join(home, 'launcher-calls')
+    const before = fs.existsSync(calls) ? fs.readFileSync(calls, 'utf8') : ''
+    for (const url of ['https://example.com/a\r\nFORGED', 'https://example.com/\u001b[2J', 'https://example.com/a\u2028b']) {
+      const answer = await invoke(main, 'open_url_to_browser', { url })
+      assert.match(String(answer.error), /^打开 URL 失败: `https:\/\/example\.com\/[^\r\n\u001b\u2028]*` holds a control character$/)
+      const shell = await ask(main, 'opener.open_url', { url })
+      assert.equal(shell.ok, false)
+      assert.doesNotMatch(shell.error, /[\r\n\u001b\u2028]/)
+    }
+    assert.equal(fs.existsSync(calls) ? fs.readFileSync(calls, 'utf8') : '', before)
+  })
+
   // The picker a page's <input type=file> opens (the cover and logo uploads use it). A busy page keeps its
   // renderer occupied for busyMs right after the click, while the host opens the picker.
   async function pickThroughInput(page, file, { busyMs = 0 } = {}) {

@@ -6,7 +6,7 @@
 const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const http = require('node:http')
-const { sleep, waitFor, startDisplay, startHost, pageFor } = require('../support/host')
+const { sleep, waitFor, startDisplay, startHost, pageFor, hubSocket } = require('../support/host')
 const { invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, netWmState, frameRect } = require('../support/pages')
 
 const lineIndex = (host, text) => host.stdout.findIndex(({ line }) => line === text)
@@ -80,6 +80,35 @@ describe('tool windows', () => {
     // The other keys do not touch an existing window.
     assert.deepEqual(windowsTitled(display, 'e2e-a'), [id])
     assert.deepEqual(await tool.evaluate(() => innerWidth), 980)
+  })
+
+  // Setting the hash a page already shows raises nothing: a request for the route a window shows (the same
+  // material asked for again) reaches its page as "velko:route-repeated" instead, without a reload.
+  test('a request for the route a window already shows is told to its page; another route is not', async () => {
+    await emit(main, 'request-create-window', { name: 'rr', route: '/help', title: 'e2e-rr' })
+    await host.waitForLine('[窗口] window-ready: 显示 rr')
+    const page = await pageFor(host, 'rr')
+    await page.evaluate(() => {
+      window.__e2eMarker = 'kept'
+      window.__e2eRepeated = []
+      window.addEventListener('velko:route-repeated', (event) => window.__e2eRepeated.push(event.detail))
+    })
+    const repeated = () => page.evaluate(() => window.__e2eRepeated)
+
+    await emit(main, 'request-create-window', { name: 'rr', route: '/help' })
+    await waitFor('the repeat told', async () => (await repeated()).length === 1, 10000)
+    assert.deepEqual(await repeated(), ['/help'])
+    assert.equal(await page.evaluate(() => location.hash), '#/help')
+
+    await emit(main, 'request-create-window', { name: 'rr', route: '/other' })
+    await waitFor('the new route', () => page.evaluate(() => location.hash === '#/other'), 10000)
+    // Told in the same script that set the hash: nothing more can come for this request.
+    assert.deepEqual(await repeated(), ['/help'])
+    await emit(main, 'request-create-window', { name: 'rr', route: '/other' })
+    await waitFor('the second repeat told', async () => (await repeated()).length === 2, 10000)
+    assert.deepEqual(await repeated(), ['/help', '/other'])
+    assert.equal(await page.evaluate(() => window.__e2eMarker), 'kept', 'the page was not reloaded')
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'rr' }), { ok: null })
   })
 
   test('a window nobody can see rests: hidden or minimised, its page is marked and its animations pause', async () => {
@@ -329,6 +358,16 @@ describe('the sign-in window', () => {
   })
 })
 
+// Kills the page's renderer; the call itself never comes back.
+const crash = async (page) => {
+  const session = await page.target().createCDPSession()
+  session.send('Page.crash').catch(() => null)
+}
+
+// The host's lines for each reload of a window's page after its renderer died.
+const reloadLinesOf = (host, label) =>
+  host.linesMatching(new RegExp(`^\\[窗口\\] ${label} 的页面进程.*，重新加载页面$`), host.stderr)
+
 // A page's renderer can die under it (a crash, an out-of-memory kill; DevTools' "Page.crash" does the same):
 // the window must not stay blank for good.
 describe('a window whose page process dies', () => {
@@ -342,11 +381,7 @@ describe('a window whose page process dies', () => {
 
   after(() => stopAll(display, host))
 
-  // Kills the page's renderer; the call itself never comes back.
-  const crash = async (page) => {
-    const session = await page.target().createCDPSession()
-    session.send('Page.crash').catch(() => null)
-  }
+  const reloadLines = (label) => reloadLinesOf(host, label)
 
   // The window's page once it answers again after its reload: a page of the dead renderer never does.
   const reloaded = (label) =>
@@ -356,9 +391,6 @@ describe('a window whose page process dies', () => {
       const fresh = await page.evaluate(() => window.__e2eMarker === undefined && document.body.innerText.trim().length > 0)
       return fresh ? page : null
     }, 90000, 200)
-
-  const reloadLines = (label) =>
-    host.linesMatching(new RegExp(`^\\[窗口\\] ${label} 的页面进程.*，重新加载页面$`), host.stderr)
 
   test('is loaded again at the route it showed, each window on its own, with one line each time', async () => {
     await emit(main, 'request-create-window', { name: 'c', route: '/help', title: 'e2e-c' })
@@ -380,5 +412,117 @@ describe('a window whose page process dies', () => {
     assert.equal(await tool.evaluate(() => location.hash), '#/help')
     assert.equal(reloadLines('main').length, 1)
     assert.equal(host.child.exitCode, null)
+  })
+})
+
+// A page that kills its renderer at every load: after the reloads a minute allows, the host stops reloading
+// it and shows in its place what happened and what the user can do; showing or opening the window again,
+// or the notice's own button, loads the page again.
+describe('a window whose page keeps dying', () => {
+  let display
+  let host
+  let main
+  let hub
+
+  before(async () => {
+    ;({ display, host, main } = await startWithMain())
+    hub = await hubSocket(host)
+    hub.send(JSON.stringify({ type: 'hello', client: 'e2e-console' }))
+  })
+
+  after(async () => {
+    hub?.close()
+    await stopAll(display, host)
+  })
+
+  const reloadLines = (label) => reloadLinesOf(host, label)
+  const givenUpLines = (label) =>
+    host.linesMatching(new RegExp(`^\\[窗口\\] ${label} 的页面进程.*；一分钟内已重新加载 3 次，不再重新加载$`), host.stderr)
+  const noticeLines = (label) => host.linesMatching(`[窗口] ${label} 显示页面无法显示的提示`)
+
+  // Kills the window's page, each time once it is back, until the host gives up on it.
+  async function crashUntilGivenUp(label) {
+    const before = givenUpLines(label).length
+    for (let round = 0; round < 10; round++) {
+      const page = await pageFor(host, label, 90000)
+      const reloads = reloadLines(label).length
+      await crash(page)
+      await waitFor(`window ${label} reloaded or given up`,
+        () => reloadLines(label).length > reloads || givenUpLines(label).length > before, 60000)
+      if (givenUpLines(label).length > before) return
+    }
+    throw new Error(`the host never gave up on window ${label}`)
+  }
+
+  // The host's notice, once shown for the count-th time in the window.
+  async function notice(label, count) {
+    await waitFor(`the notice in ${label}`, () => noticeLines(label).length === count, 60000)
+    return waitFor(`the notice's page in ${label}`, async () => {
+      for (const page of await host.browser.pages()) {
+        const shown = await page.evaluate(() => Boolean(document.querySelector('[data-page-given-up]'))).catch(() => false)
+        if (shown) return page
+      }
+      return null
+    }, 30000, 100)
+  }
+
+  const said = (page) => page.evaluate(() => ({
+    heading: document.querySelector('h1').textContent,
+    text: document.body.innerText,
+    actions: Array.from(document.querySelectorAll('[data-action]'), (a) => [a.dataset.action, a.textContent]),
+    background: getComputedStyle(document.body).backgroundColor,
+  }))
+
+  test('the main window: a notice in the pages\' language in place of the page; its button and showing the window reload it', async () => {
+    // A tool window whose page lives on: the notice speaks the language the pages show.
+    await emit(main, 'request-create-window', { name: 'c', route: '/help', title: 'e2e-c' })
+    await host.waitForLine('[窗口] window-ready: 显示 c')
+    const tool = await pageFor(host, 'c')
+    const route = await main.evaluate(() => location.hash)
+
+    await crashUntilGivenUp('main')
+    assert.equal(reloadLines('main').length, 3)
+    let shown = await notice('main', 1)
+    const first = await said(shown)
+    assert.equal(first.heading, '页面无法显示')
+    assert.match(first.text, /一分钟内已重新加载 3 次/)
+    assert.deepEqual(first.actions, [['reload', '重新加载'], ['close', '关闭窗口']])
+    assert.equal(first.background, 'rgb(32, 33, 35)')
+
+    await shown.click('[data-action="reload"]')
+    main = await pageFor(host, 'main', 90000)
+    await waitFor('the route it showed', async () => (await main.evaluate(() => location.hash)) === route, 30000)
+
+    // Dying again within the minute: told at once, not reloaded on its own.
+    const reloads = reloadLines('main').length
+    await crash(main)
+    shown = await notice('main', 2)
+    assert.equal(reloadLines('main').length, reloads)
+    assert.deepEqual(await invoke(tool, 'show_main_window', {}), { ok: null })
+    main = await pageFor(host, 'main', 90000)
+    await waitFor('the route it showed', async () => (await main.evaluate(() => location.hash)) === route, 30000)
+    assert.equal(host.child.exitCode, null)
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'c' }), { ok: null })
+  })
+
+  test('a tool window: a new "plugin:open" reloads its page at its route, and the notice\'s close button closes it', async () => {
+    const open = () => hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'assistant', params: null }))
+    open()
+    let assistant = await pageFor(host, 'assistant', 90000)
+    await waitFor('its route', async () => (await assistant.evaluate(() => location.hash)).length > 1, 60000)
+    const route = await assistant.evaluate(() => location.hash)
+
+    await crashUntilGivenUp('assistant')
+    let shown = await notice('assistant', 1)
+    assert.deepEqual((await said(shown)).actions, [['reload', '重新加载'], ['close', '关闭窗口']])
+    open()
+    assistant = await pageFor(host, 'assistant', 90000)
+    await waitFor('its route', async () => (await assistant.evaluate(() => location.hash)) === route, 30000)
+
+    await crash(assistant)
+    shown = await notice('assistant', 2)
+    await shown.click('[data-action="close"]').catch(() => null)
+    await waitFor('the window closed', async () => !(await host.browser.pages()).includes(shown), 30000)
+    assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
   })
 })
