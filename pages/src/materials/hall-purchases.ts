@@ -8,6 +8,29 @@ import type { MarketItem } from './types'
 // Raised to every window when the material manager has bought an item, so the hall can show it.
 export const MATERIAL_PURCHASED_EVENT = 'material-purchased'
 
+/** Work on market items whose busy state is each item's own: one item's slow reply never holds another. */
+export interface ItemWork {
+  /** The items whose work runs, once for each run. */
+  readonly state: { busyItems: number[] }
+  isBusy(itemId: number): boolean
+  run<T>(itemId: number, work: () => Promise<T>): Promise<T>
+}
+
+export function createItemWork(state = { busyItems: [] as number[] }): ItemWork {
+  return {
+    state,
+    isBusy: (itemId) => state.busyItems.includes(itemId),
+    async run(itemId, work) {
+      state.busyItems.push(itemId)
+      try {
+        return await work()
+      } finally {
+        state.busyItems.splice(state.busyItems.indexOf(itemId), 1)
+      }
+    },
+  }
+}
+
 export interface HallPurchaseDeps {
   obtain: (itemId: number, thumbnail?: string) => Promise<unknown>
   buy: (itemId: number) => Promise<{ purchased?: number; orderNo?: string } | undefined>
@@ -28,17 +51,13 @@ export interface HallPurchases {
 
 export function createHallPurchases(deps: HallPurchaseDeps, state = { busyItems: [] as number[] }): HallPurchases {
   let buying: MarketItem | null = null
-  const isBusy = (itemId: number) => state.busyItems.includes(itemId)
+  const items = createItemWork(state)
+  const isBusy = items.isBusy
 
   async function run(itemId: number, work: () => Promise<void>): Promise<void> {
-    state.busyItems.push(itemId)
-    try {
-      await work()
-    } catch {
+    await items.run(itemId, work).catch(() => {
       // Silent.
-    } finally {
-      state.busyItems.splice(state.busyItems.indexOf(itemId), 1)
-    }
+    })
   }
 
   return {
