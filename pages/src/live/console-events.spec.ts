@@ -85,6 +85,37 @@ describe('console scene events', () => {
     expect(world.actions).toEqual([])
   })
 
+  // The console switches to 7 while the cloud answers the switch to 7 with a failure `fails` times.
+  const namesSeven = (body: unknown) => {
+    const sent = body as JsonRecord
+    return (sent.event_type === 'switchOutputScene' ? sent.output_scene_id : sent.editing_scene_id) === 7
+  }
+  it.each([
+    { name: 'a passing failure is tried once more and says nothing', event: 'scene_switch', fails: 1, puts: 2, told: [] },
+    { name: 'a lasting failure is tried once more, then told once', event: 'scene_switch', fails: 2, puts: 2, told: ['切换场景未能同步到云端，云端仍为原场景，请重新切换'] },
+    { name: 'an editing switch the same', event: 'scene_edit', fails: 2, puts: 2, told: ['切换编辑场景未能同步到云端，请重新切换'] },
+    { name: 'a switch the console has left for another is not tried again', event: 'scene_switch', fails: 2, puts: 1, told: [], then: 8 },
+    { name: 'a switch of a console that has exited is not tried again', event: 'scene_switch', fails: 2, puts: 1, told: [], exits: true },
+  ])('a scene switch the cloud refuses: $name', async ({ event, fails, puts, told, then, exits }) => {
+    let refusals = fails
+    world.routes.set('PUT /user/live/scene/switch', (body) =>
+      namesSeven(body) && refusals-- > 0 ? Promise.reject(new FakeFailure(502, 'Bad Gateway')) : null,
+    )
+    state().consoleConnected = true
+    state().outputSceneId = 5
+    await consoleEvent(event, { id: 7 })
+    if (then) await consoleEvent('scene_switch', { id: then })
+    if (exits) state().consoleConnected = false
+    await vi.advanceTimersByTimeAsync(1000)
+    await settle(60)
+    const sevens = calls('PUT', '/user/live/scene/switch').filter((c) => namesSeven(c.body))
+    expect(sevens).toHaveLength(puts)
+    // Every try is quiet: the client's toast would show in the hidden main window only.
+    expect(sevens.every((c) => c.options?.quiet === true)).toBe(true)
+    expect(world.toasts.map((toast) => toast.text)).toEqual(told)
+    expect(state().sentSwitches.filter((s) => s.sceneId === 7)).toHaveLength(fails < puts ? 1 : 0)
+  })
+
   it('a scene deleted while its creation runs is deleted in the cloud and never synced back', async () => {
     let answer: (value: unknown) => void = () => undefined
     world.routes.set('POST /user/live/scene', () => new Promise((resolve) => (answer = resolve)))

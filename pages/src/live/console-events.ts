@@ -21,7 +21,12 @@ export const consoleToasts = {
   imageEmpty: 'live.console.imageEmpty',
   imageNoAddress: 'live.console.imageNoAddress',
   imageFailed: 'live.console.imageFailed',
+  switchOutputFailed: 'live.console.switchOutputFailed',
+  switchEditingFailed: 'live.console.switchEditingFailed',
 }
+
+/** A switch the cloud refused is sent once more after this pause; a passing fault has then often gone. */
+export const switchRetryMs = 1000
 
 /**
  * A scene id the console names: a local id it created maps to the cloud id it became. A local id whose
@@ -162,19 +167,38 @@ async function reconcileSources(context: LiveContext): Promise<void> {
   await Promise.all([sources.reconcilePlazaRelays(state.scenes), sources.reconcileLiveStreams(state.scenes)])
 }
 
-/** Switches scenes in the cloud; the room's echo of the switch is expected from the moment it is sent. */
+/**
+ * Switches scenes in the cloud; the room's echo of the switch is expected from the moment it is sent. The
+ * console already shows the scene, so a refusal is tried once more and then told where the broadcast's
+ * warnings reach the user (the main window is hidden); the client's own toast would be seen by nobody.
+ * Once the console has switched on or exited, the newer switch speaks for it and this one is dropped.
+ */
 async function putSwitch(
   context: LiveContext,
   type: 'switchOutputScene' | 'switchEditingScene',
   sceneId: number,
   body: JsonRecord,
 ): Promise<void> {
-  const sent = rememberSentSwitch(context.state, type, sceneId)
-  try {
-    await context.deps.rest.put('/user/live/scene/switch', body)
-  } catch (error) {
-    forgetSentSwitch(context.state, sent)
-    throw error
+  const { deps, state } = context
+  // A console that has exited (the broadcast ended, a sign-out) shows nothing any more.
+  const stillShown = () =>
+    state.consoleConnected && (type === 'switchOutputScene' ? state.outputSceneId : state.editingSceneId) === sceneId
+  for (let attempt = 1; ; attempt += 1) {
+    const sent = rememberSentSwitch(state, type, sceneId)
+    try {
+      await deps.rest.put('/user/live/scene/switch', body, { quiet: true })
+      return
+    } catch (error) {
+      forgetSentSwitch(state, sent)
+      if (!stillShown()) return
+      if (attempt >= 2) {
+        const key = type === 'switchOutputScene' ? consoleToasts.switchOutputFailed : consoleToasts.switchEditingFailed
+        deps.ui.toast('error', deps.ui.t(key), 6000)
+        throw error
+      }
+    }
+    await new Promise((resolve) => setTimeout(resolve, switchRetryMs))
+    if (!stillShown()) return
   }
 }
 

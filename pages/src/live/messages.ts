@@ -26,6 +26,8 @@ const zhCn = {
     imageEmpty: '图片素材上传失败：文件内容为空',
     imageNoAddress: '图片上传失败：服务器未返回文件地址',
     imageFailed: '图片上传失败，请检查网络或重试',
+    switchOutputFailed: '切换场景未能同步到云端，云端仍为原场景，请重新切换',
+    switchEditingFailed: '切换编辑场景未能同步到云端，请重新切换',
   },
   shortcut: {
     noMatch: '导播台尚未同步赛程，技术统计快捷键不可用',
@@ -77,6 +79,8 @@ const en = {
     imageEmpty: 'Image upload failed: the file is empty',
     imageNoAddress: 'Image upload failed: the server returned no file address',
     imageFailed: 'Image upload failed. Check the network and try again',
+    switchOutputFailed: 'The scene switch did not reach the cloud, which still has the previous scene. Switch again',
+    switchEditingFailed: 'The editing scene switch did not reach the cloud. Switch again',
   },
   shortcut: {
     noMatch: 'The director has no match yet: statistics shortcuts are unavailable',

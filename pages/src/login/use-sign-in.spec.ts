@@ -229,6 +229,62 @@ describe('the security check', () => {
   })
 })
 
+// The sign-in request is held; the user chooses another tab (and maybe comes back) before the reply.
+describe('a sign-in reply after the user chose another tab', () => {
+  it.each([
+    ['pass', 'the security check', { needVerify: true }, ['appScan']],
+    ['pass', 'the security check, after coming back to the tab', { needVerify: true }, ['appScan', 'pass']],
+    ['pass', 'a signed-in reply', signedIn, ['smscode']],
+    ['smscode', 'a signed-in reply', signedIn, ['appScan']],
+  ] as const)('on the %s tab: %s does nothing', async (from, _name, reply, moves) => {
+    let answer!: (value: unknown) => void
+    const held = new Promise((resolve) => (answer = resolve))
+    api.login.mockReturnValueOnce(held)
+    api.loginByCode.mockReturnValueOnce(held)
+    const { signIn } = mountSignIn()
+    signIn.selectTab(from)
+    Object.assign(signIn.form, { mobile: '13800138000', password: 'velko2026', smscode: '246810' })
+    signIn.agreed.value = true
+    const pending = signIn.submit()
+    expect(signIn.submitting.value).toBe(true)
+    for (const tab of moves) signIn.selectTab(tab)
+    // The tab chosen now is not busy with the request it did not send.
+    expect(signIn.submitting.value).toBe(false)
+    answer(reply)
+    await pending
+    await flush()
+    expect(signIn.verify.visible).toBe(false)
+    expect(api.sendCode).not.toHaveBeenCalled()
+    expect(account.setAccountInfo).not.toHaveBeenCalled()
+    expect(replace).not.toHaveBeenCalled()
+    expect(signIn.submitting.value).toBe(false)
+  })
+
+  it('a sign-in sent again from the tab it came back to is the one that acts', async () => {
+    const answers: Array<(value: unknown) => void> = []
+    api.login.mockImplementation(() => new Promise((resolve) => answers.push(resolve)))
+    const { signIn } = mountSignIn()
+    signIn.selectTab('pass')
+    Object.assign(signIn.form, { mobile: '13800138000', password: 'velko2026' })
+    signIn.agreed.value = true
+    const first = signIn.submit()
+    signIn.selectTab('appScan')
+    signIn.selectTab('pass')
+    signIn.form.password = 'second2026'
+    const second = signIn.submit()
+    expect(api.login.mock.calls.map(([, password]) => password)).toEqual(['velko2026', 'second2026'])
+    answers[1]({ needVerify: true })
+    await second
+    await flush()
+    expect([signIn.verify.visible, signIn.verify.password, signIn.submitting.value]).toEqual([true, 'second2026', false])
+    answers[0]({ needVerify: true })
+    await first
+    await flush()
+    expect(signIn.verify.password).toBe('second2026')
+    expect(api.sendCode).toHaveBeenCalledTimes(1)
+  })
+})
+
 describe('the SMS code button', () => {
   it('starts the stored 60-second cooldown after a sent code', async () => {
     const { signIn } = mountSignIn()

@@ -4,6 +4,7 @@ import { computed, onBeforeUnmount, reactive, ref, watch } from 'vue'
 import { useRouter } from 'vue-router'
 import { useI18n } from 'vue-i18n'
 import { useAccountStore } from '@/cloud/account'
+import { createLatestRequest } from '@/hall'
 import { centerWindow, getCurrentWindowName, setWindowSize } from '@/shell/window-client'
 import { toast } from '@/shell/toast'
 import { signInApi } from './api'
@@ -65,6 +66,9 @@ export function useSignIn() {
     .catch(() => '')
   let left = false
   let completing = false
+  // A sign-in reply acts for the tab it was sent from only: once the user chose another tab (the QR code,
+  // say) a slow reply opens no security check, sends no code and signs nobody in behind it.
+  const tabTurn = createLatestRequest()
 
   const cooldown = createCooldown(
     storage() ?? { getItem: () => null, setItem: () => undefined, removeItem: () => undefined },
@@ -105,6 +109,8 @@ export function useSignIn() {
   function selectTab(next: LoginTab): void {
     if (next === tab.value) return
     tab.value = next
+    tabTurn.invalidate()
+    submitting.value = false
     for (const field of Object.keys(errors) as Field[]) errors[field] = ''
     if (next === 'appScan') void poller.start()
     else poller.stop()
@@ -137,22 +143,24 @@ export function useSignIn() {
   async function submitAgreed(): Promise<void> {
     if (submitting.value || succeeded.value || !validateTab()) return
     submitting.value = true
+    const turn = tabTurn.begin()
     const phone = normalizeMobile(form.mobile)
+    const password = form.password
     try {
       const reply =
         tab.value === 'pass'
-          ? await signInApi.login(phone, form.password)
+          ? await signInApi.login(phone, password)
           : await signInApi.loginByCode(phone, form.smscode)
-      if (left) return
+      if (left || !tabTurn.isCurrent(turn)) return
       if (needsVerification(reply)) {
-        openVerify(phone, form.password)
+        openVerify(phone, password)
         return
       }
       await completeSignIn(reply)
     } catch {
       // The cloud client has shown the server's text.
     } finally {
-      submitting.value = false
+      if (tabTurn.isCurrent(turn)) submitting.value = false
     }
   }
 

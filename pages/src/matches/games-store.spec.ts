@@ -305,6 +305,37 @@ describe('a late reply reaches only the dialog it came from', () => {
     expect(toasts.shown).toContain(toast)
   })
 
+  const team = (id: number, name: string) => ({ id, name, short_name: '', avatar: '', intro: '' })
+  const teamForm = { name: '白鲨队', short_name: '', avatar: '/uploads/logo.png' }
+
+  it.each([
+    ['an add', 'POST', 'add', 'success:添加球队成功'],
+    ['an edit', 'PUT', 'edit', 'success:编辑球队成功'],
+  ] as const)('%s from a cancelled team dialog leaves the next one open, idle and on its own team', async (_name, method, first, toast) => {
+    const { fake, games, release } = heldCloud((r) => r.method === method && r.path === '/user/participant', {})
+    await games.loadEventList()
+    await settle()
+    const teams = useTeamSetStore()
+    teams.openSetTeam(first, team(101, '猛龙'))
+    const pending = first === 'add' ? teams.saveAddTeam(teamForm) : teams.saveEditTeam(teamForm)
+    expect(teams.isLoading).toBe(true)
+    teams.closeSetTeam()
+    // The other kind of opening: an edit after a cancelled add, an add after a cancelled edit.
+    if (first === 'add') teams.openSetTeam('edit', team(102, '红隼'))
+    else teams.openSetTeam('add')
+    expect(teams.isLoading).toBe(false)
+    release()
+    await pending
+    await settle()
+    expect(teams.showSetTeam).toBe(true)
+    expect(teams.isLoading).toBe(false)
+    expect([teams.setTeamType, teams.teamData.id]).toEqual(first === 'add' ? ['edit', 102] : ['add', undefined])
+    expect(toasts.shown).toContain(toast)
+    // The held request went for the team it was pressed on.
+    const sent = fake.sent.find((r) => r.method === method && r.path === '/user/participant')!.body as { id?: number; eventId?: number }
+    expect(first === 'add' ? sent.eventId : sent.id).toBe(first === 'add' ? 1 : 101)
+  })
+
   it('a create whose dialog still waits closes it and selects the new event', async () => {
     const { games, release } = heldCloud((r) => r.method === 'POST' && r.path === '/user/event', { id: 2 })
     await games.loadEventList()

@@ -1,6 +1,7 @@
 // The team dialog of the competitions manager.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
+import { createDialogTurns } from './dialog-turns'
 import { createTeam, deleteTeam as deleteTeamCall, editTeam, type TeamForm } from './games-api'
 import { useGamesStore } from './games-store'
 import { t } from '@/shell/catalogue'
@@ -10,7 +11,8 @@ import type { TeamView } from './types'
 export const useTeamSetStore = defineStore('games-teamSet', () => {
   const teamData = ref<TeamForm>({ name: '', short_name: '', avatar: '' })
   const showSetTeam = ref(false)
-  const isLoading = ref(false)
+  const teamDialog = createDialogTurns(showSetTeam)
+  const isLoading = teamDialog.busy
   const setTeamType = ref<'add' | 'edit'>('add')
 
   function openSetTeam(type: 'add' | 'edit', team?: TeamView): void {
@@ -19,11 +21,12 @@ export const useTeamSetStore = defineStore('games-teamSet', () => {
       type === 'edit' && team
         ? { id: team.id, name: team.name, short_name: team.short_name, avatar: team.avatar }
         : { name: '', short_name: '', avatar: '' }
-    showSetTeam.value = true
+    teamDialog.open()
   }
 
-  function closeSetTeam(): void {
-    showSetTeam.value = false
+  /** Closes the team dialog; a reply passes the turn it was started from and closes only that one. */
+  function closeSetTeam(turn?: number): void {
+    teamDialog.close(turn)
   }
 
   async function reloadCurrent(): Promise<void> {
@@ -37,33 +40,35 @@ export const useTeamSetStore = defineStore('games-teamSet', () => {
       toastWarning(t('games.toast.noEventChosen'))
       return false
     }
-    isLoading.value = true
-    try {
-      await createTeam(games.currentGameId, form)
-      closeSetTeam()
-      toastSuccess(t('games.toast.teamAdded'))
-      await reloadCurrent()
-      return true
-    } catch {
-      return false
-    } finally {
-      isLoading.value = false
-    }
+    const eventId = games.currentGameId
+    const turn = teamDialog.turn.value
+    return teamDialog.busyWhile(turn, async () => {
+      try {
+        await createTeam(eventId, form)
+        closeSetTeam(turn)
+        toastSuccess(t('games.toast.teamAdded'))
+        await reloadCurrent()
+        return true
+      } catch {
+        return false
+      }
+    })
   }
 
   async function saveEditTeam(form: TeamForm): Promise<boolean> {
-    isLoading.value = true
-    try {
-      await editTeam({ ...form, id: teamData.value.id })
-      closeSetTeam()
-      toastSuccess(t('games.toast.teamEdited'))
-      await reloadCurrent()
-      return true
-    } catch {
-      return false
-    } finally {
-      isLoading.value = false
-    }
+    const id = teamData.value.id
+    const turn = teamDialog.turn.value
+    return teamDialog.busyWhile(turn, async () => {
+      try {
+        await editTeam({ ...form, id })
+        closeSetTeam(turn)
+        toastSuccess(t('games.toast.teamEdited'))
+        await reloadCurrent()
+        return true
+      } catch {
+        return false
+      }
+    })
   }
 
   async function deleteTeam(team: TeamView): Promise<boolean> {

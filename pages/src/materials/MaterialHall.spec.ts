@@ -11,6 +11,7 @@ const fakes = vi.hoisted(() => ({
     list: vi.fn(async () => ({ total: 0, list: [] })),
     purchased: vi.fn(async () => ({ total: 0, list: [] })),
     myList: vi.fn(async () => ({ total: 0, list: [] })),
+    buy: vi.fn(),
   },
   publishes: [] as Array<{ localId: string; resolve: () => void }>,
 }))
@@ -25,6 +26,10 @@ vi.mock('./actions', async (original) => ({
 import MaterialHall from './MaterialHall.vue'
 import LocalPanel from './LocalPanel.vue'
 import PublishDialog from './PublishDialog.vue'
+import MarketDetail from './MarketDetail.vue'
+import MarketPanel from './MarketPanel.vue'
+import BalancePayDialog from './BalancePayDialog.vue'
+import { deferred } from '@/shell/deferred'
 import type { MaterialEntry } from './types'
 
 const entry = (id: string): MaterialEntry => ({ id, name: `素材 ${id}`, mtr_type: 'score_bar', created_at: '' })
@@ -94,6 +99,32 @@ describe('the hall material tab', () => {
     host.deliver(event, null)
     await flushPromises()
     expect(counts()).toEqual(before.map((n) => n + 1))
+    hall.unmount()
+  })
+
+  it('a buy answered after its detail was closed and another opened neither busies nor covers that one', async () => {
+    const hall = shallowMount(MaterialHall, { global: { plugins: [i18n] } })
+    await flushPromises()
+    const reply = deferred<{ purchased: number; orderNo: string }>()
+    fakes.market.buy.mockReturnValueOnce(reply.promise)
+    const item = (id: number) => ({ id, name: `素材${id}`, priceType: 'paid', price: 9.9 })
+    const open = async (id: number) => {
+      hall.findComponent(MarketPanel).vm.$emit('open', item(id))
+      await flushPromises()
+    }
+    const detail = () => hall.findComponent(MarketDetail)
+    const detailProps = () => detail().props() as { itemId: number | null; busy: boolean }
+    await open(7)
+    detail().vm.$emit('buy', item(7))
+    await flushPromises()
+    expect(detailProps().busy).toBe(true)
+    detail().vm.$emit('close')
+    await open(9)
+    expect([detailProps().itemId, detailProps().busy]).toEqual([9, false])
+    reply.resolve({ purchased: 0, orderNo: 'ORD-7' })
+    await flushPromises()
+    expect((hall.findComponent(BalancePayDialog).props() as { visible: boolean }).visible).toBe(false)
+    expect(detailProps().itemId).toBe(9)
     hall.unmount()
   })
 })

@@ -17,6 +17,7 @@ function setup() {
     reloadPurchased: vi.fn(async () => undefined),
     obtained: vi.fn(),
     openPayment: vi.fn(),
+    shows: vi.fn((_itemId: number) => true),
   }
   return { purchases: createHallPurchases(deps), deps, saves }
 }
@@ -34,14 +35,14 @@ describe('the hall market purchases', () => {
     const taking = purchases.paid()
     await settle()
     expect(saves.map((s) => [s.itemId, s.thumbnail])).toEqual([[7, undefined]])
-    expect(purchases.state.busy).toBe(true)
+    expect(purchases.isBusy(7)).toBe(true)
     await purchases[press](item(7))
     expect(saves).toHaveLength(1)
     expect(deps.buy).toHaveBeenCalledTimes(1)
     saves[0].done.resolve('mm1')
     await taking
     expect(deps.obtained).toHaveBeenCalledTimes(1)
-    expect(purchases.state.busy).toBe(false)
+    expect(purchases.isBusy(7)).toBe(false)
   })
 
   it('an item already bought is taken at once, with its thumbnail', async () => {
@@ -55,5 +56,36 @@ describe('the hall market purchases', () => {
     expect(deps.openPayment).not.toHaveBeenCalled()
     expect(deps.reloadPurchased).toHaveBeenCalled()
     expect(deps.obtained).toHaveBeenCalledTimes(1)
+  })
+
+  // Item 7's buy is held; the user closes its detail and opens item 9 (or 7 again) before the reply.
+  it.each([
+    ['another item is shown: no payment opens over it', 9, false],
+    ['the same item is shown again: its payment opens', 7, true],
+  ])('a late buy reply, %s, and the shown item is never busy with it', async (_name, shownId, opens) => {
+    const { purchases, deps } = setup()
+    const reply = deferred<{ purchased: number; orderNo: string }>()
+    deps.buy.mockReturnValueOnce(reply.promise)
+    let shown = 7
+    deps.shows.mockImplementation((itemId) => itemId === shown)
+    const buying = purchases.buy(item(7))
+    expect(purchases.isBusy(7)).toBe(true)
+    shown = shownId
+    expect(purchases.isBusy(9)).toBe(false)
+    // The other item can be bought meanwhile.
+    if (shownId === 9) {
+      await purchases.buy(item(9))
+      expect(deps.openPayment).toHaveBeenCalledWith('ORD-1')
+    }
+    deps.openPayment.mockClear()
+    reply.resolve({ purchased: 0, orderNo: 'ORD-7' })
+    await buying
+    expect(deps.openPayment.mock.calls).toEqual(opens ? [['ORD-7']] : [])
+    expect(purchases.isBusy(7)).toBe(false)
+    // The payment reported is the shown item's, never the late one's.
+    const taking = purchases.paid()
+    await settle()
+    expect(deps.obtain.mock.calls.map(([id]) => id)).toEqual([shownId])
+    void taking
   })
 })

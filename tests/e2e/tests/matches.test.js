@@ -398,4 +398,77 @@ describe('events and matches, and camera positions', () => {
     const [added] = teamPosts()
     assert.match(added.body.avatar, /^\/uploads\//)
   })
+
+  // A producer saves a team with the save held, cancels, opens the other kind of team dialog and types in
+  // it before the reply lands.
+  for (const row of [
+    { first: 'add', method: 'POST', name: '海豚队', other: { team: 102, name: '飞鹰二队' } },
+    { first: 'edit', method: 'PUT', team: 101, name: '猛龙二队', other: { name: '野狼队' } },
+  ]) {
+    test(`a slow team ${row.first === 'add' ? 'add' : 'edit'} leaves the team dialog opened meanwhile open, idle and as typed`, async () => {
+      const games = await pageFor(host, 'games')
+      const visibleDialog = async () => {
+        const dialog = await openDialog(games)
+        return dialog && (await dialog.evaluate((el) => el.getClientRects().length > 0)) ? dialog : null
+      }
+      await waitFor('no dialog open', async () => !(await visibleDialog()), 20000, 100)
+      await toastsGone(games)
+      await clickText(games, '.games__event-name', '城市篮球联赛')
+      await byText(games, '.games__event--current .games__event-name', '城市篮球联赛')
+      const teamsTab = await waitFor('the teams tab', async () => {
+        for (const tab of await games.$$('.t-tabs__nav-item')) if (await tab.evaluate((el) => el.textContent.trim().startsWith('球队('))) return tab
+        return null
+      }, 20000, 100)
+      await clickStill(games, teamsTab, 'the teams tab')
+      const openTeam = async (kind, teamId) => {
+        if (kind === 'add') await clickStill(games, await waitFor('the add button', () => games.$('[data-action="add-team"]'), 20000, 100), 'the add button')
+        else {
+          const menu = await waitFor(`team ${teamId}'s menu`, () => games.$(`.games__team[data-team-id="${teamId}"] [data-action="team-menu"]`), 20000, 100)
+          await clickStill(games, menu, `team ${teamId}'s menu`)
+          await clickText(games, '.t-dropdown__item', '编辑')
+        }
+        await waitFor('the team dialog', visibleDialog, 20000, 100)
+        await popupsClosed(games)
+      }
+      const nameField = '[data-field="team-name"] input, input[data-field="team-name"]'
+      const submitBusy = () => games.$eval('[data-action="team-submit"]', (b) => b.classList.contains('t-is-loading'))
+      const held = () => cloud.requests.find((r) => r.method === row.method && r.path === '/user/participant' && r.body && r.body.name === row.name)
+      const landed = () => games.$$eval('.games__team-name', (els, name) => els.some((el) => el.textContent.trim() === name), row.name)
+
+      await openTeam(row.first, row.team)
+      await typeInto(games, nameField, row.name)
+      if (row.first === 'add') {
+        fs.writeFileSync(path.join(dialogs, 'answer.json'), JSON.stringify(coverPng))
+        await clickStill(games, await waitFor('the logo box', () => games.$('.t-dialog .image-upload__box'), 20000, 100), 'the logo box')
+        await waitFor('the logo in the dialog', () => games.$('.t-dialog .image-upload__image'), 30000, 100)
+      }
+      // Held long enough for a busy machine to open the other dialog and type in it before the reply lands.
+      await cloud.control('delay', { method: row.method, path: '/user/participant', ms: 12000 })
+      try {
+        await clickText(games, '.t-dialog button', row.first === 'add' ? '确认' : '保存')
+        await waitFor('the save to reach the cloud', held, 20000, 50)
+      } finally {
+        await cloud.control('delay', { method: row.method, path: '/user/participant', ms: 0 })
+      }
+      await clickText(games, '.t-dialog button', '取消')
+      await waitFor('the dialog to close', async () => !(await visibleDialog()), 20000, 100)
+
+      await openTeam(row.first === 'add' ? 'edit' : 'add', row.other.team)
+      await typeInto(games, nameField, row.other.name)
+      assert.equal(await submitBusy(), false, 'the dialog shown is not held by the other dialog\'s save')
+      assert.equal(await landed(), false, 'the save was still held when the other dialog was typed in')
+
+      await waitFor('the held save to land in the list', landed, 30000, 100)
+      assert.ok(await visibleDialog(), 'the dialog opened meanwhile is still open')
+      assert.equal(await games.$eval(nameField, (el) => el.value), row.other.name)
+      assert.equal(await submitBusy(), false)
+      if (row.first === 'add') assert.match(held().body.avatar, /^\/uploads\//)
+      else assert.equal(held().body.id, row.team)
+
+      // The dialog shown saves what was typed in it.
+      await clickText(games, '.t-dialog button', row.first === 'add' ? '保存' : '确认')
+      await waitFor('the dialog to close after its own save', async () => !(await visibleDialog()), 20000, 100)
+      await byText(games, '.games__team-name', row.other.name)
+    })
+  }
 })
