@@ -3,6 +3,7 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { createTeam, deleteTeam as deleteTeamCall, editTeam, type TeamForm } from './games-api'
 import { useGamesStore } from './games-store'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { t } from '@/shell/catalogue'
 import { toastSuccess, toastWarning } from './notify'
 import type { TeamView } from './types'
@@ -12,6 +13,13 @@ export const useTeamSetStore = defineStore('games-teamSet', () => {
   const showSetTeam = ref(false)
   const isLoading = ref(false)
   const setTeamType = ref<'add' | 'edit'>('add')
+
+  resetOnAccountLeft(() => {
+    showSetTeam.value = false
+    isLoading.value = false
+    teamData.value = { name: '', short_name: '', avatar: '' }
+    setTeamType.value = 'add'
+  })
 
   function openSetTeam(type: 'add' | 'edit', team?: TeamView): void {
     setTeamType.value = type

@@ -5,6 +5,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { toldByClient } from '@/cloud/api'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import {
   countedRecords,
   deleteMatchRecord,
@@ -234,7 +235,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return changeCurrentMatch(id.value)
   }
 
-  function reset(): void {
+  function clear(): void {
     ++loadNumber
     ++statNumber
     id.value = 0
@@ -243,8 +244,20 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     records.value = []
     stages.value = {}
     stat.value = null
+  }
+
+  function reset(): void {
+    clear()
     void notifyMatchDataChanged({ matchId: 0, kind: 'reset', source: 'scorekeeper' })
   }
+
+  // Every window clears its own match when the account leaves. Presses of the last account never end, so
+  // the next account's presses queue afresh.
+  resetOnAccountLeft(() => {
+    clear()
+    pressQueue = Promise.resolve()
+    pendingPresses.length = 0
+  })
 
   function changeStage(code: string): void {
     match.value = { ...match.value, now_stage: code, stage: code }
