@@ -69,8 +69,6 @@ export interface CloudApiDeps {
   toast?: (text: string) => void
   translate?: (key: CloudMessageKey) => string
   now?: () => number
-  // Which account this window is on (see account-boundary).
-  accountGeneration?: () => number
 }
 
 interface PipelineRequest extends CloudRequestOptions {
@@ -134,7 +132,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
   const transport = deps.transport ?? hostTransport
   const toast = deps.toast ?? lazyErrorToast
   const now = deps.now ?? (() => Date.now())
-  const generation = deps.accountGeneration ?? accountGeneration
+  const generation = accountGeneration
   let translate = deps.translate ?? defaultCloudText
   let hooks: AccountHooks = noHooks
   let recovery: Promise<string | null> | null = null
