@@ -2,6 +2,7 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { toldByClient } from '@/cloud/api'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
 import { addAssistantCall, deleteAssistantCall, editAssistantCall, loadAssistants } from './api'
@@ -17,6 +18,12 @@ export const useAssistantStore = defineStore('assistant', () => {
   const isLoading = ref(false)
   const isAddLoading = ref(false)
   const assistants = ref<AssistantRecord[]>([])
+
+  resetOnAccountLeft(() => {
+    isLoading.value = false
+    isAddLoading.value = false
+    assistants.value = []
+  })
 
   async function refreshAssistantList(): Promise<void> {
     isLoading.value = true

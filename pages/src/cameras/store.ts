@@ -3,6 +3,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { toldByClient } from '@/cloud/api'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { t } from '@/shell/catalogue'
 import { toastError } from '@/matches/notify'
 import { endRelay, endRelayCamera, loadPlazaCameras, loadRemoteCameras, loadSubscribedPlazas, startRelay } from './camera-api'
@@ -17,6 +18,13 @@ export const useCameraPositionStore = defineStore('camera-position', () => {
   // Both loads run at once; counting them keeps "loading" true until the last one has ended.
   const loadsInFlight = ref(0)
   const isLoading = computed(() => loadsInFlight.value > 0)
+
+  // The loads under way belong to the account that left: they never end, so they count no more.
+  resetOnAccountLeft(() => {
+    cameras.value = []
+    plazaGroups.value = []
+    loadsInFlight.value = 0
+  })
 
   const remoteCameras = computed(() => cameras.value.filter((camera) => camera.position === 'remote'))
   const marketCameras = computed(() => marketEntries(plazaGroups.value))

@@ -47,3 +47,13 @@ export function shouldAdopt(current: AccountInfo, other: unknown): other is Acco
 }
 
 export const nowSeconds = (): number => Math.floor(Date.now() / 1000)
+
+// Whether taking `next` ends the account `current` holds: it is cleared, or another user is taken. A renewed
+// token or a fuller profile of the same user is the same account.
+export function leavesAccount(current: AccountInfo, next: AccountInfo): boolean {
+  if (!current.token) return false
+  if (!next.token) return true
+  const was = Number(current.user?.id) || 0
+  const now = Number(next.user?.id) || 0
+  return was > 0 && now > 0 && was !== now
+}

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from '@/bridge/fake'
-import { freshEmptyAccount, shouldAdopt, type AccountInfo } from './account-info'
+import { freshEmptyAccount, leavesAccount, shouldAdopt, type AccountInfo } from './account-info'
+import { accountGeneration, resetOnAccountLeft } from './account-boundary'
 
 vi.mock('@/shell/router', () => ({ router: { push: vi.fn(async () => undefined) } }))
 
@@ -179,6 +180,47 @@ describe('the account store', () => {
     } finally {
       accountHooks.beforeLogout.delete(work)
       vi.useRealTimers()
+    }
+  })
+})
+
+describe('where one account ends and the next begins', () => {
+  const as = (token: string, id: number) => ({ ...account(token, 1), user: { ...freshEmptyAccount().user, id } }) as AccountInfo
+  it.each([
+    ['cleared', as('a', 1), as('', 0), true],
+    ['another user taken', as('a', 1), as('b', 2), true],
+    ['a renewed token of the same user', as('a', 1), as('a2', 1), false],
+    ['a profile that names the user for the first time', as('a', 0), as('a', 1), false],
+    ['a sign-in after none', as('', 0), as('b', 2), false],
+  ])('%s', (_name, current, next, leaves) => {
+    expect(leavesAccount(current, next)).toBe(leaves)
+  })
+
+  it("every window resets its areas when the account leaves, by its own sign-out or another window's", async () => {
+    setActivePinia(createPinia())
+    const bridge = installFakeBridge({ get_account_info: null, director_stop: null, user_logout: null, emit_to_all_renderer: null })
+    try {
+      const { useAccountStore } = await import('./account')
+      const s = useAccountStore()
+      await s.listenSyncEvents()
+      let resets = 0
+      resetOnAccountLeft(() => resets++)
+      const generation = accountGeneration()
+      const later = (n: number) => Math.floor(Date.now() / 1000) + n
+      const steps: Array<[string, () => unknown, number]> = [
+        ['A relayed', () => bridge.deliver('set-account-info', as('a', 1)), 0],
+        ["A's renewed token", () => s.updateTokens('a2'), 0],
+        ['B relayed over A', () => bridge.deliver('set-account-info', { ...as('b', 2), version: later(10) }), 1],
+        ['a relayed sign-out', () => bridge.deliver('user-logout', null), 2],
+        ['A again', () => bridge.deliver('set-account-info', { ...as('a', 1), version: later(20) }), 2],
+        ["this window's own sign-out", () => s.logout(), 3],
+      ]
+      for (const [step, act, expected] of steps) {
+        await act()
+        expect([step, resets, accountGeneration() - generation]).toEqual([step, expected, expected])
+      }
+    } finally {
+      removeFakeBridge()
     }
   })
 })

@@ -10,7 +10,8 @@ import { router } from '@/shell/router'
 import { t } from '@/shell/catalogue'
 import { cloudApi } from './api'
 import { refreshUserInfo, wireCloudToAccount } from './session'
-import { freshEmptyAccount, nowSeconds, shouldAdopt, type AccountInfo } from './account-info'
+import { accountLeft } from './account-boundary'
+import { freshEmptyAccount, leavesAccount, nowSeconds, shouldAdopt, type AccountInfo } from './account-info'
 import { signOutLimits } from './sign-out-limits'
 
 export type { AccountInfo, AccountUser } from './account-info'
@@ -50,12 +51,19 @@ export const useAccountStore = defineStore('account', () => {
   const ready = new Promise<void>((resolve) => (markReady = resolve))
   let listening = false
 
+  // Whatever window the change came from, an account that leaves takes its areas' data with it.
+  function moveTo(next: AccountInfo): void {
+    const leaving = leavesAccount(state.value, next)
+    state.value = next
+    if (leaving) accountLeft()
+  }
+
   function applyAccountInfo(info: AccountInfo): void {
-    state.value = { ...info, needRefresh: false }
+    moveTo({ ...info, needRefresh: false })
   }
 
   function clearAccountInfo(): void {
-    state.value = freshEmptyAccount()
+    moveTo(freshEmptyAccount())
   }
 
   const copy = (): AccountInfo => JSON.parse(JSON.stringify(state.value)) as AccountInfo

@@ -443,3 +443,68 @@ describe('resolveAssetUrl', () => {
     expect(resolveAssetUrl(path)).toBe(expected)
   })
 })
+
+describe('a call whose account leaves the window before it ends', () => {
+  // The first call is held until A has left and B signed in; every later call answers at once.
+  function heldAcrossAccounts(answer: () => TransportReply) {
+    let release!: () => void
+    const held = new Promise<void>((resolve) => (release = resolve))
+    const ctx = setup(async (request) => {
+      if (ctx.sent.length > 1) return json(200, { code: 0, data: { auth: request.headers.Authorization } })
+      await held
+      return answer()
+    })
+    return { ...ctx, release }
+  }
+
+  it.each([
+    ['a reply with data', () => json(200, { code: 0, data: { id: 7 } })],
+    ["a refusal with the cloud's text", () => json(200, { code: 500, msg: '赛事不存在' })],
+    ['an HTTP 500, which a GET would retry', () => json(500, {})],
+    ['a lost sign-in, which would renew the token and re-issue the call', () => json(401, {})],
+    ['a body code 401', () => json(200, { code: 401, msg: '登录已过期' })],
+  ])('%s reaches no caller, shows nothing and sends nothing with the next account\'s token', async (_name, answer) => {
+    vi.useFakeTimers()
+    const { accountLeft } = await import('./account-boundary')
+    const { api, toasts, account, sent, release } = heldAcrossAccounts(answer)
+    let settled = false
+    api.get('/user/event/list').then(
+      () => (settled = true),
+      () => (settled = true),
+    )
+    await vi.advanceTimersByTimeAsync(0)
+    accountLeft()
+    Object.assign(account.state, { token: 'B1', refreshToken: 'RB' })
+    release()
+    await vi.advanceTimersByTimeAsync(20000)
+    expect(settled).toBe(false)
+    expect(toasts).toEqual([])
+    expect(sent.map((r) => r.headers.Authorization)).toEqual(['Bearer T1'])
+    expect(account.state.logouts).toBe(0)
+    // B's own calls go as usual.
+    await expect(api.get('/user/event/list')).resolves.toEqual({ auth: 'Bearer B1' })
+  })
+
+  it('fails quietly instead when the caller keeps its own boundary and must see the end', async () => {
+    const { accountLeft } = await import('./account-boundary')
+    const { api, toasts, release } = heldAcrossAccounts(() => json(200, { code: 500, msg: '失败' }))
+    const call = api.post('/user/live/end', {}, { settleAfterAccountLeft: true })
+    await Promise.resolve()
+    accountLeft()
+    release()
+    const error = await call.catch((e: unknown) => e)
+    expect(toldByClient(error)).toBe(true)
+    expect(toasts).toEqual([])
+  })
+
+  it('an upload whose file is still being read goes out for the account it was begun for, or not at all', async () => {
+    const { accountLeft } = await import('./account-boundary')
+    const { api, sent } = setup(() => json(200, { code: 0, data: null }))
+    let settled = false
+    api.upload('/user/upload', 'file', new Blob(['x'], { type: 'image/png' })).finally(() => (settled = true))
+    accountLeft()
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(sent).toEqual([])
+    expect(settled).toBe(false)
+  })
+})

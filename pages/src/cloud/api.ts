@@ -1,6 +1,7 @@
 // The pages' one REST client for the cloud. Each call: headers and token, the query with a fresh "_" stamp
 // on every GET attempt, the host's HTTP client as transport, GET retries on no reply or 5xx, one shared
 // token refresh per page after a 401, the reply envelope unwrapped, and error toasts at a limited rate.
+import { accountGeneration } from './account-boundary'
 import { decodeReplyBody, encodeBody, multipartBody, multipartBoundary, type MultipartFile } from './body'
 import { getDeviceId } from './device'
 import { defaultCloudText, type CloudMessageKey } from './messages'
@@ -22,6 +23,10 @@ export interface CloudRequestOptions {
   withToken?: boolean // default true
   retry?: number // retries of a failed GET; default 2
   timeout?: number // milliseconds per attempt; default 15000
+  // Default false: a call whose account leaves the window before it ends never settles (no caller updates
+  // or shows anything for an account that is gone). True: it fails quietly instead, for work that keeps
+  // its own account boundary and must learn that each call ended.
+  settleAfterAccountLeft?: boolean
 }
 
 export interface CloudReply<T = unknown> {
@@ -74,7 +79,12 @@ interface PipelineRequest extends CloudRequestOptions {
   __skipRefresh?: boolean // never refresh for this request
   __retryCount?: number
   __sentToken?: string // the token the latest attempt carried
+  __account?: number // the account generation the call was begun in
 }
+
+// A call begun for an account that has since left the window: it is not sent again, and no caller gets
+// its reply.
+class AccountLeft extends Error {}
 
 const DEFAULT_TIMEOUT_MS = 15000
 const DEFAULT_ACCEPT = 'application/json, text/plain, */*'
@@ -122,6 +132,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
   const transport = deps.transport ?? hostTransport
   const toast = deps.toast ?? lazyErrorToast
   const now = deps.now ?? (() => Date.now())
+  const generation = accountGeneration
   let translate = deps.translate ?? defaultCloudText
   let hooks: AccountHooks = noHooks
   let recovery: Promise<string | null> | null = null
@@ -187,8 +198,12 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
     return api !== '' && originOf(url) === api
   }
 
-  // One attempt: headers are built afresh, so a re-issue carries the current token and a new stamp.
+  const accountGone = (req: PipelineRequest) => req.__account !== undefined && req.__account !== generation()
+
+  // One attempt: headers are built afresh, so a re-issue carries the current token and a new stamp. A retry
+  // or re-issue never goes out for an account that has left: it would carry the next account's token.
   async function attempt(req: PipelineRequest): Promise<CloudReply> {
+    if (accountGone(req)) throw new AccountLeft()
     const method = req.method.toUpperCase()
     const params = method === 'GET' ? { ...req.params, _: now() } : req.params
     const url = buildUrl(req.path, cloudSettings().apiOrigin, params)
@@ -229,7 +244,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
         const status = error instanceof CloudError ? error.status : undefined
         const retriable = status === undefined || status >= 500
         const count = req.__retryCount ?? 0
-        if (!retriable || count >= retries) throw error
+        if (!retriable || count >= retries || accountGone(req)) throw error
         req.__retryCount = count + 1
         await delay(RETRY_DELAY_MS)
       }
@@ -320,6 +335,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
         showErrorMessage: false,
         retry: 0,
         rawResponse: true,
+        settleAfterAccountLeft: true,
         __skipRefresh: true,
       })
       const body = reply.data
@@ -365,15 +381,30 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
     return new CloudError(error instanceof Error ? error.message : String(error), { told: true })
   }
 
-  async function request<T>(input: PipelineRequest): Promise<T> {
-    const req: PipelineRequest = { showErrorMessage: true, ...input }
+  // A reply (or failure) that comes back after the call's account left the window is neither shown nor
+  // unwrapped: the call ends in AccountLeft.
+  async function deliver<T>(req: PipelineRequest): Promise<T> {
     let reply: CloudReply
     try {
       reply = await run(req)
     } catch (error) {
+      if (accountGone(req)) throw new AccountLeft()
       throw reportTransportFailure(error, req)
     }
+    if (accountGone(req)) throw new AccountLeft()
     return (req.rawResponse ? reply : unwrap(reply, req)) as T
+  }
+
+  // A call whose account left before it ended never settles: whatever waits on it (a store's update, a
+  // toast, a dialog) belongs to an account that is gone, and each area's state is reset when the account
+  // leaves, so nothing of the next account waits on it. Work that must see its end fails quietly instead.
+  function request<T>(input: PipelineRequest): Promise<T> {
+    const req: PipelineRequest = { showErrorMessage: true, __account: generation(), ...input }
+    return deliver<T>(req).catch((error: unknown) => {
+      if (!(error instanceof AccountLeft)) throw error
+      if (req.settleAfterAccountLeft) throw new CloudError('account left', { told: true })
+      return new Promise<T>(() => undefined)
+    })
   }
 
   return {
@@ -400,6 +431,8 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
       fields: Record<string, string | number> = {},
       options: CloudRequestOptions = {},
     ): Promise<T> {
+      // The file is read before the call goes out: it goes for the account it was begun for.
+      const account = generation()
       const boundary = multipartBoundary(now())
       const body = await multipartBody(boundary, fieldName, file, fields)
       return request<T>({
@@ -408,6 +441,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
         path,
         data: body,
         headers: { ...options.headers, 'Content-Type': `multipart/form-data; boundary=${boundary}` },
+        __account: account,
       })
     },
     installHooks(next: AccountHooks): void {

@@ -43,9 +43,10 @@ export function wireCloudToAccount(api: CloudApi, store: SessionStore): void {
   installSocketAccount({
     getToken: () => store.state.token,
     getUserId: () => Number(store.state.user.id) || 0,
-    // A quiet read that needs the token: a 401 renews it (or signs out) as for any call.
+    // A quiet read that needs the token: a 401 renews it (or signs out) as for any call. The socket waits
+    // for its answer before it checks again, whichever account it ends under.
     checkSignIn: () =>
-      api.get(SIGN_IN_CHECK_PATH, { showErrorMessage: false, retry: 0 }).then(
+      api.get(SIGN_IN_CHECK_PATH, { showErrorMessage: false, retry: 0, settleAfterAccountLeft: true }).then(
         () => true,
         () => false,
       ),

@@ -26,8 +26,11 @@ import type { ImageFetchReply, LiveDeps, LiveRest, LiveUi, RestOptions } from '.
 import { createLiveSources } from './sources'
 import { isRecord, toNumber, type JsonRecord } from './types'
 
+// The director keeps its own account boundary (its start runs, its sign-out work) and must learn that each
+// call ended, also one whose account has left.
 function restOptions(options?: RestOptions): CloudRequestOptions {
   return {
+    settleAfterAccountLeft: true,
     ...(options?.quiet ? { showErrorMessage: false } : {}),
     ...(options?.params ? { params: options.params } : {}),
     ...(options?.timeoutMs ? { timeout: options.timeoutMs } : {}),
@@ -39,7 +42,7 @@ const rest: LiveRest = {
   post: (path, body, options) => cloudApi.post(path, body, restOptions(options)),
   put: (path, body, options) => cloudApi.put(path, body, restOptions(options)),
   delete: (path, options) => cloudApi.delete(path, restOptions(options)),
-  upload: (path, file) => cloudApi.upload(path, 'file', file),
+  upload: (path, file) => cloudApi.upload(path, 'file', file, {}, restOptions()),
   toldUser: toldByClient,
 }
 

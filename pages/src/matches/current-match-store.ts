@@ -6,10 +6,16 @@ import { syncMatchToRoom } from './match-api'
 import { t } from '@/shell/catalogue'
 import { toastError } from './notify'
 import { useGamesStore } from './games-store'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 
 export const useCurrentMatchStore = defineStore('games-currentMatch', () => {
   const id = ref(0)
   const syncing = ref(false)
+
+  resetOnAccountLeft(() => {
+    id.value = 0
+    syncing.value = false
+  })
 
   function readStored(): void {
     const stored = getStoredMatchId()

@@ -14,6 +14,8 @@ export interface DialogTurns {
   isOpen(turn: number): boolean
   /** Closes the dialog when it still shows that turn; without a turn, whatever it shows (the producer's own close). */
   close(turn?: number): void
+  /** Closes the dialog and ends every turn: their account has left, and their requests never end. */
+  forget(): void
   /** Runs work for a turn, which shows as busy until it ends and `holdMs` more have passed. */
   busyWhile<T>(turn: number, work: () => Promise<T>, holdMs?: number): Promise<T>
 }
@@ -41,6 +43,11 @@ export function createDialogTurns(shown: Ref<boolean>): DialogTurns {
     isOpen: (of) => shown.value && turn.value === of,
     close(of) {
       if (of === undefined || of === turn.value) shown.value = false
+    },
+    forget() {
+      turn.value += 1
+      running.clear()
+      shown.value = false
     },
     async busyWhile(of, work, holdMs = 0) {
       running.set(of, (running.get(of) ?? 0) + 1)

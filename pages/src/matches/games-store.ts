@@ -15,6 +15,7 @@ import {
 } from './games-api'
 import { notifyMatchDataChanged } from './current-match'
 import { createDialogTurns } from './dialog-turns'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { positiveId } from './ids'
 import { t } from '@/shell/catalogue'
 import { toastSuccess, toastWarning } from './notify'
@@ -77,6 +78,23 @@ export const useGamesStore = defineStore('games-management', () => {
   const loadingGamesMatchData = computed(() => detailLoads.value > 0)
 
   const currentGames = computed(() => games.value.find((game) => game.id === currentGameId.value))
+
+  // The next account starts with no events and no dialog: nothing of the last one's to see or save.
+  resetOnAccountLeft(() => {
+    gamesDialog.forget()
+    matchDialog.forget()
+    games.value = []
+    currentGameId.value = 0
+    refreshing.value = false
+    listLoaded.value = false
+    setGamesData.value = blankEvent()
+    setGamesId.value = 0
+    setGamesType.value = 'add'
+    setMatchData.value = blankMatch(0)
+    setMatchId.value = 0
+    setMatchType.value = 'add'
+    detailLoads.value = 0
+  })
 
   // --- event list ---
 

@@ -4,6 +4,7 @@ import { ref } from 'vue'
 import { createDialogTurns } from './dialog-turns'
 import { createTeam, deleteTeam as deleteTeamCall, editTeam, type TeamForm } from './games-api'
 import { useGamesStore } from './games-store'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { t } from '@/shell/catalogue'
 import { toastSuccess, toastWarning } from './notify'
 import type { TeamView } from './types'
@@ -14,6 +15,12 @@ export const useTeamSetStore = defineStore('games-teamSet', () => {
   const teamDialog = createDialogTurns(showSetTeam)
   const isLoading = teamDialog.busy
   const setTeamType = ref<'add' | 'edit'>('add')
+
+  resetOnAccountLeft(() => {
+    teamDialog.forget()
+    teamData.value = { name: '', short_name: '', avatar: '' }
+    setTeamType.value = 'add'
+  })
 
   function openSetTeam(type: 'add' | 'edit', team?: TeamView): void {
     setTeamType.value = type

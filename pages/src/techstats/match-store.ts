@@ -6,6 +6,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { toldByClient } from '@/cloud/api'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import {
   countedRecords,
   deleteMatchRecord,
@@ -240,7 +241,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return changeCurrentMatch(id.value)
   }
 
-  function reset(): void {
+  function clear(): void {
     ++loadNumber
     ++statNumber
     id.value = 0
@@ -249,8 +250,19 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     records.value = []
     stages.value = {}
     stat.value = null
+  }
+
+  function reset(): void {
+    clear()
     void notifyMatchDataChanged({ matchId: 0, kind: 'reset', source: 'scorekeeper' })
   }
+
+  // Every window clears its own match when the account leaves. Presses of the last account never end, so
+  // the next account's presses queue afresh.
+  resetOnAccountLeft(() => {
+    clear()
+    presses.clear()
+  })
 
   function changeStage(code: string): void {
     match.value = { ...match.value, now_stage: code, stage: code }

@@ -39,6 +39,8 @@ export interface PressQueue {
   undo(takes: (entity: PressedEntity) => boolean, work: PressWork): Promise<boolean>
   /** Any other change of the match (period, colours, players, a chosen record's deletion). */
   change(work: PressWork): Promise<boolean>
+  /** Forgets every press still waiting: their account has left and their calls never end. */
+  clear(): void
 }
 
 interface PendingPress {
@@ -94,6 +96,10 @@ export function createPressQueue(options: PressQueueOptions): PressQueue {
     },
     change(work) {
       return press(work)
+    },
+    clear() {
+      tail = Promise.resolve()
+      pending.length = 0
     },
   }
 }

@@ -5,6 +5,7 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { announceCurrentMatch, listSubscribableRooms, requestWssRooms, type SubscribableRoom } from '@/matches'
 import { toldByClient } from '@/cloud/api'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
 import { useCurrentMatchInfo } from './match-store'
@@ -54,6 +55,17 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
   // Bumped whenever the subscription is ended (a mode change, the window closing): a subscribe or restore
   // still waiting on the cloud or the relay when that happens gives up instead of following the room after all.
   let generation = 0
+
+  // The room followed and the one kept for the next opening were the last account's; a load of its rooms
+  // never ends, so the next account's load starts afresh.
+  resetOnAccountLeft(() => {
+    void reset()
+    store(null)
+    inFlight = null
+    loading.value = false
+    subscribeTimeEnabled.value = false
+    timePrepared.value = false
+  })
 
   // One load at a time; whoever asks meanwhile waits for the same load instead of finding no rooms.
   function fetchCandidates(): Promise<SubscribableRoom[]> {

@@ -12,6 +12,7 @@ const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/
 const { startCloud } = require('../support/cloud')
 const session = require('../support/session')
 const { byText, clickStill, clickText } = require('../support/clicks')
+const { waitForRoute } = session
 
 const coverPng = path.join(os.tmpdir(), `velko-e2e-cover-${process.pid}.png`)
 // A 1 x 1 PNG: enough for the upload and for the page to show it.
@@ -74,6 +75,37 @@ async function fillMatch(page, { date, time, home, guest }) {
 
 const openDialog = (page) => page.$('.t-dialog__ctx .t-dialog')
 
+// The dialog on screen, if any (the manager keeps closed dialogs in the page, hidden).
+async function visibleDialogOf(page) {
+  for (const dialog of await page.$$('.t-dialog__ctx .t-dialog')) {
+    if (await dialog.evaluate((el) => el.getClientRects().length > 0)) return dialog
+  }
+  return null
+}
+
+// The event tab whose label starts with `prefix` ("赛程(", "球队("), whatever its count, clicked.
+async function clickTab(page, prefix) {
+  const label = await waitFor(`the ${prefix} tab`, () =>
+    page.$$eval('.t-tabs__nav-item', (els, want) => els.map((el) => el.textContent.trim()).find((text) => text.startsWith(want)), prefix), 20000, 100)
+  await clickText(page, '.t-tabs__nav-item', label)
+}
+
+// The second account, B, with a phone of its own.
+const secondUser = { id: 1002, phone: '13900139000', password: '', nickname: '第二主播', avatar: '', gender: 0, groupId: 0, status: 1 }
+
+// Every toast text the page shows from now on, kept after the toast has gone.
+const recordToasts = (page) =>
+  page.evaluate(() => {
+    window.__e2eToasts = []
+    const look = () => {
+      for (const el of document.querySelectorAll('.t-message')) {
+        const text = el.textContent.trim()
+        if (text && !window.__e2eToasts.includes(text)) window.__e2eToasts.push(text)
+      }
+    }
+    new MutationObserver(look).observe(document.body, { childList: true, subtree: true, characterData: true })
+  })
+
 describe('events and matches, and camera positions', () => {
   let display
   let cloud
@@ -104,6 +136,44 @@ describe('events and matches, and camera positions', () => {
     fs.rmSync(coverPng, { force: true })
     if (dialogs) fs.rmSync(dialogs, { recursive: true, force: true })
   })
+
+  // " 退出登录 " in the user centre (opened from the hall's user card), then "退出" in its question; the
+  // main window carries the sign-out out and shows the sign-in page.
+  async function signOutFromUserCenter() {
+    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true, timeout: 30000 }), 'the user card')
+    const center = await pageFor(host, 'user-center', 60000)
+    await clickText(center, '[data-test="uc-logout"]', '退出登录')
+    await waitFor('the sign-out question', () => center.evaluate(() => document.body.innerText.includes('退出登录会先关闭导播台')), 30000, 100)
+    await clickText(center, '.t-dialog__footer button', '退出')
+    await waitForRoute(main, '/login', 60000)
+  }
+
+  // B signs in on this computer; every window takes the account.
+  async function signInSecondAccount() {
+    if (!cloud.state.auth.users.some((u) => u.id === secondUser.id)) cloud.state.auth.users.push({ ...secondUser })
+    const b = await session.signIn(main, cloud, { phone: secondUser.phone })
+    await waitForRoute(main, '/', 60000)
+    return b
+  }
+
+  // B opens the competitions manager in the window A used: once B's own (empty) event list shows, the window
+  // has had every reply it was waiting for before that list was asked.
+  async function openManagerAsSecondAccount() {
+    await openPlugin('games', port)
+    const games = await pageFor(host, 'games')
+    await waitForRoute(games, '/plugin/games', 30000)
+    await byText(games, '.games__empty', '暂无赛事', 30000)
+    return games
+  }
+
+  // What B's token carried: only reads, none of them about A's event or matches.
+  function assertNothingOfTheFirstAccountSent(token, since) {
+    const sent = cloud.requests.slice(since).filter((r) => r.headers.authorization === `Bearer ${token}`)
+    const foreign = sent.filter(
+      (r) => r.method !== 'GET' || ['eventId', 'matchId', 'gameId', 'id'].some((key) => ['1', '201', '202', '203', '204'].includes(r.query[key])),
+    )
+    assert.deepEqual(foreign.map((r) => `${r.method} ${r.path} ${JSON.stringify(r.query)}`), [])
+  }
 
   test('"plugin:open" "games" and "camera-position" open the two tool windows', async () => {
     await openPlugin('games', port)
@@ -471,4 +541,68 @@ describe('events and matches, and camera positions', () => {
       await byText(games, '.games__team-name', row.other.name)
     })
   }
+
+  test('a sign-out closes the match dialog: the next account opening the manager sees nothing of the last one\'s', async () => {
+    await openPlugin('games', port)
+    const games = await pageFor(host, 'games')
+    await waitFor('no dialog open', async () => !(await visibleDialogOf(games)), 20000, 100)
+    await toastsGone(games)
+    await clickText(games, '.games__event-name', '城市篮球联赛')
+    await clickTab(games, '赛程(')
+    await clickStill(games, await waitFor('match 202', () => games.$('.match-bar[data-match-id="202"]'), 20000, 100), 'match 202')
+    await waitFor('A\'s match dialog', () => visibleDialogOf(games), 20000, 100)
+    await waitFor('its place in the form', () => games.$eval('[data-field="match-place"] input', (el) => el.value === '市体育馆'), 20000, 100)
+
+    await signOutFromUserCenter()
+    await waitForRoute(games, '/login', 30000)
+    const since = cloud.requests.length
+    const b = await signInSecondAccount()
+
+    const again = await openManagerAsSecondAccount()
+    assert.equal(await visibleDialogOf(again), null, 'no dialog of the last account')
+    assert.equal(await again.$$eval('[data-field="match-place"] input', (els) => els.map((el) => el.value).filter(Boolean).length), 0)
+    assertNothingOfTheFirstAccountSent(b.token, since)
+  })
+
+  test('a team add answered after the sign-out shows nothing in the next account\'s window and reloads nothing', async () => {
+    // B signs out and A signs in again.
+    await signOutFromUserCenter()
+    await session.signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await openPlugin('games', port)
+    const games = await pageFor(host, 'games')
+    await waitForRoute(games, '/plugin/games', 30000)
+    // A dialog still open from before is cancelled first, as a user would.
+    if (await visibleDialogOf(games)) {
+      await clickText(games, '.t-dialog button', '取消')
+      await waitFor('no dialog open', async () => !(await visibleDialogOf(games)), 20000, 100)
+    }
+    await toastsGone(games)
+    await clickText(games, '.games__event-name', '城市篮球联赛')
+    await recordToasts(games)
+    await clickTab(games, '球队(')
+    await clickText(games, 'button', '球队')
+    await waitFor('the team dialog', () => visibleDialogOf(games), 20000, 100)
+    await typeInto(games, '[data-field="team-name"] input, input[data-field="team-name"]', '海豚队')
+    const added = () => cloud.requests.find((r) => r.method === 'POST' && r.path === '/user/participant' && r.body && r.body.name === '海豚队')
+    // Held long enough for a busy machine to sign A out and B in before the reply comes back.
+    await cloud.control('delay', { method: 'POST', path: '/user/participant', ms: 12000 })
+    let b
+    let since
+    try {
+      await clickText(games, '.t-dialog button', '确认')
+      await waitFor('the add to reach the cloud', added, 20000, 50)
+      await signOutFromUserCenter()
+      since = cloud.requests.length
+      b = await signInSecondAccount()
+      await waitFor('the held add answered', () => cloud.state.matches.teams.some((t) => t.name === '海豚队'), 30000, 100)
+    } finally {
+      await cloud.control('delay', { method: 'POST', path: '/user/participant', ms: 0 })
+    }
+    await openManagerAsSecondAccount()
+    const toasts = await games.evaluate(() => window.__e2eToasts)
+    assert.ok(!toasts.includes('添加球队成功'), `toasts shown: ${JSON.stringify(toasts)}`)
+    assert.equal(await visibleDialogOf(games), null)
+    assertNothingOfTheFirstAccountSent(b.token, since)
+  })
 })
