@@ -31,6 +31,7 @@ export default defineMessages(
       ended: '赛事已结束',
       favorited: '已收藏',
       unfavorited: '已取消收藏',
+      favoriteFailed: '「{name}」的收藏未能更改，请稍后重试',
     },
     pager: { jump: '跳至', page: '页', prev: '上一页', next: '下一页' },
     popularize: {
@@ -122,6 +123,7 @@ export default defineMessages(
       ended: 'Event ended',
       favorited: 'Added to favourites',
       unfavorited: 'Removed from favourites',
+      favoriteFailed: 'Could not change the favourite “{name}”, please try again',
     },
     pager: { jump: 'Go to', page: '', prev: 'Previous', next: 'Next' },
     popularize: {
