@@ -98,6 +98,32 @@ describe('user centre, assistants and sign-out', () => {
     await clickText(center, '.t-dialog__footer button', '退出')
   }
 
+  test('a user centre the cloud fails says which sections could not be read, claims nothing, and reads them on retry', async () => {
+    // Every attempt of both reads fails (a read is tried three times).
+    for (const path of ['/user/certification/my', '/user/plaza/traffic/summary']) {
+      await cloud.control('force', { method: 'GET', path, status: 502, body: 'Bad Gateway', times: 3 })
+    }
+    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
+    center = await pageFor(host, 'user-center', 60000)
+    await waitForText(center, '认证信息未能读取')
+    await waitForText(center, '流量信息未能读取')
+    await waitForText(center, '推流通道信息未能读取')
+    const shown = await textOf(center)
+    for (const claim of ['尚未认证', '0MB', '暂无可用流量包', '暂无可用推流通道', '共 0 个']) assert.ok(!shown.includes(claim), `${claim} in ${shown}`)
+    await clickStill(center, await center.$('[data-test="uc-certs-retry"]'), 'the certifications retry')
+    await waitFor('the certifications', () => center.$('[data-test="uc-cert"] [data-test="cert-chip"]'), 30000)
+    await clickStill(center, await center.$('[data-test="uc-traffic-retry"]'), 'the traffic retry')
+    await waitFor('the traffic figures', async () => (await textIn(center, '[data-test="uc-available"]')) === '1.99GB', 30000)
+    assert.equal(await center.$('[data-test="uc-channels-failed"]'), null)
+    // A later refresh that fails keeps the figures and says so beside them.
+    await cloud.control('force', { method: 'GET', path: '/user/plaza/traffic/summary', status: 502, body: 'Bad Gateway', times: 3 })
+    await center.evaluate(() => window.dispatchEvent(new FocusEvent('focus')))
+    await waitForText(center, '流量信息未能读取')
+    assert.equal(await textIn(center, '[data-test="uc-available"]'), '1.99GB')
+    await clickStill(center, await center.$('[data-test="uc-traffic-retry"]'), 'the traffic retry')
+    await center.waitForSelector('[data-test="uc-traffic-failed"]', { hidden: true, timeout: 30000 })
+  })
+
   test('the user centre shows the held certification and buys a traffic package from the balance', async () => {
     await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
     center = await pageFor(host, 'user-center', 60000)
@@ -170,6 +196,23 @@ describe('user centre, assistants and sign-out', () => {
     display.run('xdotool', ['windowactivate', '--sync', centerId])
     await waitFor('the paid package counted', async () => (await textIn(center, '[data-test="uc-available"]')) !== before, 30000)
     assert.equal(await textIn(center, '[data-test="uc-available"]'), '21.99GB')
+  })
+
+  test('each return to the user centre reads the summary once', async () => {
+    const reads = () => cloud.requests.filter((r) => r.method === 'GET' && r.path === '/user/plaza/traffic/summary').length
+    const [mainWindow] = xWindows(display).filter((w) => onScreen(w) && w.width === 980)
+    const centerLine = display.run('xwininfo', ['-root', '-tree']).split('\n').find((line) => /\("velko-live"[^)]*\)\s+560x720\+/.test(line))
+    const centerId = centerLine && centerLine.trim().split(' ')[0]
+    assert.ok(mainWindow && centerId, JSON.stringify(xWindows(display)))
+    const before = reads()
+    const returns = 4
+    for (let n = 1; n <= returns; n++) {
+      display.run('xdotool', ['windowactivate', '--sync', mainWindow.id])
+      display.run('xdotool', ['windowactivate', '--sync', centerId])
+      await waitFor(`the read of return ${n}`, () => reads() >= before + n, 30000)
+    }
+    // Every earlier return's reads have landed by now: a second read per return would show here.
+    assert.equal(reads() - before, returns)
   })
 
   test('assistants are refused, added, edited and removed', async () => {
