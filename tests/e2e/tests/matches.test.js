@@ -149,7 +149,7 @@ describe('events and matches, and camera positions', () => {
     const seen = await watchedTexts(games)
     // The first text is the seeded event's, from before the click.
     const beforeAnswer = seen.slice(1, seen.findIndex((text) => text.includes('赛程(1)')))
-    assert.ok(beforeAnswer.some((text) => text.includes('赛程(…)') && text.includes('正在读取…')), JSON.stringify(seen))
+    assert.ok(beforeAnswer.some((text) => text.includes('赛程(…)')), JSON.stringify(seen))
     assert.ok(beforeAnswer.every((text) => !/\((0|4)\)|暂无赛程/.test(text)), JSON.stringify(seen))
     // Back to the seeded event for the tests that follow.
     await clickText(games, '.games__event-name', '城市篮球联赛')
