@@ -18,6 +18,7 @@ vi.mock('@/shell/catalogue', () => ({ t: (key: string) => key }))
 vi.mock('@/shell/toast', () => ({ toast: { warning: (text: string) => warnings.push(text) } }))
 vi.mock('./api', () => api)
 
+import { CloudError } from '@/cloud/api'
 import { useApplyForm } from './use-apply-form'
 import { deferred } from '@/shell/deferred'
 
@@ -104,11 +105,16 @@ describe('the apply form', () => {
     expect(api.listProducts).not.toHaveBeenCalled()
   })
 
-  it('warns when the subject has no products', async () => {
-    api.listProducts.mockResolvedValue([])
+  it.each([
+    ['the subject has no products', () => Promise.resolve([]), ['certification.apply.noProducts']],
+    ['the list failed untold', () => Promise.reject(new Error('no reply')), ['certification.apply.noProducts']],
+    // The client showed the network error: that is the one message, and no claim that nothing is for sale.
+    ['the client told the failure', () => Promise.reject(new CloudError('网络请求错误', { status: 502, told: true })), []],
+  ])('without products when %s', async (_name, reply, shown) => {
+    api.listProducts.mockImplementation(reply)
     const form = useApplyForm({ subject: 'personal', tiedApplicationId: 0, modifyId: 0 }, vi.fn())
     await form.start()
-    expect(warnings).toEqual(['certification.apply.noProducts'])
+    expect(warnings).toEqual(shown)
     expect(api.getProductDetail).not.toHaveBeenCalled()
   })
 

@@ -2,6 +2,7 @@
 // applies only while its product is still the selected one), the application being changed and its values
 // taken once, the onboarding state, services, sports and media accounts.
 import { computed, reactive, ref } from 'vue'
+import { toldByClient } from '@/cloud/api'
 import { createLatestRequest } from '@/hall'
 import { t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
@@ -73,8 +74,10 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
   async function loadProducts(): Promise<boolean> {
     try {
       products.value = await listProducts(subject.value)
-    } catch {
+    } catch (error) {
       products.value = []
+      // The list is not a quiet call: the client has told this failure, and "no products" would be untrue.
+      if (toldByClient(error)) return false
     }
     if (!products.value.length) {
       toast.warning(t('certification.apply.noProducts'))

@@ -1,5 +1,5 @@
 // The hall's cloud reads and the favourite toggle. All quiet: a failure shows the tab's failed state or
-// leaves the data as it was, never a toast.
+// leaves the data as it was, and a failed toggle is told by the favourites with their own text.
 import { cloudApi } from '@/cloud/api'
 import { apiPaths } from '@/cloud/paths'
 import type { PlazaFilter } from './plaza'

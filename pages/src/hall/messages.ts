@@ -9,6 +9,8 @@ export default defineMessages(
     loginTip: '点击登录账户',
     userId: ' ID:',
     goCertify: '去认证',
+    certLoading: '认证读取中…',
+    certNotLoaded: '认证未能读取',
     openUserCenterFailed: '打开用户中心失败',
     openCertificationFailed: '打开认证中心失败',
     startLive: '开始直播',
@@ -31,6 +33,7 @@ export default defineMessages(
       ended: '赛事已结束',
       favorited: '已收藏',
       unfavorited: '已取消收藏',
+      favoriteFailed: '「{name}」的收藏未能更改，请稍后重试',
     },
     pager: { jump: '跳至', page: '页', prev: '上一页', next: '下一页' },
     popularize: {
@@ -100,6 +103,8 @@ export default defineMessages(
     loginTip: 'Click to sign in',
     userId: ' ID: ',
     goCertify: 'Get certified',
+    certLoading: 'Checking…',
+    certNotLoaded: 'Could not check',
     openUserCenterFailed: 'Failed to open the user centre',
     openCertificationFailed: 'Failed to open the certification centre',
     startLive: 'Start live',
@@ -122,6 +127,7 @@ export default defineMessages(
       ended: 'Event ended',
       favorited: 'Added to favourites',
       unfavorited: 'Removed from favourites',
+      favoriteFailed: 'Could not change the favourite “{name}”, please try again',
     },
     pager: { jump: 'Go to', page: '', prev: 'Previous', next: 'Next' },
     popularize: {

@@ -7,14 +7,21 @@ const favoriteIds = vi.fn()
 const shown: string[] = []
 
 vi.mock('@/cloud/account', () => ({ useAccountStore: () => account }))
-vi.mock('vue-i18n', () => ({ useI18n: () => ({ t: (key: string) => key }) }))
+vi.mock('vue-i18n', () => ({
+  useI18n: () => ({ t: (key: string, named?: { name: string }) => (named ? `${key}「${named.name}」` : key) }),
+}))
 vi.mock('@/shell/toast', () => ({
-  toast: { success: (text: string) => shown.push(`success ${text}`), info: (text: string) => shown.push(`info ${text}`) },
+  toast: {
+    success: (text: string) => shown.push(`success ${text}`),
+    info: (text: string) => shown.push(`info ${text}`),
+    error: (text: string) => shown.push(`error ${text}`),
+  },
 }))
 vi.mock('./api', () => ({
   hallApi: { toggleFavorite: (id: number) => toggleFavorite(id), favoriteIds: () => favoriteIds() },
 }))
 
+import { CloudError } from '@/cloud/api'
 import { useFavorites } from './use-favorites'
 import { favoritesStorageKey } from './favorites'
 
@@ -57,7 +64,9 @@ describe('square favourites', () => {
 
   it.each([
     ['the cloud says removed', () => Promise.resolve({ favorited: false }), false, ['info main.hotEvents.unfavorited「决赛」']],
-    ['the call fails', () => Promise.reject(new Error('x')), true, []],
+    ['the call gets no reply', () => Promise.reject(new CloudError('timeout')), true, ['error main.hotEvents.favoriteFailed「决赛」']],
+    ['the cloud answers 502', () => Promise.reject(new CloudError('HTTP 502', { status: 502 })), true, ['error main.hotEvents.favoriteFailed「决赛」']],
+    ['the client told it already', () => Promise.reject(new CloudError('登录已过期', { code: 401, told: true })), true, []],
   ])('signed in, %s', async (_name, reply, kept, toasts) => {
     localStorage.setItem(favoritesStorageKey, '[5]')
     toggleFavorite.mockImplementationOnce(reply)

@@ -3,6 +3,7 @@
 import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { useAccountStore } from '@/cloud/account'
+import { toldByClient } from '@/cloud/api'
 import { toast } from '@/shell/toast'
 import { hallApi } from './api'
 import { favoriteIdsFromReply, readStoredFavorites, writeStoredFavorites } from './favorites'
@@ -57,8 +58,10 @@ export function useFavorites() {
       else next.delete(id)
       replace(next)
       show(added, event)
-    } catch {
-      // A failed toggle changes nothing.
+    } catch (error) {
+      // A failed toggle changes nothing, and the user who pressed the star learns it once: the call is
+      // quiet, so this is the only message unless the client already showed one (a lost sign-in).
+      if (!toldByClient(error)) toast.error(t('main.hotEvents.favoriteFailed', { name: event.eventName ?? '' }))
     } finally {
       toggling = false
     }

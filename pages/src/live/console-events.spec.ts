@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { CloudError } from '@/cloud/api'
 import { createLiveDirector, type LiveDirector } from './director'
 import { createFakeWorld, FakeFailure, settle, type FakeWorld } from './test-fakes'
 import type { JsonRecord } from './types'
@@ -182,10 +183,12 @@ describe('console material events', () => {
     { data: { scene_id: 1, base64: '' }, toast: ['warning', '图片素材上传失败：文件内容为空'] },
     { data: { scene_id: 1, base64: 'AAAA' }, toast: ['error', '图片上传失败：服务器未返回文件地址'], reply: {} },
     { data: { scene_id: 1, base64: 'AAAA' }, toast: ['error', '图片上传失败，请检查网络或重试'], reply: new FakeFailure(500, 'x') },
+    // The upload is not quiet: the client's own toast was the one message.
+    { data: { scene_id: 1, base64: 'AAAA' }, toast: undefined, reply: new CloudError('网络请求错误', { status: 502, told: true }) },
   ])('an image upload that cannot finish says why: $toast', async ({ data, toast, reply }) => {
     world.routes.set('UPLOAD /user/upload', () => (reply instanceof Error ? Promise.reject(reply) : reply))
     await consoleEvent('material_image_upload_request', data)
-    expect(world.toasts.map((t) => [t.theme, t.text])).toEqual([toast])
+    expect(world.toasts.map((t) => [t.theme, t.text])).toEqual(toast ? [toast] : [])
     expect(calls('POST', '/user/live/material')).toEqual([])
     if (!data.base64 || data.scene_id === 'nope') expect(calls('UPLOAD', '/user/upload')).toEqual([])
   })

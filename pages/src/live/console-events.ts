@@ -1,5 +1,6 @@
 // Events from the director console: its scene and material changes go to the cloud, and the console is
 // re-synced where the cloud's answer changes what it should show.
+import { toldByClient } from '@/cloud/api'
 import type { LiveContext } from './context'
 import { cloneRecord, cloudMaterialType, toLiveScene, toSceneMaterial } from './records'
 import { resolveFileAddress } from './images'
@@ -330,8 +331,9 @@ async function materialImageUpload(context: LiveContext, data: JsonRecord): Prom
       content,
       z_index: finiteOr(data.z_index, 0),
     })
-  } catch {
-    deps.ui.toast('error', deps.ui.t(consoleToasts.imageFailed))
+  } catch (error) {
+    // The upload and the material's creation are not quiet: a failure the client showed is told once.
+    if (!toldByClient(error)) deps.ui.toast('error', deps.ui.t(consoleToasts.imageFailed))
   }
 }
 

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest'
+import { CloudError } from '@/cloud/api'
 import { createLiveDirector, type LiveDirector } from './director'
 import { statKeyFor } from './stats-shortcut'
 import { createFakeWorld, FakeFailure, settle, type FakeWorld } from './test-fakes'
@@ -96,5 +97,19 @@ describe('statistics shortcuts from the console', () => {
     expect(world.restCalls.filter((c) => c.path.startsWith('delete/')).map((c) => c.path)).toEqual(deleted)
     expect(texts()).toEqual(deleted.length ? [] : ['暂无可撤销的记录'])
     if (deleted.length) expect(world.relays).toContainEqual(['match:data-changed', { matchId: 31, kind: 'undo', source: 'director' }])
+  })
+
+  // Filing a record and removing one are not quiet calls: the client shows their failure itself.
+  it.each([
+    { name: 'a press the client already told', route: 'MATCH post', failure: () => new CloudError('网络请求错误', { status: 502, told: true }), shown: [] },
+    { name: 'an undo the client already told', route: 'MATCH delete/6', failure: () => new CloudError('记录不存在', { code: 4004, told: true }), shown: [] },
+    { name: 'a press nobody told', route: 'MATCH post', failure: () => new FakeFailure(500, 'x'), shown: ['技术统计记录失败，请重试'] },
+  ])('$name shows $shown', async ({ route, failure, shown }) => {
+    director.context.state.currentMatchId = 31
+    world.routes.set('MATCH view/31', () => ({ match: { now_stage: 'Q-1', home_team_id: 101, guest_team_id: 202 } }))
+    world.routes.set('MATCH records/31', () => [{ id: 6 }])
+    world.routes.set(route, () => Promise.reject(failure()))
+    await shortcut({ action: route === 'MATCH post' ? 'score2' : 'undo', side: 'home' })
+    expect(texts()).toEqual(shown)
   })
 })

@@ -1,4 +1,5 @@
 // The console's statistics shortcut keys: a score or a foul for one side, or undoing the last record.
+import { toldByClient } from '@/cloud/api'
 import { newestRecord } from '@/matches'
 import type { LiveDeps } from './deps'
 import type { BroadcastState } from './state'
@@ -77,7 +78,8 @@ export async function handleStatsShortcut(deps: LiveDeps, state: BroadcastState,
     const entityId = data.side === 'guest' ? match.guest_team_id : match.home_team_id
     await deps.match.postMatchRecord({ matchId, entityType: 'team', entityId, statType, value: 1, period })
     await deps.match.notifyMatchDataChanged({ matchId, kind: 'record', source: 'director' })
-  } catch {
-    deps.ui.toast('error', deps.ui.t(shortcutTexts.failed))
+  } catch (error) {
+    // Filing and removing a record are not quiet: a failure the client showed is told once.
+    if (!toldByClient(error)) deps.ui.toast('error', deps.ui.t(shortcutTexts.failed))
   }
 }

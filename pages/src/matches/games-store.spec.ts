@@ -107,6 +107,43 @@ describe('event details', () => {
     expect(games.currentGames!.teams.map((t) => t.id)).toEqual(teamIds)
   })
 
+  // Until the cloud has answered for the selected event its counts are not known: no "(0)", no "none yet".
+  it('the matches and teams of an event are known only once the cloud answered for them', async () => {
+    const pending = new Map<string, (value: unknown) => void>()
+    const failing = new Set<string>()
+    const { games } = setup((request) => {
+      if (request.path === '/user/event/list') return { list: [event(1), event(2)] }
+      if (failing.has(request.path.split('?')[0])) return new Error('down')
+      return new Promise((resolve) => pending.set(request.path.split('?')[0], resolve))
+    })
+    const known = () => [games.currentMatchesKnown, games.currentTeamsKnown]
+    expect(known()).toEqual([false, false])
+    await games.loadEventList()
+    expect(known()).toEqual([false, false])
+    pending.get('/user/match/list')!({ list: [] })
+    await settle()
+    expect(known()).toEqual([false, false])
+    pending.get('/user/participant/list')!({ list: [] })
+    await settle()
+    expect(known()).toEqual([true, true])
+    // Another event whose team read fails has known matches only; the first event stays known.
+    failing.add('/user/participant/list')
+    pending.clear()
+    games.switchCurrentGame(2)
+    await settle()
+    pending.get('/user/match/list')!({ list: [] })
+    await settle()
+    expect(known()).toEqual([true, false])
+    games.switchCurrentGame(1)
+    expect(known()).toEqual([true, true])
+  })
+
+  it('with no event at all, the empty counts are known', async () => {
+    const { games } = setup(() => ({ list: [] }))
+    await games.loadEventList()
+    expect([games.currentMatchesKnown, games.currentTeamsKnown]).toEqual([true, true])
+  })
+
   it('deleting the last event loads nothing', async () => {
     const { fake, games } = setup((request) => (request.path === '/user/event/list' ? { list: [event(4)] } : { list: [] }))
     await games.loadEventList()

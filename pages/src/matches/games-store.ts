@@ -76,6 +76,13 @@ export const useGamesStore = defineStore('games-management', () => {
   const setMatchIsLoading = matchDialog.busy
   const detailLoads = ref(0)
   const loadingGamesMatchData = computed(() => detailLoads.value > 0)
+  // The events whose matches, and whose teams, the cloud has answered for: until then the event's counts
+  // and lists are not known, which is not the same as being empty.
+  const matchesRead = ref(new Set<number>())
+  const teamsRead = ref(new Set<number>())
+  const noEventShown = () => listLoaded.value && currentGameId.value === 0
+  const currentMatchesKnown = computed(() => noEventShown() || matchesRead.value.has(currentGameId.value))
+  const currentTeamsKnown = computed(() => noEventShown() || teamsRead.value.has(currentGameId.value))
 
   const currentGames = computed(() => games.value.find((game) => game.id === currentGameId.value))
 
@@ -141,8 +148,14 @@ export const useGamesStore = defineStore('games-management', () => {
       if (currentGameId.value !== id) return
       const game = games.value.find((g) => g.id === id)
       if (!game) return
-      if (teams.status === 'fulfilled') game.teams = teams.value
-      if (matches.status === 'fulfilled') game.matchs = matches.value
+      if (teams.status === 'fulfilled') {
+        game.teams = teams.value
+        teamsRead.value.add(id)
+      }
+      if (matches.status === 'fulfilled') {
+        game.matchs = matches.value
+        matchesRead.value.add(id)
+      }
       game.matchs = linkTeams(game.matchs, game.teams)
     } finally {
       detailLoads.value -= 1
@@ -316,6 +329,8 @@ export const useGamesStore = defineStore('games-management', () => {
     matchDialogTurn: matchDialog.turn,
     setMatchIsLoading,
     loadingGamesMatchData,
+    currentMatchesKnown,
+    currentTeamsKnown,
     dataFill,
     loadEventList,
     refreshEventList,

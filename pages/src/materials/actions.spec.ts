@@ -6,7 +6,8 @@ import type { MyPublication, MyPublicationDetail } from './types'
 const market = vi.hoisted(() => ({ publish: vi.fn(), edit: vi.fn(), upload: vi.fn() }))
 vi.mock('./market-api', () => ({ marketApi: market }))
 
-import { ensureWorkingCopy, submitPublish } from './actions'
+import { CloudError } from '@/cloud/api'
+import { ensureWorkingCopy, MaterialError, obtainFailureKey, submitPublish, uploadedThumbnail } from './actions'
 
 const form: PublishForm = { name: ' 我的比分条 ', categoryId: 3, sportIds: [], mtrType: 'score_bar', priceType: 'free', price: 0, description: '' }
 const thumb = 'data:image/png;base64,iVBORw0KGgo='
@@ -53,5 +54,30 @@ describe('publishing and the working copy', () => {
     expect(await ensureWorkingCopy(publication, { ...detail, pendingContent: JSON.stringify({ name: '又一稿' }) })).toBe('mm-42')
     expect(saves()).toEqual([{ id: 'mm-42', name: '旧名', mtrType: 'score_bar', doc: { name: '待审' } }])
     expect(stored.get('mm-42')).toEqual({ name: '改过的设计' })
+  })
+})
+
+// A failure the client has already shown (a non-quiet call's network toast or the cloud's text) gets no
+// second message of the market's own; any other failure gets exactly one.
+describe('one message for a failed market call', () => {
+  const told = () => new CloudError('网络请求错误', { status: 502, told: true })
+  const untold = () => new CloudError('timeout of 15000ms exceeded')
+
+  it.each([
+    ['the client showed the network error', told(), null],
+    ['the cloud answered with its own text, shown by the client', new CloudError('素材已下架', { code: 4001, told: true }), null],
+    ['a failure nobody has told', untold(), 'downloadFailed'],
+    ['content that cannot be read', new MaterialError('parseFailed', '素材内容解析失败'), 'parseFailed'],
+  ])('obtaining: %s', (_name, reason, key) => {
+    expect(obtainFailureKey(reason)).toBe(key)
+  })
+
+  it.each([
+    ['the client showed it', told, 'told'],
+    ['nobody has told it', untold, 'thumbUploadFailed'],
+  ])('a thumbnail upload that fails, %s', async (_name, failure, outcome) => {
+    market.upload.mockReset().mockRejectedValue(failure())
+    const reason = await uploadedThumbnail(thumb).catch((error: unknown) => error)
+    expect(reason instanceof MaterialError ? reason.key : (reason as CloudError).told ? 'told' : 'other').toBe(outcome)
   })
 })

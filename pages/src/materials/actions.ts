@@ -1,6 +1,7 @@
 // The material operations both views share: taking a market item into the local library, putting a
 // local material into the console's scene, publishing and the working copy of a publication.
 import { invoke, listen } from '@/bridge'
+import { toldByClient } from '@/cloud/api'
 import { sendConsoleAction } from './console-apply'
 import { marketApi } from './market-api'
 import { docForScene, obtainedDoc, publishBody, storeType, thumbnailFile, workingCopyId, newMarketCopyId, MARKET_NAME_FALLBACK, type PublishForm } from './rules'
@@ -17,6 +18,13 @@ export class MaterialError extends Error {
   ) {
     super(message)
   }
+}
+
+// The catalogue key ("main.material.<key>") of a market item that could not be obtained, or null when the
+// client has already shown the user this failure (its network toast, the cloud's own text).
+export function obtainFailureKey(reason: unknown): MaterialErrorKey | 'downloadFailed' | null {
+  if (reason instanceof MaterialError) return reason.key
+  return toldByClient(reason) ? null : 'downloadFailed'
 }
 
 // Obtains a market item: its content becomes a new local material; the answer is the new local id.
@@ -62,7 +70,9 @@ export async function uploadedThumbnail(thumbnail: string | undefined): Promise<
   let reply: { filePath?: string; url?: string }
   try {
     reply = await marketApi.upload(new File([file.bytes as BlobPart], file.name, { type: file.type }))
-  } catch {
+  } catch (error) {
+    // A failure the client has shown already is not told a second time in our words.
+    if (toldByClient(error)) throw error
     throw new MaterialError('thumbUploadFailed', '缩略图上传失败')
   }
   const path = reply?.filePath || reply?.url

@@ -93,4 +93,19 @@ const watchHandledPresses = (page) =>
 
 const handledPresses = (page) => page.evaluate(() => window.__e2eHandledPresses)
 
-module.exports = { watchHandledPresses, handledPresses, invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, netWmState, frameRect, jpeg }
+// Keeps every text the elements under selector show from now on, each change once, so a test can tell
+// what a slow cloud made the page show on the way (a state that lasts only until the answer comes).
+const watchTexts = (page, selector) =>
+  page.evaluate((wanted) => {
+    const seen = (window.__e2eTexts = [])
+    const note = () => {
+      const text = Array.from(document.querySelectorAll(wanted), (el) => el.innerText.replace(/\s+/g, ' ').trim()).join(' | ')
+      if (seen[seen.length - 1] !== text) seen.push(text)
+    }
+    note()
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true })
+  }, selector)
+
+const watchedTexts = (page) => page.evaluate(() => window.__e2eTexts.slice())
+
+module.exports = { watchTexts, watchedTexts, watchHandledPresses, handledPresses, invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, netWmState, frameRect, jpeg }

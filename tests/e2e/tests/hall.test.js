@@ -8,6 +8,7 @@ const path = require('node:path')
 const { startDisplay, startHost, pageFor, waitFor } = require('../support/host')
 const { startCloud } = require('../support/cloud')
 const { signInThroughHost, waitForRoute } = require('../support/session')
+const { watchTexts, watchedTexts } = require('../support/pages')
 
 let display
 let cloud
@@ -61,6 +62,9 @@ before(async () => {
   host = await startHost(display, { env: { TZ: 'Asia/Shanghai' } })
   main = await pageFor(host, 'main')
   await waitForRoute(main, '/login')
+  // A slow certification read: the badge's first moments are watched by the first test.
+  await cloud.control('delay', { method: 'GET', path: '/user/certification/my', ms: 1500 })
+  await watchTexts(main, '[data-test="cert-area"]')
   await signInThroughHost(main)
   await waitForRoute(main, '/')
 })
@@ -69,6 +73,14 @@ after(async () => {
   await host?.stop()
   await cloud?.stop()
   await display?.stop()
+})
+
+test('with a slow cloud the badge reads as loading until the answer, never as uncertified', async () => {
+  await waitFor('the chip', async () => (await texts(main, '[data-test="cert-chip"]'))[0] === '✓专业自媒体认证')
+  await cloud.control('delay', { method: 'GET', path: '/user/certification/my', ms: 0 })
+  const seen = (await watchedTexts(main)).filter((text) => text !== '')
+  assert.equal(seen[0], '认证读取中…', JSON.stringify(seen))
+  assert.ok(seen.every((text) => !text.includes('去认证')), JSON.stringify(seen))
 })
 
 test('the user panel shows the nickname and the best valid certification', async () => {
@@ -153,6 +165,23 @@ test('the favourite star toggles through the cloud and names the event', async (
   assert.deepEqual(JSON.parse(stored).sort(), favourites().slice().sort())
   await stars[1].click()
   await waitFor('the star back', async () => (await pressed()) === was)
+})
+
+test('a star the cloud refuses stays as it was and says so once', async () => {
+  const stars = await main.$$('[data-test="favorite"]')
+  const name = (await texts(main, '[data-test="plaza-title"]'))[2]
+  const pressed = () => main.$$eval('[data-test="favorite"]', (nodes) => nodes[2].getAttribute('aria-pressed'))
+  const was = await pressed()
+  const sent = requestsTo('POST', '/user/plaza/favorite/toggle').length
+  await cloud.control('force', { method: 'POST', path: '/user/plaza/favorite/toggle', status: 502, body: 'Bad Gateway' })
+  await stars[2].click()
+  const told = `「${name}」的收藏未能更改，请稍后重试`
+  await waitForText(main, told)
+  assert.equal(requestsTo('POST', '/user/plaza/favorite/toggle').length, sent + 1)
+  assert.equal(await pressed(), was)
+  // One message: the square's own, not also the client's network error.
+  const messages = await texts(main, '.t-message')
+  assert.deepEqual(messages.filter((text) => text.includes(told) || text.includes('网络请求错误')), [told], JSON.stringify(messages))
 })
 
 async function clickButtonReading(page, text) {

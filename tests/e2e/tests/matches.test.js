@@ -13,6 +13,7 @@ const { startCloud } = require('../support/cloud')
 const session = require('../support/session')
 const { byText, clickStill, clickText } = require('../support/clicks')
 const { waitForRoute } = session
+const { watchTexts, watchedTexts } = require('../support/pages')
 
 const coverPng = path.join(os.tmpdir(), `velko-e2e-cover-${process.pid}.png`)
 // A 1 x 1 PNG: enough for the upload and for the page to show it.
@@ -197,6 +198,32 @@ describe('events and matches, and camera positions', () => {
     // Start times are read in local time (the host runs in UTC+8 here).
     const first = await games.$eval('.match-bar .match-bar__start', (el) => [el.children[0].textContent.trim(), el.children[1].textContent.trim()])
     assert.deepEqual(first, ['25/06/01', '19:30'])
+  })
+
+  test('with a slow cloud an event not read yet shows its counts as loading, never as zero or none', async () => {
+    const games = await pageFor(host, 'games')
+    const { matches } = cloud.state
+    matches.events.push({ ...matches.events[0], id: 77, name: '慢速邀请赛' })
+    matches.teams.push({ id: 771, eventId: 77, name: '迟到队', shortName: '迟到', avatar: null })
+    matches.matches.push({ ...matches.matches[0], id: 772, eventId: 77 })
+    await clickText(games, '[data-action="refresh"]', '刷新')
+    const item = await byText(games, '.games__event-name', '慢速邀请赛')
+    for (const path of ['/user/match/list', '/user/participant/list']) await cloud.control('delay', { method: 'GET', path, ms: 1500 })
+    await watchTexts(games, '.games__detail .t-tabs__nav, .games__detail .t-tab-panel')
+    try {
+      await clickStill(games, item, 'the new event')
+      await waitFor('the answered counts', async () => (await games.$eval('.games__detail', (el) => el.innerText)).includes('赛程(1)'), 20000)
+    } finally {
+      for (const path of ['/user/match/list', '/user/participant/list']) await cloud.control('delay', { method: 'GET', path, ms: 0 })
+    }
+    const seen = await watchedTexts(games)
+    // The first text is the seeded event's, from before the click.
+    const beforeAnswer = seen.slice(1, seen.findIndex((text) => text.includes('赛程(1)')))
+    assert.ok(beforeAnswer.some((text) => text.includes('赛程(…)')), JSON.stringify(seen))
+    assert.ok(beforeAnswer.every((text) => !/\((0|4)\)|暂无赛程/.test(text)), JSON.stringify(seen))
+    // Back to the seeded event for the tests that follow.
+    await clickText(games, '.games__event-name', '城市篮球联赛')
+    await byText(games, '.match-bar__name', '猛龙队')
   })
 
   test('editing the seeded event: Escape is for the date panel first, the date checks follow both fields, and an untouched save keeps what is stored', async () => {

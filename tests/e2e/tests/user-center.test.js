@@ -91,12 +91,49 @@ describe('user centre, assistants and sign-out', () => {
     await waitForText(center, '用户中心')
   }
 
+  // Presses a section's retry until the section shows what probe waits for. A read the window started by
+  // itself (its focus on opening) may bring the section back first; then there is nothing left to press.
+  async function retryUntil(retrySelector, probe) {
+    await waitFor(`${retrySelector} to bring the section back`, async () => {
+      if (await probe()) return true
+      const retry = await center.$(`${retrySelector}:not(.t-is-loading)`)
+      if (retry) await retry.click().catch(() => undefined)
+      return false
+    }, 30000, 500)
+  }
+
   // " 退出登录 " in the user centre, then "退出" in its question.
   async function signOutFromUserCenter() {
     await clickText(center, '[data-test="uc-logout"]', '退出登录')
     await waitForText(center, '退出登录会先关闭导播台')
     await clickText(center, '.t-dialog__footer button', '退出')
   }
+
+  test('a user centre the cloud fails says which sections could not be read, claims nothing, and reads them on retry', async () => {
+    // Every attempt of both reads fails until the failures are taken back (the window's focus on opening
+    // reads the summary a second time, and each read is tried three times).
+    const failing = ['/user/certification/my', '/user/plaza/traffic/summary']
+    const recover = () => (cloud.forced = cloud.forced.filter((forced) => !failing.includes(forced.path)))
+    for (const path of failing) await cloud.control('force', { method: 'GET', path, status: 502, body: 'Bad Gateway', times: 100 })
+    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
+    center = await pageFor(host, 'user-center', 60000)
+    await waitForText(center, '认证信息未能读取')
+    await waitForText(center, '流量信息未能读取')
+    await waitForText(center, '推流通道信息未能读取')
+    const shown = await textOf(center)
+    for (const claim of ['尚未认证', '0MB', '暂无可用流量包', '暂无可用推流通道', '共 0 个']) assert.ok(!shown.includes(claim), `${claim} in ${shown}`)
+    recover()
+    await retryUntil('[data-test="uc-certs-retry"]', () => center.$('[data-test="uc-cert"] [data-test="cert-chip"]'))
+    await retryUntil('[data-test="uc-traffic-retry"]', async () => (await center.$('[data-test="uc-available"]')) && (await textIn(center, '[data-test="uc-available"]')) === '1.99GB')
+    assert.equal(await center.$('[data-test="uc-channels-failed"]'), null)
+    // A later refresh that fails keeps the figures and says so beside them.
+    await cloud.control('force', { method: 'GET', path: '/user/plaza/traffic/summary', status: 502, body: 'Bad Gateway', times: 100 })
+    await center.evaluate(() => window.dispatchEvent(new FocusEvent('focus')))
+    await waitForText(center, '流量信息未能读取')
+    assert.equal(await textIn(center, '[data-test="uc-available"]'), '1.99GB')
+    recover()
+    await retryUntil('[data-test="uc-traffic-retry"]', async () => !(await center.$('[data-test="uc-traffic-failed"]')))
+  })
 
   test('the user centre shows the held certification and buys a traffic package from the balance', async () => {
     await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
@@ -170,6 +207,23 @@ describe('user centre, assistants and sign-out', () => {
     display.run('xdotool', ['windowactivate', '--sync', centerId])
     await waitFor('the paid package counted', async () => (await textIn(center, '[data-test="uc-available"]')) !== before, 30000)
     assert.equal(await textIn(center, '[data-test="uc-available"]'), '21.99GB')
+  })
+
+  test('each return to the user centre reads the summary once', async () => {
+    const reads = () => cloud.requests.filter((r) => r.method === 'GET' && r.path === '/user/plaza/traffic/summary').length
+    const [mainWindow] = xWindows(display).filter((w) => onScreen(w) && w.width === 980)
+    const centerLine = display.run('xwininfo', ['-root', '-tree']).split('\n').find((line) => /\("velko-live"[^)]*\)\s+560x720\+/.test(line))
+    const centerId = centerLine && centerLine.trim().split(' ')[0]
+    assert.ok(mainWindow && centerId, JSON.stringify(xWindows(display)))
+    const before = reads()
+    const returns = 4
+    for (let n = 1; n <= returns; n++) {
+      display.run('xdotool', ['windowactivate', '--sync', mainWindow.id])
+      display.run('xdotool', ['windowactivate', '--sync', centerId])
+      await waitFor(`the read of return ${n}`, () => reads() >= before + n, 30000)
+    }
+    // Every earlier return's reads have landed by now: a second read per return would show here.
+    assert.equal(reads() - before, returns)
   })
 
   test('assistants are refused, added, edited and removed', async () => {
