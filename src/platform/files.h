@@ -22,6 +22,10 @@ namespace velko::platform {
 Result<void> write_file_atomic(const std::filesystem::path& target, const std::filesystem::path& temp_base,
                                std::span<const std::uint8_t> bytes);
 
+// Whether `file` is one of the temp files write_file_atomic names after `temp_base`: what a write that was
+// killed before its rename leaves behind.
+bool is_temp_file_of(const std::filesystem::path& file, const std::filesystem::path& temp_base);
+
 // An exclusive advisory lock on a folder, held for as long as the value lives, so that two processes (or
 // two handles in one) take turns at a read-modify-write of the folder's files. Only cooperating code
 // that takes the same lock is kept out.

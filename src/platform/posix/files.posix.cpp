@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -28,16 +29,30 @@ void sync_folder_of(const std::filesystem::path& path) {
     if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
+constexpr std::size_t k_unique_part_size = 16;
+
 // "index.tmp" becomes "index.<16 hex digits>.tmp" beside it.
 std::filesystem::path unique_temp_path(const std::filesystem::path& temp_base) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    char part[17];
+    char part[k_unique_part_size + 1];
     std::snprintf(part, sizeof part, "%016llx", static_cast<unsigned long long>(random()));
     auto name = temp_base.stem().string() + "." + part + temp_base.extension().string();
     return temp_base.parent_path() / name;
 }
 
 }  // namespace
+
+bool is_temp_file_of(const std::filesystem::path& file, const std::filesystem::path& temp_base) {
+    if (file.parent_path() != temp_base.parent_path()) return false;
+    auto name = file.filename().string();
+    auto head = temp_base.stem().string() + ".";
+    auto tail = temp_base.extension().string();
+    if (name.size() != head.size() + k_unique_part_size + tail.size() || !name.starts_with(head) ||
+        !name.ends_with(tail))
+        return false;
+    auto part = std::string_view(name).substr(head.size(), k_unique_part_size);
+    return std::all_of(part.begin(), part.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 Result<void> write_file_atomic(const std::filesystem::path& target, const std::filesystem::path& temp_base,
                                std::span<const std::uint8_t> bytes) {
