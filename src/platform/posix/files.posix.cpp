@@ -81,22 +81,42 @@ Result<void> write_file_atomic(const std::filesystem::path& target, const std::f
 }
 
 Result<FolderLock> FolderLock::acquire(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
-    int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(system_message(errno));
-    FolderLock lock(fd);
-    // Polled rather than blocking, so that a holder that hangs (a stopped process) cannot hang this one.
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
-        if (errno != EWOULDBLOCK && errno != EINTR) return fail(system_message(errno));
-        if (std::chrono::steady_clock::now() >= deadline) return fail("等待超时");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    int folder_fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) return fail(system_message(errno));
+    int file_fd = open_retrying((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // In a folder this user may only read nothing is written either: the folder's own lock serves.
+    if (file_fd < 0 && errno != EACCES && errno != EROFS && errno != EPERM) {
+        int error = errno;
+        ::close(folder_fd);
+        return fail(system_message(error));
     }
+    FolderLock lock(folder_fd, file_fd);
+    // Polled rather than blocking, so that a holder that hangs (a stopped process) cannot hang this one. The
+    // lock file first, then the folder: a copy of an earlier build holds only the folder and never waits for
+    // the file, so the two never wait for each other.
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    auto take = [&](int fd, bool needed) -> Result<void> {
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return ok();
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                // A network file system refuses an exclusive lock on a folder (EBADF); the file's lock holds.
+                if (!needed) return ok();
+                return fail(system_message(errno));
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return fail("等待超时");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    if (file_fd >= 0)
+        if (auto taken = take(file_fd, true); !taken) return taken.failure();
+    if (auto taken = take(folder_fd, file_fd < 0); !taken) return taken.failure();
+    return lock;
 }
 
 FolderLock::~FolderLock() {
-    // Closing the descriptor releases the lock.
-    if (m_fd >= 0) ::close(m_fd);
+    // Closing the descriptors releases the locks.
+    if (m_folder_fd >= 0) ::close(m_folder_fd);
+    if (m_file_fd >= 0) ::close(m_file_fd);
 }
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {
