@@ -121,12 +121,12 @@ std::optional<std::uint64_t> document_written_at(const std::filesystem::path& do
 // What an entry can take from its document: the name and type where the document holds them, and the market
 // fields as a save takes them.
 void take_document_fields(const JsonValue& doc, MaterialEntry& entry) {
-    if (!doc.is_object()) return;
-    if (auto name = doc.find("name"); name != doc.end() && name->is_string()) entry.name = *name;
-    if (auto type = doc.find("mtrType"); type != doc.end() && type->is_string()) entry.mtr_type = *type;
     entry.source_market_id.reset();
     entry.is_market_published = false;
     take_market_fields(doc, entry);
+    if (!doc.is_object()) return;
+    if (auto name = doc.find("name"); name != doc.end() && name->is_string()) entry.name = *name;
+    if (auto type = doc.find("mtrType"); type != doc.end() && type->is_string()) entry.mtr_type = *type;
 }
 
 // The entries that the material folders themselves show, for an index that is lost: a folder named like an
