@@ -39,7 +39,8 @@ std::int64_t account_version(const JsonValue& account);
 // The text at user/nickname, or "未知".
 std::string account_nickname(const JsonValue& account);
 
-// The store's side files: "secure-store.json.tmp" and "secure-store.json.bak" beside it.
+// The store's side files: "secure-store.json.tmp" (the base of its temp files' names) and
+// "secure-store.json.bak" (the newest backup; older ones follow as ".bak.2" and ".bak.3") beside it.
 std::filesystem::path store_temp_path(const std::filesystem::path& store_path);
 std::filesystem::path store_backup_path(const std::filesystem::path& store_path);
 

@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "account/account_manager.h"
+#include "lib/backups.h"
 #include "lib/log.h"
 #include "lib/text.h"
 #include "platform/files.h"
@@ -18,37 +19,46 @@ std::span<const std::uint8_t> as_bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// A damaged store moves aside as the one backup generation; failures are ignored.
-void move_aside(const std::filesystem::path& store_path) {
-    auto backup = store_backup_path(store_path);
-    std::error_code ignored;
-    std::filesystem::remove(backup, ignored);
-    std::filesystem::rename(store_path, backup, ignored);
-    // The backup may still hold a token.
-    if (!ignored) (void)platform::restrict_to_owner(backup);
-}
-
 struct StoreRead {
     JsonValue account;
     bool was_plain = false;  // read as plain JSON text, not protected
 };
 
-// Whatever cannot become an account (sealed bytes this user cannot open, bytes that are not UTF-8 text,
-// text that is not JSON) is damaged: it is kept aside as the backup with one line, and the start goes on
-// signed out. Only a missing or unreadable file is quiet.
+// Only bytes that were read and are wrong are damage (sealed bytes that do not open with the key, bytes that
+// are not UTF-8 text, text that is not JSON): they are kept aside with one line, and the start goes on
+// signed out. A store that cannot be read or opened now (no access; the protection key missing, as under
+// another configuration folder, or unreadable) stays where it is with one line, so that a later start
+// opens it again. Only a missing file is quiet.
 StoreRead read_store(const std::filesystem::path& store_path) {
-    auto bytes = platform::read_file_bytes(store_path);
-    if (!bytes) return {};
-    auto damaged = [&](const std::string& reason) {
-        log_stderr(format("[账号] {} 损坏（{}），备份为 .bak 后重新开始", store_path.string(), reason));
-        move_aside(store_path);
+    auto left = [&](const std::string& reason) {
+        log_stderr(format("[账号] 暂时无法读取 {}（{}），保留原文件，以未登录状态启动", store_path.string(), reason));
         return StoreRead{};
     };
+    auto damaged = [&](const std::string& reason) {
+        auto kept = keep_aside(store_path);
+        if (!kept) {
+            log_stderr(format("[账号] {} 损坏（{}），且无法备份（{}），以未登录状态启动", store_path.string(), reason,
+                              kept.error()));
+            return StoreRead{};
+        }
+        // The backup may still hold a token.
+        (void)platform::restrict_to_owner(*kept);
+        log_stderr(format("[账号] {} 损坏（{}），备份为 .bak 后重新开始", store_path.string(), reason));
+        return StoreRead{};
+    };
+    auto bytes = platform::read_file_bytes(store_path);
+    if (!bytes) {
+        std::error_code ignored;
+        if (std::filesystem::exists(std::filesystem::symlink_status(store_path, ignored))) return left(bytes.error());
+        return {};
+    }
     std::string text;
     bool was_plain = false;
     if (platform::looks_protected(*bytes)) {
-        auto opened = platform::unprotect_for_user(*bytes);
-        if (!opened) return damaged(opened.error());
+        platform::UnprotectFailure why{};
+        auto opened = platform::unprotect_for_user(*bytes, &why);
+        if (!opened)
+            return why == platform::UnprotectFailure::key_unavailable ? left(opened.error()) : damaged(opened.error());
         text = std::move(*opened);
     } else {
         text = std::move(*bytes);
@@ -58,6 +68,19 @@ StoreRead read_store(const std::filesystem::path& store_path) {
     auto parsed = parse_json(text);
     if (!parsed) return damaged(parsed.error());
     return {std::move(*parsed), was_plain};
+}
+
+// A write that was killed before its rename leaves its temp file, which may hold a token. Only under the
+// store's lock: another copy's write in progress is never taken.
+void remove_leftover_temp_files(const std::filesystem::path& store_path) {
+    auto temp_base = store_temp_path(store_path);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(temp_base.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code ignored;
+        if (platform::is_temp_file_of(it->path(), temp_base) && it->is_regular_file(ignored) && !it->is_symlink(ignored))
+            std::filesystem::remove(it->path(), ignored);
+    }
 }
 
 std::filesystem::path store_folder(const std::filesystem::path& store_path) {
@@ -80,7 +103,7 @@ std::filesystem::path store_temp_path(const std::filesystem::path& store_path) {
 }
 
 std::filesystem::path store_backup_path(const std::filesystem::path& store_path) {
-    return std::filesystem::path(store_path).replace_extension("json.bak");
+    return backup_paths(store_path).front();
 }
 
 namespace {
@@ -138,14 +161,16 @@ std::shared_ptr<AccountManager> load_account_store(const ShellHandle& shell) {
 
     auto manager = std::make_shared<AccountManager>();
     manager->store_path = folder / k_store_file;
-    // Files left by an older build may carry wider rights; the backup may hold a token too.
-    for (const auto& file :
-         {manager->store_path, store_temp_path(manager->store_path), store_backup_path(manager->store_path)})
+    // Files left by an older build may carry wider rights; the backups may hold a token too.
+    std::vector<std::filesystem::path> files{manager->store_path, store_temp_path(manager->store_path)};
+    for (auto& backup : backup_paths(manager->store_path)) files.push_back(std::move(backup));
+    for (const auto& file : files)
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)))
             (void)platform::restrict_to_owner(file);
     // Another copy of the application may be writing the store: read, move aside and rewrite in turn. A
     // folder that cannot be locked cannot hold a store either, so loading goes on without the lock.
     auto lock = lock_account_store(manager->store_path);
+    if (lock) remove_leftover_temp_files(manager->store_path);
     StoreRead read = read_store(manager->store_path);
     manager->account = std::move(read.account);
     // A plain store would otherwise keep the token readable until the next change.

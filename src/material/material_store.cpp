@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <system_error>
 
+#include "lib/backups.h"
 #include "lib/base64.h"
 #include "lib/log.h"
 #include "lib/text.h"
@@ -89,6 +91,44 @@ Result<platform::FolderLock> lock_store(const std::filesystem::path& store_dir) 
     return lock;
 }
 
+// A document as read from disk: its value, or the failure text that loading answers. `damaged` tells bytes
+// that were read and are wrong from a file that could not be read (which is not damage).
+struct DocumentRead {
+    Result<JsonValue> doc;
+    bool damaged = false;
+};
+
+DocumentRead read_document(const std::filesystem::path& doc_path) {
+    auto text = platform::read_file_bytes(doc_path);
+    if (!text) return {fail(format("读取素材失败: {}", text.error()))};
+    if (!is_valid_utf8(*text)) return {fail("读取素材失败: stream did not contain valid UTF-8"), true};
+    auto doc = parse_json(*text);
+    if (!doc) return {fail(format("素材数据损坏: {}", doc.error())), true};
+    return {std::move(*doc)};
+}
+
+// When the document was last written, in milliseconds since 1970, or nothing when it cannot be found.
+std::optional<std::uint64_t> document_written_at(const std::filesystem::path& doc_path) {
+    std::error_code error;
+    auto written = std::filesystem::last_write_time(doc_path, error);
+    if (error) return std::nullopt;
+    auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::file_clock::to_sys(written).time_since_epoch())
+            .count();
+    return millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
+}
+
+// What an entry can take from its document: the name and type where the document holds them, and the market
+// fields as a save takes them.
+void take_document_fields(const JsonValue& doc, MaterialEntry& entry) {
+    entry.source_market_id.reset();
+    entry.is_market_published = false;
+    take_market_fields(doc, entry);
+    if (!doc.is_object()) return;
+    if (auto name = doc.find("name"); name != doc.end() && name->is_string()) entry.name = *name;
+    if (auto type = doc.find("mtrType"); type != doc.end() && type->is_string()) entry.mtr_type = *type;
+}
+
 // The entries that the material folders themselves show, for an index that is lost: a folder named like an
 // id holding "material.json". What only the index held falls back: the name and type come from the
 // document (or the id and the default type), the market fields from the document as a save takes them,
@@ -101,30 +141,41 @@ std::vector<MaterialEntry> entries_from_folders(const std::filesystem::path& sto
         auto id = it->path().filename().string();
         if (!is_valid_material_id(id) || it->is_symlink(ignored) || !it->is_directory(ignored)) continue;
         auto doc_path = it->path() / "material.json";
-        auto written = std::filesystem::last_write_time(doc_path, ignored);
-        if (ignored) continue;
-        auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::file_clock::to_sys(written).time_since_epoch())
-                          .count();
+        auto millis = document_written_at(doc_path);
+        if (!millis) continue;
         MaterialEntry entry;
         entry.id = id;
         entry.name = id;
         entry.mtr_type = default_mtr_type();
-        entry.updated_at = millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
-        entry.created_at = utc_minutes(millis / 1000);
-        if (auto text = platform::read_file_bytes(doc_path); text && is_valid_utf8(*text)) {
-            if (auto doc = parse_json(*text); doc && doc->is_object()) {
-                if (auto name = doc->find("name"); name != doc->end() && name->is_string()) entry.name = *name;
-                if (auto type = doc->find("mtrType"); type != doc->end() && type->is_string()) entry.mtr_type = *type;
-                take_market_fields(*doc, entry);
-            }
-        }
+        entry.updated_at = *millis;
+        entry.created_at = utc_minutes(static_cast<std::int64_t>(*millis / 1000));
+        if (auto read = read_document(doc_path); read.doc) take_document_fields(*read.doc, entry);
         entries.push_back(std::move(entry));
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         return a.updated_at != b.updated_at ? a.updated_at < b.updated_at : a.id < b.id;
     });
     return entries;
+}
+
+// A save writes the document first and the index last, so a kill between the two leaves an entry older than
+// its document: such an entry is taken from the document, with the time of the document's write. A document
+// that cannot be read leaves its entry as it is (loading tells why). Answers how many entries changed.
+std::size_t catch_up_with_documents(const std::filesystem::path& store_dir, std::vector<MaterialEntry>& entries) {
+    std::size_t changed = 0;
+    for (auto& entry : entries) {
+        // An id edited into the index by hand must not become a path outside the store.
+        if (!is_valid_material_id(entry.id)) continue;
+        auto doc_path = store_dir / entry.id / "material.json";
+        auto written = document_written_at(doc_path);
+        if (!written || *written <= entry.updated_at) continue;
+        auto read = read_document(doc_path);
+        if (!read.doc) continue;
+        take_document_fields(*read.doc, entry);
+        entry.updated_at = *written;
+        ++changed;
+    }
+    return changed;
 }
 
 }  // namespace
@@ -149,11 +200,23 @@ Result<std::filesystem::path> materials_dir(const ShellHandle& shell) {
 Result<std::vector<MaterialEntry>> read_index(const std::filesystem::path& store_dir) {
     auto index_path = store_dir / "index.json";
     auto text = platform::read_file_bytes(index_path);
-    auto parsed = text ? parse_index(*text) : Result<std::vector<MaterialEntry>>(text.failure());
-    if (parsed) return parsed;
-
     std::error_code error;
-    bool missing = !std::filesystem::exists(std::filesystem::symlink_status(index_path, error));
+    bool missing = !text && !std::filesystem::exists(std::filesystem::symlink_status(index_path, error));
+    if (!text && !missing) {
+        // Not read is not damage: the index stays as it is, and the next operation that can read it lists
+        // what only it holds.
+        log_stderr(format("[素材] 暂时无法读取 {}（{}），保留原文件", index_path.string(), text.error()));
+        return fail(format("读取素材索引失败: {}", text.error()));
+    }
+    auto parsed = text ? parse_index(*text) : Result<std::vector<MaterialEntry>>(text.failure());
+    if (parsed) {
+        if (auto changed = catch_up_with_documents(store_dir, *parsed)) {
+            log_stderr(format("[素材] {} 落后于 {} 个素材的文档，已按文档更新", index_path.string(), changed));
+            (void)write_index(store_dir, *parsed);
+        }
+        return parsed;
+    }
+
     auto rebuilt = entries_from_folders(store_dir);
     if (missing) {
         // A new store; or an index lost between being kept aside and being rebuilt.
@@ -161,10 +224,7 @@ Result<std::vector<MaterialEntry>> read_index(const std::filesystem::path& store
         log_stderr(format("[素材] {} 不存在，从素材文件夹重建 {} 个素材", index_path.string(), rebuilt.size()));
     } else {
         // The damaged index is kept, never written over: it alone may hold names and times.
-        auto backup = store_dir / "index.json.bak";
-        std::filesystem::remove(backup, error);
-        std::filesystem::rename(index_path, backup, error);
-        if (error) return fail(format("素材索引损坏且无法备份: {}", error_text(error)));
+        if (auto kept = keep_aside(index_path); !kept) return fail(format("素材索引损坏且无法备份: {}", kept.error()));
         log_stderr(format("[素材] {} 损坏（{}），备份为 .bak 后从素材文件夹重建 {} 个素材", index_path.string(),
                           parsed.error(), rebuilt.size()));
     }
@@ -178,6 +238,47 @@ Result<void> write_index(const std::filesystem::path& store_dir, const std::vect
     auto text = index_text(entries);
     if (!text) return text.failure();
     return replace_file(store_dir / "index.json", *text);
+}
+
+void clear_material_leftovers(const ShellHandle& shell) {
+    auto data_dir = shell->app_data_dir();
+    if (!data_dir) return;
+    auto store_dir = *data_dir / "materials";
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(store_dir, error))) return;
+    // Under the lock no other copy is writing, so every temp file found is a dead write's.
+    auto lock = lock_store(store_dir);
+    if (!lock) {
+        log_stderr(format("[素材] 清理未完成的写入失败: {}", lock.error()));
+        return;
+    }
+    std::size_t temp_files = 0;
+    std::size_t folders = 0;
+    // Only regular files whose names a write of the store gives: never a link, never the user's file.
+    auto remove_temp_files = [&](const std::filesystem::path& folder, std::initializer_list<const char*> bases) {
+        std::error_code listing;
+        for (std::filesystem::directory_iterator it(folder, listing), end; !listing && it != end;
+             it.increment(listing)) {
+            std::error_code ignored;
+            if (it->is_symlink(ignored) || !it->is_regular_file(ignored)) continue;
+            bool ours = std::any_of(bases.begin(), bases.end(),
+                                    [&](const char* base) { return platform::is_temp_file_of(it->path(), folder / base); });
+            if (ours && std::filesystem::remove(it->path(), ignored)) ++temp_files;
+        }
+    };
+    remove_temp_files(store_dir, {"index.tmp"});
+    for (std::filesystem::directory_iterator it(store_dir, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (!is_valid_material_id(it->path().filename().string()) || it->is_symlink(ignored) ||
+            !it->is_directory(ignored))
+            continue;
+        remove_temp_files(it->path(), {"material.tmp", "thumb.tmp"});
+        // A save writes the document first: a folder left empty never got one. remove() takes only an empty one.
+        if (std::filesystem::is_empty(it->path(), ignored) && !ignored && std::filesystem::remove(it->path(), ignored))
+            ++folders;
+    }
+    if (temp_files + folders > 0)
+        log_stderr(format("[素材] 已清理中断的写入留下的 {} 个临时文件和 {} 个空素材文件夹", temp_files, folders));
 }
 
 Result<JsonValue> save_material(const ShellHandle& shell, const SaveMaterialArgs& args) {
@@ -259,12 +360,23 @@ Result<JsonValue> load_material(const ShellHandle& shell, const std::string& id)
     if (!is_valid_material_id(id)) return fail(k_invalid_id);
     auto store_dir = materials_dir(shell);
     if (!store_dir) return store_dir.failure();
-    auto text = platform::read_file_bytes(*store_dir / id / "material.json");
-    if (!text) return fail(format("读取素材失败: {}", text.error()));
-    if (!is_valid_utf8(*text)) return fail("读取素材失败: stream did not contain valid UTF-8");
-    auto doc = parse_json(*text);
-    if (!doc) return fail(format("素材数据损坏: {}", doc.error()));
-    return std::move(*doc);
+    auto doc_path = *store_dir / id / "material.json";
+    auto read = read_document(doc_path);
+    if (!read.damaged) return std::move(read.doc);
+
+    // A damaged document is kept aside, so that the next save cannot write over what it may still hold. Under
+    // the store's lock, and read again there: another copy may have saved a whole one meanwhile.
+    auto lock = lock_store(*store_dir);
+    if (lock) {
+        read = read_document(doc_path);
+        if (!read.damaged) return std::move(read.doc);
+    }
+    auto kept = lock ? keep_aside(doc_path) : Result<std::filesystem::path>(lock.failure());
+    if (kept)
+        log_stderr(format("[素材] {} 损坏（{}），备份为 .bak", doc_path.string(), read.doc.error()));
+    else
+        log_stderr(format("[素材] {} 损坏（{}），且无法备份（{}）", doc_path.string(), read.doc.error(), kept.error()));
+    return std::move(read.doc);
 }
 
 Result<JsonValue> delete_material(const ShellHandle& shell, const std::string& id) {

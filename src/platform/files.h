@@ -26,22 +26,30 @@ Result<void> write_file_atomic(const std::filesystem::path& target, const std::f
 // as a write to a full disk fails, instead of ending the process on the spot with a temp file left behind.
 void fail_writes_past_size_limit();
 
+// Whether `file` is one of the temp files write_file_atomic names after `temp_base`: what a write that was
+// killed before its rename leaves behind.
+bool is_temp_file_of(const std::filesystem::path& file, const std::filesystem::path& temp_base);
+
 // An exclusive advisory lock on a folder, held for as long as the value lives, so that two processes (or
 // two handles in one) take turns at a read-modify-write of the folder's files. Only cooperating code
-// that takes the same lock is kept out.
+// that takes the same lock is kept out. It is taken on the folder's lock file ".lock", opened for writing
+// (a network file system grants an exclusive lock on nothing else), and on the folder itself where the
+// file system allows it, as earlier builds lock only the folder.
 class FolderLock {
 public:
     // Waits for the lock at most `patience`; failure texts: the system's message, or "等待超时" when
     // another holder kept it longer than that.
     static Result<FolderLock> acquire(const std::filesystem::path& folder, std::chrono::milliseconds patience);
-    FolderLock(FolderLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FolderLock(FolderLock&& other) noexcept
+        : m_folder_fd(std::exchange(other.m_folder_fd, -1)), m_file_fd(std::exchange(other.m_file_fd, -1)) {}
     FolderLock& operator=(FolderLock&&) = delete;
     FolderLock(const FolderLock&) = delete;
     ~FolderLock();
 
 private:
-    explicit FolderLock(int fd) : m_fd(fd) {}
-    int m_fd;
+    FolderLock(int folder_fd, int file_fd) : m_folder_fd(folder_fd), m_file_fd(file_fd) {}
+    int m_folder_fd;
+    int m_file_fd;  // -1 where the lock file cannot be made (a folder this user may only read)
 };
 
 // Whole file as bytes; the failure text is the system's message.

@@ -9,6 +9,7 @@
 #include "lib/log.h"
 #include "remote_capture/capture_state.h"
 #include "lib/text.h"
+#include "material/material_store.h"
 #include "windows/desktop_notifications.h"
 #include "windows/plugin_windows.h"
 #include "windows/window_service.h"
@@ -171,6 +172,7 @@ Result<void> setup_app(const ShellHandle& shell) {
     allow_fonts_dir(shell);
     register_update_state(shell);
     register_account_state(shell);
+    clear_material_leftovers(shell);
     register_hub_state(shell);
     register_capture_state(shell);
     register_plugin_windows(shell);

@@ -1,6 +1,7 @@
 #include "account/account_test_support.h"
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <thread>
 
 #include "platform/protect.h"
@@ -199,13 +200,6 @@ TEST_F(AccountTest, StoresThatCannotBecomeAnAccountMoveToTheBackupWithOneLine) {
                       return bytes;
                   },
                   "is not a protection key"},
-             Case{"sealed, then the key removed",
-                  [&] {
-                      auto bytes = sealed();
-                      fs::remove(key_path);
-                      return bytes;
-                  },
-                  "no protection key for this user"},
              Case{"sealed and cut short", [&] { return sealed().substr(0, 30); }, "not protected"},
          }) {
         SCOPED_TRACE(c.name);
@@ -222,6 +216,101 @@ TEST_F(AccountTest, StoresThatCannotBecomeAnAccountMoveToTheBackupWithOneLine) {
         EXPECT_FALSE(fs::exists(store_path()));
         EXPECT_EQ(read_file(shell->app_data_folder / "secure-store.json.bak"), bytes);
     }
+}
+
+TEST_F(AccountTest, StoresThatCannotBeOpenedNowStayWhereTheyAreForALaterStart) {
+    struct Case {
+        const char* name;
+        std::function<void()> block;    // makes the stored account unopenable for one start
+        std::function<void()> unblock;  // undoes it, as the next normal start finds things
+        const char* reason;
+    };
+    auto key_path = config / "com.velkoplay.live" / "user-protect.key";
+    auto key_copy = data / "key-copy";
+    TempFolder other_config;
+    const Case cases[] = {
+        {"a start with another configuration folder, where no key is",
+         [&] { ::setenv("XDG_CONFIG_HOME", other_config.path().c_str(), 1); },
+         [&] { ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1); }, "no protection key for this user"},
+        // A key the process may not read. Root reads every file whatever its mode, so a folder in the key's
+        // place stands for it: it fails to read for root as well.
+        {"a key that cannot be read",
+         [&] {
+             fs::rename(key_path, key_copy);
+             fs::create_directories(key_path);
+         },
+         [&] {
+             fs::remove(key_path);
+             fs::rename(key_copy, key_path);
+         },
+         "is not a protection key"},
+        // Likewise a folder in the store's place: the store cannot be read, by root either.
+        {"a store that cannot be read",
+         [&] {
+             fs::rename(store_path(), data / "store-copy");
+             fs::create_directories(store_path());
+         },
+         [&] {
+             fs::remove(store_path());
+             fs::rename(data / "store-copy", store_path());
+         },
+         "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(shell->app_data_folder);
+        auto manager = load();
+        auto signed_in = account("kept", 4);
+        capture_logs([&] { ASSERT_TRUE(set_account_info(*manager, signed_in)); });
+        auto backup = shell->app_data_folder / "secure-store.json.bak";
+        write_file(backup, "older backup");
+
+        c.block();
+        CapturedLogs logs = capture_logs([&] { manager = load_account_store(shell); });
+        c.unblock();
+        EXPECT_FALSE(is_logged_in(*manager));
+        EXPECT_EQ(logs.out, "[账号] 未找到用户数据或用户未登录\n");
+        EXPECT_TRUE(logs.err.starts_with("[账号] 暂时无法读取 " + store_path().string() + "（")) << logs.err;
+        EXPECT_NE(logs.err.find(c.reason), std::string::npos) << logs.err;
+        EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1) << logs.err;
+        EXPECT_EQ(read_file(backup), "older backup");
+
+        // The next normal start finds the account where it was.
+        logs = capture_logs([&] { manager = load_account_store(shell); });
+        EXPECT_EQ(get_account_info(*manager), signed_in);
+        EXPECT_EQ(logs.err, "");
+    }
+}
+
+TEST_F(AccountTest, DamageFoundAgainKeepsTheOlderBackups) {
+    fs::create_directories(shell->app_data_folder);
+    auto folder = shell->app_data_folder;
+    for (const char* damage : {"{first", "{second", "{third", "{fourth"}) {
+        write_file(store_path(), damage);
+        capture_logs([&] { load_account_store(shell); });
+    }
+    EXPECT_EQ(read_file(folder / "secure-store.json.bak"), "{fourth");
+    EXPECT_EQ(read_file(folder / "secure-store.json.bak.2"), "{third");
+    EXPECT_EQ(read_file(folder / "secure-store.json.bak.3"), "{second");
+    for (const char* name : {"secure-store.json.bak", "secure-store.json.bak.2", "secure-store.json.bak.3"})
+        EXPECT_EQ(owner_bits_only(folder / name), fs::perms::owner_read | fs::perms::owner_write) << name;
+}
+
+TEST_F(AccountTest, LoadingRemovesTheTempFilesOfKilledWritesAndNothingElse) {
+    auto manager = load();
+    capture_logs([&] { ASSERT_TRUE(set_account_info(*manager, account("t", 1))); });
+    auto folder = shell->app_data_folder;
+    const char* leftovers[] = {"secure-store.json.0123456789abcdef.tmp", "secure-store.json.fedcba9876543210.tmp"};
+    const char* others[] = {"secure-store.json.tmp", "secure-store.json.0123456789ABCDEF.tmp",
+                            "secure-store.json.0123456789abcde.tmp", "notes.0123456789abcdef.tmp",
+                            "secure-store.json.0123456789abcdef.tmp.keep"};
+    for (const char* name : leftovers) write_file(folder / name, "sealed token");
+    for (const char* name : others) write_file(folder / name, "the user's");
+
+    capture_logs([&] { manager = load_account_store(shell); });
+    EXPECT_TRUE(is_logged_in(*manager));
+    for (const char* name : leftovers) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const char* name : others) EXPECT_EQ(read_file(folder / name), "the user's") << name;
 }
 
 TEST_F(AccountTest, EmptiedKeyLosesTheStoredSignInOnceAndKeepsTheNext) {
@@ -267,7 +356,7 @@ TEST_F(AccountTest, FailedWriteIsAnsweredKeepsTheAccountInMemoryAndTheNextChange
     EXPECT_EQ(*platform::unprotect_for_user(read_file(store_path())), dump_compact(third));
 }
 
-TEST_F(AccountTest, TwoCopiesWritingTheStoreNeverLeaveItDamaged) {
+TEST_F(AccountTest, TwoCopiesWritingTheStoreNeverLeaveItDamagedNorLoseAnUpdate) {
     // Two managers on one store, as two copies of the application have.
     auto first = load();
     auto second = load_account_store(shell);
@@ -289,6 +378,33 @@ TEST_F(AccountTest, TwoCopiesWritingTheStoreNeverLeaveItDamaged) {
     EXPECT_EQ(account_version(*parse_json(*stored)), 80);
     for (const auto& item : fs::directory_iterator(shell->app_data_folder))
         EXPECT_FALSE(item.path().extension() == ".tmp") << item.path();
+
+    // One copy starts while the other signs in. The start reads a plain store and writes it back sealed;
+    // unless the folder's lock makes the two take turns, the sign-in can land between that read and that
+    // write and be written over by the old account.
+    constexpr int k_rounds = 150;
+    int lost = 0;
+    capture_logs([&] {
+        for (int round = 1; round <= k_rounds; ++round) {
+            write_file(store_path(), dump_compact(account("plain", 0)));
+            auto next = account("signed-in-" + std::to_string(round), 100 + round);
+            std::latch start(2);
+            std::thread starting([&] {
+                start.arrive_and_wait();
+                (void)load_account_store(shell);
+            });
+            std::thread signing_in([&] {
+                start.arrive_and_wait();
+                if (!set_account_info(*second, next)) ++failures;
+            });
+            starting.join();
+            signing_in.join();
+            auto now = platform::unprotect_for_user(read_file(store_path()));
+            if (!now || *now != dump_compact(next)) ++lost;
+        }
+    });
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(lost, 0) << "of " << k_rounds << " rounds";
 }
 
 TEST_F(AccountTest, LogoutClearsTheAccountAndRemovesTheStore) {

@@ -345,8 +345,9 @@ TEST_F(MaterialStoreTest, MissingIndexBesideMaterialFoldersIsRebuilt) {
 TEST_F(MaterialStoreTest, DamagedIndexThatCannotBeKeptAsideIsNeverWrittenOver) {
     ASSERT_TRUE(save("a"));
     write_file(index_path(), "[{\"id\":\"a\",\"name\":\"only here\"");
-    // A folder with something in it in the backup's place cannot be removed or renamed over.
-    fs::create_directories(store() / "index.json.bak" / "inside");
+    // Folders with something in them in every backup's place cannot be removed or renamed over.
+    for (const char* backup : {"index.json.bak", "index.json.bak.2", "index.json.bak.3"})
+        fs::create_directories(store() / backup / "inside");
     for (const char* command : {"save_material", "delete_material", "list_materials"}) {
         SCOPED_TRACE(command);
         JsonValue args{{"id", "b"}, {"name", "n"}, {"mtrType", "other"}, {"doc", JsonValue::object()}};
@@ -506,6 +507,197 @@ TEST_F(MaterialStoreTest, SaveReadsItsArgumentsInOrder) {
     EXPECT_TRUE(call("save_material",
                      {{"id", "a"}, {"name", "n"}, {"mtrType", "t"}, {"doc", nullptr}, {"thumbnail", nullptr}}));
     EXPECT_EQ(read_file(store() / "a" / "material.json"), "null");
+}
+
+TEST_F(MaterialStoreTest, IndexThatCannotBeReadNowIsLeftWhereItIsAndEveryOperationSaysSo) {
+    ASSERT_TRUE(save("a", JsonValue::object(), std::nullopt, "Only the index knows this name"));
+    write_file(store() / "index.json.bak", "older backup");
+    auto index_copy = data / "index-copy";
+    fs::rename(index_path(), index_copy);
+    // An index the process may not read. Root reads every file whatever its mode, so a folder in the index's
+    // place stands for it: it fails to read for root as well.
+    fs::create_directories(index_path());
+    for (const char* command : {"list_materials", "save_material", "delete_material"}) {
+        SCOPED_TRACE(command);
+        JsonValue args{{"id", "b"}, {"name", "n"}, {"mtrType", "other"}, {"doc", JsonValue::object()}};
+        Result<JsonValue> answer = fail("not run");
+        auto logs = capture_logs([&] { answer = call(command, args); });
+        ASSERT_FALSE(answer);
+        EXPECT_TRUE(answer.error().starts_with("读取素材索引失败: ")) << answer.error();
+        EXPECT_TRUE(logs.err.starts_with("[素材] 暂时无法读取 " + index_path().string() + "（")) << logs.err;
+        EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1) << logs.err;
+        EXPECT_TRUE(fs::is_directory(index_path()));
+        EXPECT_EQ(read_file(store() / "index.json.bak"), "older backup");
+        EXPECT_FALSE(fs::exists(store() / "b"));
+    }
+    // Once it can be read again, the names only it held are all there.
+    fs::remove(index_path());
+    fs::rename(index_copy, index_path());
+    auto listed = list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["name"], "Only the index knows this name");
+}
+
+TEST_F(MaterialStoreTest, DamagedIndexFoundAgainKeepsTheOlderBackups) {
+    ASSERT_TRUE(save("a"));
+    for (const char* damage : {"{first", "{second"}) {
+        write_file(index_path(), damage);
+        capture_logs([&] { list(); });
+    }
+    EXPECT_EQ(read_file(store() / "index.json.bak"), "{second");
+    EXPECT_EQ(read_file(store() / "index.json.bak.2"), "{first");
+}
+
+TEST_F(MaterialStoreTest, DamagedDocumentIsKeptAsideOnceAndNeverWrittenOver) {
+    const std::string whole = JsonValue{{"name", "Bar"}, {"elements", JsonValue::array({1, 2, 3, 4, 5, 6})}}.dump(2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"junk", "junk \x01\x02", "素材数据损坏: "},
+        {"emptied", "", "素材数据损坏: "},
+        {"cut in half", whole.substr(0, whole.size() / 2), "素材数据损坏: "},
+        {"not UTF-8", "\"\xff\"", "读取素材失败: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(store());
+        ASSERT_TRUE(save("m", JsonValue::parse(whole)));
+        auto doc = store() / "m" / "material.json";
+        write_file(store() / "m" / "material.json.bak", "older backup");
+        write_file(doc, c.bytes);
+
+        Result<JsonValue> loaded = fail("not run");
+        auto logs = capture_logs([&] { loaded = call("load_material", {{"id", "m"}}); });
+        ASSERT_FALSE(loaded);
+        EXPECT_TRUE(loaded.error().starts_with(c.answer)) << loaded.error();
+        EXPECT_TRUE(logs.err.starts_with("[素材] " + doc.string() + " 损坏（")) << logs.err;
+        EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1) << logs.err;
+        EXPECT_FALSE(fs::exists(doc));
+        EXPECT_EQ(read_file(store() / "m" / "material.json.bak"), c.bytes);
+        EXPECT_EQ(read_file(store() / "m" / "material.json.bak.2"), "older backup");
+        EXPECT_EQ(listed_ids(), std::vector<std::string>{"m"});
+
+        // The next save writes a new document beside what was kept.
+        logs = capture_logs([&] { ASSERT_TRUE(save("m", JsonValue{{"v", 2}})); });
+        EXPECT_EQ(logs.err, "");
+        EXPECT_EQ(*call("load_material", {{"id", "m"}}), (JsonValue{{"v", 2}}));
+        EXPECT_EQ(read_file(store() / "m" / "material.json.bak"), c.bytes);
+    }
+    // A document that cannot be read now is no damage: it stays, and nothing is logged.
+    fs::remove(store() / "m" / "material.json");
+    fs::create_directories(store() / "m" / "material.json");
+    CapturedLogs logs = capture_logs([&] {
+        auto loaded = call("load_material", {{"id", "m"}});
+        ASSERT_FALSE(loaded);
+        EXPECT_TRUE(loaded.error().starts_with("读取素材失败: ")) << loaded.error();
+    });
+    EXPECT_EQ(logs.err, "");
+    EXPECT_TRUE(fs::is_directory(store() / "m" / "material.json"));
+}
+
+TEST_F(MaterialStoreTest, AnEntryOlderThanItsDocumentIsTakenFromTheDocument) {
+    // A save killed after its document's write and before its index's leaves the index behind the document.
+    struct Case {
+        const char* name;
+        std::string document;          // written over the saved one, as the killed save did
+        std::int64_t written_after;    // the document's write time minus the entry's, in milliseconds
+        JsonValue expected;            // the listed entry without its times
+        bool caught_up;                // the entry was taken from the document
+    };
+    JsonValue old_entry{{"id", "m"}, {"name", "Old"}, {"mtr_type", "other"}, {"source_market_id", 3}};
+    const Case cases[] = {
+        {"a newer document", R"({"name":"New","mtrType":"score_bar","isMarketPublished":true})", 5000,
+         JsonValue{{"id", "m"}, {"name", "New"}, {"mtr_type", "score_bar"}, {"is_market_published", true}}, true},
+        {"a newer document without a name keeps the entry's", R"({"sourceMarketId":9})", 5000,
+         JsonValue{{"id", "m"}, {"name", "Old"}, {"mtr_type", "other"}, {"source_market_id", 9}}, true},
+        {"an older document", R"({"name":"New"})", -5000, old_entry, false},
+        {"a newer document that is damaged", R"({"name":"Ne)", 5000, old_entry, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(store());
+        auto saved = save("m", JsonValue{{"sourceMarketId", 3}}, std::nullopt, "Old");
+        ASSERT_TRUE(saved);
+        std::uint64_t updated_at = (*saved)["updated_at"];
+        std::string created_at = (*saved)["created_at"];
+        auto doc = store() / "m" / "material.json";
+        write_file(doc, c.document);
+        auto moment = std::chrono::sys_time<std::chrono::milliseconds>(
+            std::chrono::milliseconds(static_cast<std::int64_t>(updated_at) + c.written_after));
+        fs::last_write_time(doc, std::chrono::file_clock::from_sys(moment));
+        bool caught_up = c.caught_up;
+
+        JsonValue listed;
+        auto logs = capture_logs([&] { listed = list(); });
+        ASSERT_EQ(listed.size(), 1u);
+        JsonValue entry = listed[0];
+        EXPECT_EQ(entry["created_at"], created_at);
+        EXPECT_EQ(entry["updated_at"].get<std::uint64_t>(),
+                  caught_up ? static_cast<std::uint64_t>(moment.time_since_epoch().count()) : updated_at);
+        entry.erase("created_at");
+        entry.erase("updated_at");
+        EXPECT_EQ(entry, c.expected);
+        EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), caught_up ? 1 : 0) << logs.err;
+        // The index itself now says what the list does, so the next list is quiet.
+        EXPECT_EQ(JsonValue::parse(read_file(index_path()))[0]["name"], c.expected["name"]);
+        logs = capture_logs([&] { list(); });
+        EXPECT_EQ(logs.err, "");
+    }
+}
+
+TEST_F(MaterialStoreTest, StartRemovesWhatKilledWritesLeftAndNothingElse) {
+    ASSERT_TRUE(save("kept", JsonValue::object(), "data:,QUJD"));
+    fs::create_directories(data / "elsewhere");
+    const std::string killed[] = {
+        "index.0123456789abcdef.tmp",
+        "kept/material.0123456789abcdef.tmp",
+        "kept/thumb.fedcba9876543210.tmp",
+        "new/material.00000000000000ff.tmp",  // a new material's first save, killed: its folder goes too
+    };
+    const std::string others[] = {
+        "index.tmp",
+        "notes.0123456789abcdef.tmp",
+        "kept/material.0123456789ABCDEF.tmp",
+        "kept/material.0123456789abcdef.tmp.keep",
+        "mine/keep.txt",
+        "mine/material.0123456789abcdef.tmp",  // beside a file of the user's: the folder stays
+        "bad.id/material.0123456789abcdef.tmp",
+    };
+    for (const auto& name : killed) {
+        fs::create_directories((store() / name).parent_path());
+        write_file(store() / name, "half");
+    }
+    for (const auto& name : others) {
+        fs::create_directories((store() / name).parent_path());
+        write_file(store() / name, "the user's");
+    }
+    write_file(data / "elsewhere" / "material.0123456789abcdef.tmp", "the user's");
+    fs::create_directory_symlink(data / "elsewhere", store() / "linked");
+
+    auto logs = capture_logs([&] { clear_material_leftovers(shell); });
+    EXPECT_EQ(logs.err, "[素材] 已清理中断的写入留下的 5 个临时文件和 1 个空素材文件夹\n");
+    for (const auto& name : killed) EXPECT_FALSE(fs::exists(store() / name)) << name;
+    EXPECT_FALSE(fs::exists(store() / "new"));
+    EXPECT_FALSE(fs::exists(store() / "mine" / "material.0123456789abcdef.tmp"));
+    for (const auto& name : others) {
+        if (name != "mine/material.0123456789abcdef.tmp") {
+            EXPECT_EQ(read_file(store() / name), "the user's") << name;
+        }
+    }
+    EXPECT_EQ(read_file(data / "elsewhere" / "material.0123456789abcdef.tmp"), "the user's");
+    EXPECT_EQ(*call("load_material", {{"id", "kept"}}), JsonValue::object());
+    EXPECT_EQ(listed_ids(), std::vector<std::string>{"kept"});
+
+    // A clean store, and no store at all, stay quiet.
+    logs = capture_logs([&] { clear_material_leftovers(shell); });
+    EXPECT_EQ(logs.err, "");
+    fs::remove_all(store());
+    logs = capture_logs([&] { clear_material_leftovers(shell); });
+    EXPECT_EQ(logs.err, "");
+    EXPECT_FALSE(fs::exists(store()));
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "platform/files.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
@@ -96,6 +100,46 @@ TEST(FolderLock, OneHolderAtATimeAndTheWaitIsBounded) {
     }
     EXPECT_TRUE(platform::FolderLock::acquire(folder.path(), std::chrono::milliseconds(0)));
     EXPECT_FALSE(platform::FolderLock::acquire(folder / "missing", std::chrono::milliseconds(0)));
+}
+
+// The descriptors of this process open on `path`, each with whether it is open for writing.
+std::vector<bool> open_for_writing(const fs::path& path) {
+    std::vector<bool> found;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(fd.path(), error) != path) continue;
+        std::string info = read_file(fs::path("/proc/self/fdinfo") / fd.path().filename());
+        auto flags = std::stoi(info.substr(info.find("flags:") + 6), nullptr, 8);
+        found.push_back((flags & O_ACCMODE) != O_RDONLY);
+    }
+    return found;
+}
+
+TEST(FolderLock, IsHeldOnALockFileOpenedForWritingAndStillOnTheFolderForEarlierBuilds) {
+    TempFolder folder;
+    auto lock_file = folder / ".lock";
+    {
+        auto held = platform::FolderLock::acquire(folder.path(), std::chrono::seconds(5));
+        ASSERT_TRUE(held) << held.error();
+        // A network file system grants an exclusive lock only on a file opened for writing.
+        EXPECT_EQ(open_for_writing(lock_file), std::vector<bool>{true});
+        int other = ::open(lock_file.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        ::close(other);
+        // A copy of an earlier build locks the folder itself.
+        int earlier = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_NE(::flock(earlier, LOCK_EX | LOCK_NB), 0);
+        ::close(earlier);
+    }
+    int earlier = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(earlier, LOCK_EX | LOCK_NB), 0);
+    auto waiting = platform::FolderLock::acquire(folder.path(), std::chrono::milliseconds(50));
+    ASSERT_FALSE(waiting);
+    EXPECT_EQ(waiting.error(), "等待超时");
+    ::close(earlier);
+    EXPECT_TRUE(platform::FolderLock::acquire(folder.path(), std::chrono::milliseconds(0)));
 }
 
 TEST(ReadFileBytes, ReadsBinaryAndFailsOnMissingFilesAndFolders) {

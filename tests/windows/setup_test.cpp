@@ -72,6 +72,17 @@ TEST_F(Setup, BuildsBothStartWindowsAndLogsEveryStepInOrder) {
     EXPECT_EQ(shell->state<AccountManager>()->store_path, data / "secure-store.json");
 }
 
+TEST_F(Setup, TheStartClearsWhatKilledMaterialSavesLeft) {
+    auto store = data / "materials";
+    std::filesystem::create_directories(store / "new");
+    testing::write_file(store / "index.0123456789abcdef.tmp", "half");
+    testing::write_file(store / "new" / "material.0123456789abcdef.tmp", "half");
+    auto [out, err] = run_setup();
+    EXPECT_FALSE(std::filesystem::exists(store / "index.0123456789abcdef.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(store / "new"));
+    EXPECT_EQ(err, "[素材] 已清理中断的写入留下的 2 个临时文件和 1 个空素材文件夹\n");
+}
+
 TEST_F(Setup, WindowRequestsReachTheWindowServiceOnlyAfterSetup) {
     run_setup();
     ::testing::internal::CaptureStdout();

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -29,16 +30,30 @@ void sync_folder_of(const std::filesystem::path& path) {
     if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
+constexpr std::size_t k_unique_part_size = 16;
+
 // "index.tmp" becomes "index.<16 hex digits>.tmp" beside it.
 std::filesystem::path unique_temp_path(const std::filesystem::path& temp_base) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    char part[17];
+    char part[k_unique_part_size + 1];
     std::snprintf(part, sizeof part, "%016llx", static_cast<unsigned long long>(random()));
     auto name = temp_base.stem().string() + "." + part + temp_base.extension().string();
     return temp_base.parent_path() / name;
 }
 
 }  // namespace
+
+bool is_temp_file_of(const std::filesystem::path& file, const std::filesystem::path& temp_base) {
+    if (file.parent_path() != temp_base.parent_path()) return false;
+    auto name = file.filename().string();
+    auto head = temp_base.stem().string() + ".";
+    auto tail = temp_base.extension().string();
+    if (name.size() != head.size() + k_unique_part_size + tail.size() || !name.starts_with(head) ||
+        !name.ends_with(tail))
+        return false;
+    auto part = std::string_view(name).substr(head.size(), k_unique_part_size);
+    return std::all_of(part.begin(), part.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 Result<void> write_file_atomic(const std::filesystem::path& target, const std::filesystem::path& temp_base,
                                std::span<const std::uint8_t> bytes) {
@@ -69,22 +84,42 @@ Result<void> write_file_atomic(const std::filesystem::path& target, const std::f
 void fail_writes_past_size_limit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 Result<FolderLock> FolderLock::acquire(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
-    int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(system_message(errno));
-    FolderLock lock(fd);
-    // Polled rather than blocking, so that a holder that hangs (a stopped process) cannot hang this one.
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
-        if (errno != EWOULDBLOCK && errno != EINTR) return fail(system_message(errno));
-        if (std::chrono::steady_clock::now() >= deadline) return fail("等待超时");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    int folder_fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) return fail(system_message(errno));
+    int file_fd = open_retrying((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // In a folder this user may only read nothing is written either: the folder's own lock serves.
+    if (file_fd < 0 && errno != EACCES && errno != EROFS && errno != EPERM) {
+        int error = errno;
+        ::close(folder_fd);
+        return fail(system_message(error));
     }
+    FolderLock lock(folder_fd, file_fd);
+    // Polled rather than blocking, so that a holder that hangs (a stopped process) cannot hang this one. The
+    // lock file first, then the folder: a copy of an earlier build holds only the folder and never waits for
+    // the file, so the two never wait for each other.
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    auto take = [&](int fd, bool needed) -> Result<void> {
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return ok();
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                // A network file system refuses an exclusive lock on a folder (EBADF); the file's lock holds.
+                if (!needed) return ok();
+                return fail(system_message(errno));
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return fail("等待超时");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    if (file_fd >= 0)
+        if (auto taken = take(file_fd, true); !taken) return taken.failure();
+    if (auto taken = take(folder_fd, file_fd < 0); !taken) return taken.failure();
+    return lock;
 }
 
 FolderLock::~FolderLock() {
-    // Closing the descriptor releases the lock.
-    if (m_fd >= 0) ::close(m_fd);
+    // Closing the descriptors releases the locks.
+    if (m_folder_fd >= 0) ::close(m_folder_fd);
+    if (m_file_fd >= 0) ::close(m_file_fd);
 }
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {

@@ -112,7 +112,9 @@ Result<void> create_key(const std::filesystem::path& folder, const std::filesyst
 
 // Unprotecting never creates or replaces a key: there is nothing a new key could open. Protecting replaces
 // an unusable key, since whatever it sealed is lost already and keeping it would lose every later write too.
-Result<void> user_key(Key& key, bool create) {
+// Only an unusable key counts as damage; every other failure leaves `why` at key_unavailable.
+Result<void> user_key(Key& key, bool create, UnprotectFailure* why = nullptr) {
+    if (why) *why = UnprotectFailure::key_unavailable;
     if (!sodium_ready()) return fail("libsodium could not be initialised");
     auto folder = key_folder();
     if (!folder) return folder.failure();
@@ -122,6 +124,7 @@ Result<void> user_key(Key& key, bool create) {
     if (*state == KeyState::found) return ok();
     if (!create) {
         if (*state == KeyState::missing) return fail("no protection key for this user");
+        if (why) *why = UnprotectFailure::damaged;
         return fail(format("{} is not a protection key", path.string()));
     }
     if (*state == KeyState::unusable) {
@@ -164,11 +167,13 @@ Result<std::string> protect_for_user(std::string_view plain) {
 
 bool looks_protected(std::string_view bytes) { return bytes.substr(0, k_magic.size()) == k_magic; }
 
-Result<std::string> unprotect_for_user(std::string_view sealed) {
+Result<std::string> unprotect_for_user(std::string_view sealed, UnprotectFailure* why) {
+    if (why) *why = UnprotectFailure::damaged;
     if (sealed.size() < k_magic.size() + k_nonce_size + k_tag_size || !looks_protected(sealed))
         return fail("the data is not protected for this user");
     KeyHolder key;
-    if (auto loaded = user_key(key.bytes, false); !loaded) return loaded.failure();
+    if (auto loaded = user_key(key.bytes, false, why); !loaded) return loaded.failure();
+    if (why) *why = UnprotectFailure::damaged;
 
     const unsigned char* nonce = bytes_of(sealed) + k_magic.size();
     const unsigned char* cipher = nonce + k_nonce_size;
