@@ -4,6 +4,7 @@
 // already there.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -245,6 +246,12 @@ public:
 
     // Asks the run loop to end with the code; the final exit step then runs.
     virtual void exit_app(int code) = 0;
+    // Work the pages must finish before the application ends (a sign-out ending a broadcast in the cloud
+    // with the account's token, which only a page holds): while it is held, an exit request hides every
+    // window and ends the loop once release_exit is called or `limit` has passed, whichever comes first.
+    virtual void hold_exit(std::chrono::milliseconds limit) { (void)limit; }
+    virtual void release_exit() {}
+    virtual bool exit_held() { return false; }
     // Runs fn on the UI thread: inline when already there; otherwise posted, and waited for when asked.
     virtual void run_on_ui(std::function<void()> fn, bool wait) = 0;
     virtual bool on_ui_thread() = 0;

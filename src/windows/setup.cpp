@@ -11,6 +11,7 @@
 #include "lib/text.h"
 #include "material/material_store.h"
 #include "windows/desktop_notifications.h"
+#include "windows/ending_work.h"
 #include "windows/plugin_windows.h"
 #include "windows/window_service.h"
 #include "updater/pending_update.h"
@@ -60,6 +61,10 @@ Result<void> listen_for_window_requests(const ShellHandle& shell) {
 
 Result<void> listen_for_desktop_notifications(const ShellHandle& shell) {
     return listen_with_shell(shell, desktop_notification_event, on_desktop_notification);
+}
+
+Result<void> listen_for_ending_work(const ShellHandle& shell) {
+    return listen_with_shell(shell, ending_work_event, on_ending_work);
 }
 
 Result<void> listen_for_window_ready(const ShellHandle& shell) {
@@ -188,6 +193,7 @@ Result<void> setup_app(const ShellHandle& shell) {
     if (auto coordinator = start_boot_coordinator(shell); !coordinator) return coordinator.failure();
     if (auto listening = listen_for_window_ready(shell); !listening) return listening;
     if (auto listening = listen_for_desktop_notifications(shell); !listening) return listening;
+    if (auto listening = listen_for_ending_work(shell); !listening) return listening;
     // Last, so that every listener of a hub event exists before the hub can raise one.
     start_hub(shell);
     return ok();

@@ -259,6 +259,21 @@ void FakeShell::exit_app(int code) {
     if (!exit_code) exit_code = code;
 }
 
+void FakeShell::hold_exit(std::chrono::milliseconds limit) {
+    std::lock_guard lock(m_mutex);
+    exit_hold = limit;
+}
+
+void FakeShell::release_exit() {
+    std::lock_guard lock(m_mutex);
+    exit_hold.reset();
+}
+
+bool FakeShell::exit_held() {
+    std::lock_guard lock(m_mutex);
+    return exit_hold.has_value();
+}
+
 void FakeShell::run_on_ui(std::function<void()> fn, bool) { fn(); }
 
 std::vector<EmittedEvent> FakeShell::events() {

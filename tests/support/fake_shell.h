@@ -89,6 +89,10 @@ public:
     std::string shell_version() override { return "fake-1"; }
 
     void exit_app(int code) override;
+    // A hold is kept as asked and never runs out by itself: tests release it.
+    void hold_exit(std::chrono::milliseconds limit) override;
+    void release_exit() override;
+    bool exit_held() override;
     void run_on_ui(std::function<void()> fn, bool wait) override;
     bool on_ui_thread() override { return true; }
 
@@ -102,6 +106,7 @@ public:
     std::set<std::string> failing_operations;  // e.g. "show", "build", "is_fullscreen"
     std::set<std::string> throwing_operations;  // "facts": as a body that throws where it should not
     std::optional<int> exit_code;
+    std::optional<std::chrono::milliseconds> exit_hold;  // the limit the held work asked for, until released
     std::vector<platform::ShellMonitor> monitor_list;
     std::optional<platform::PhysicalPosition> cursor;
     std::map<platform::KnownFolder, std::filesystem::path> known_folders;

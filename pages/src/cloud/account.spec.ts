@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
+import { signOutLimits } from './sign-out-limits'
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from '@/bridge/fake'
 import { freshEmptyAccount, leavesAccount, shouldAdopt, type AccountInfo } from './account-info'
 import { accountGeneration, resetOnAccountLeft } from './account-boundary'
@@ -129,6 +130,27 @@ describe('the account store', () => {
       'emit_to_all_renderer',
     ])
     expect(s.isLogin).toBe(false)
+  })
+
+  it('holds a quit of the application from before its ending work until the host has forgotten the account', async () => {
+    const { s, accountHooks } = await storeReadyToSignOut()
+    const seen: string[] = []
+    const holds = () => bridge.emitted.filter((e) => e.event === 'account:ending-work').map((e) => e.payload)
+    bridge.answers.set('user_logout', () => {
+      seen.push(`user_logout while ${JSON.stringify(holds())}`)
+      return null
+    })
+    const work = async () => void seen.push(`work while ${JSON.stringify(holds())}`)
+    accountHooks.beforeLogout.add(work)
+    try {
+      await s.syncAccountInfo()
+      await s.logout()
+    } finally {
+      accountHooks.beforeLogout.delete(work)
+    }
+    const held = { active: true, limitMs: signOutLimits.quitMs }
+    expect(seen).toEqual([`work while ${JSON.stringify([held])}`, `user_logout while ${JSON.stringify([held])}`])
+    expect(holds()).toEqual([held, { active: false }])
   })
 
   it('signs out once when parallel requests all meet an expired sign-in', async () => {

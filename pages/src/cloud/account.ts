@@ -13,6 +13,7 @@ import { refreshUserInfo, wireCloudToAccount } from './session'
 import { accountLeft } from './account-boundary'
 import { freshEmptyAccount, leavesAccount, nowSeconds, shouldAdopt, type AccountInfo } from './account-info'
 import { signOutLimits } from './sign-out-limits'
+import { whileEndingWork } from './ending-work'
 
 export type { AccountInfo, AccountUser } from './account-info'
 export { emptyAccount } from './account-info'
@@ -116,17 +117,20 @@ export const useAccountStore = defineStore('account', () => {
   let signingOut: Promise<void> | null = null
 
   async function signOut(): Promise<void> {
-    await endAccountWork()
-    await invoke('director_stop').catch(() => undefined)
-    clearAccountInfo()
-    for (const hook of accountHooks.onLogout) {
-      try {
-        hook()
-      } catch {
-        // One listener's failure does not keep the account signed in.
+    // A quit waits for the endings and for the host to forget the account, within the same bound.
+    await whileEndingWork(signOutLimits.quitMs, async () => {
+      await endAccountWork()
+      await invoke('director_stop').catch(() => undefined)
+      clearAccountInfo()
+      for (const hook of accountHooks.onLogout) {
+        try {
+          hook()
+        } catch {
+          // One listener's failure does not keep the account signed in.
+        }
       }
-    }
-    await invoke('user_logout').catch(() => undefined)
+      await invoke('user_logout').catch(() => undefined)
+    })
     await emitToAll('user-logout', null).catch(() => undefined)
     await router.push('/login')
   }

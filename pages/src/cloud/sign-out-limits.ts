@@ -4,10 +4,14 @@
 // - `consoleExitMs`: how long the ending work waits for a stopped director console to exit before it ends
 //   the broadcast in the cloud regardless.
 // - `requestMs`: the time-out of each ending request.
+// - `quitMs`: how long a quit of the application (the main window's close, a stop signal) waits for a
+//   sign-out under way: its ending work, then the console's stop (about 1.5 s at most) and the host
+//   forgetting the account, so that workMs + 2 s <= quitMs.
 // Every ending leaves at once, together, by the time the console's wait runs out, so each has its reply
 // or its time-out before the store stops waiting: consoleExitMs + requestMs <= workMs.
 export const signOutLimits = {
   workMs: 10_000,
   consoleExitMs: 3_000,
   requestMs: 7_000,
+  quitMs: 12_000,
 } as const

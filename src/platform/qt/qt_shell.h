@@ -184,6 +184,9 @@ public:
     void keep_spare_view() override;
 
     void exit_app(int code) override;
+    void hold_exit(std::chrono::milliseconds limit) override;
+    void release_exit() override;
+    bool exit_held() override;
     void run_on_ui(std::function<void()> fn, bool wait) override;
     bool on_ui_thread() override;
 
@@ -249,6 +252,10 @@ private:
     // The file storage, for credential-less GETs only, with a smaller reply cap.
     Result<HttpClient*> storage_http_client();
     [[noreturn]] void shut_down_and_exit(int code);
+    // Ends the run loop with the code (UI thread): the exit request proper, once any held work allows it.
+    void end_loop(int code);
+    // The exit request that waited for held work ends the loop now (UI thread).
+    void end_held_exit();
     // SIGTERM, SIGINT and SIGHUP end the application through exit_app, as a quit through the window does.
     void watch_stop_requests();
 
@@ -279,6 +286,10 @@ private:
     std::atomic<bool> m_exiting{false};
     std::atomic<int> m_exit_code{0};
     bool m_stop_requested = false;  // UI thread only: a stop signal has asked for the exit
+    // Until when an exit waits for the pages' held work, in steady-clock milliseconds; 0 when none is held.
+    std::atomic<std::int64_t> m_exit_hold_until{0};
+    std::optional<int> m_held_exit;  // UI thread only: the code of an exit request waiting for held work
+    bool m_loop_ended = false;       // UI thread only: the loop was asked to end
     RunEventCallback m_on_event;
     std::uint32_t m_last_notification = 0;  // UI thread only: the notification the next one replaces
     std::unique_ptr<HttpClient> m_http;  // made at the first request; UI thread only

@@ -26,6 +26,15 @@
 
 namespace velko::platform::qt {
 
+namespace {
+
+std::int64_t steady_now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 QtShell::QtShell(ShellBuilder builder, AppConfig config)
     : m_builder(std::move(builder)), m_config(std::move(config)), m_ui_thread(std::this_thread::get_id()),
       m_commands(std::make_unique<ShellCommands>(*this, ShellFacts{m_config.identifier, m_config.version})) {}
@@ -208,12 +217,46 @@ void QtShell::exit_app(int code) {
     }
     run_on_ui(
         [this, code] {
-            if (m_exiting.load() || !m_loop_running.load()) return;
-            if (m_on_event) m_on_event(shared_from_this(), RunEvent::exit_requested);
-            QCoreApplication::exit(code);
+            if (m_exiting.load() || !m_loop_running.load() || m_held_exit) return;
+            auto left = std::chrono::milliseconds(m_exit_hold_until.load() - steady_now_ms());
+            if (left.count() <= 0) return end_loop(code);
+            // The application looks closed at once; the pages go on with their work out of sight.
+            m_held_exit = code;
+            log_stdout(format("[系统] 退出前等待页面的收尾工作结束，最多 {} 毫秒", left.count()));
+            for (const auto& label : list_windows()) (void)window_hide(label);
+            QTimer::singleShot(left, qApp, [this] { end_held_exit(); });
         },
         false);
 }
+
+void QtShell::end_loop(int code) {
+    if (m_loop_ended) return;
+    m_loop_ended = true;
+    if (m_on_event) m_on_event(shared_from_this(), RunEvent::exit_requested);
+    QCoreApplication::exit(code);
+}
+
+void QtShell::end_held_exit() {
+    if (!m_held_exit || m_exiting.load()) return;
+    end_loop(*m_held_exit);
+}
+
+void QtShell::hold_exit(std::chrono::milliseconds limit) {
+    m_exit_hold_until = steady_now_ms() + limit.count();
+}
+
+void QtShell::release_exit() {
+    m_exit_hold_until = 0;
+    run_on_ui(
+        [this] {
+            if (!m_held_exit) return;
+            log_stdout("[系统] 页面的收尾工作已结束，退出应用");
+            end_held_exit();
+        },
+        false);
+}
+
+bool QtShell::exit_held() { return m_exit_hold_until.load() > steady_now_ms(); }
 
 void QtShell::watch_stop_requests() {
     auto fd = watch_stop_signals();
@@ -224,7 +267,8 @@ void QtShell::watch_stop_requests() {
     auto* notifier = new QSocketNotifier(*fd, QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [this, fd = *fd] {
         for (std::string name = read_stop_signal(fd); !name.empty(); name = read_stop_signal(fd)) {
-            // The first one ends the application; later ones must not cut its clean-up short.
+            // The first one ends the application. A second SIGTERM or SIGINT ends the process where it is
+            // raised and never comes here; a repeated SIGHUP must not cut the clean-up short.
             if (m_stop_requested) continue;
             m_stop_requested = true;
             log_stdout(format("[系统] 收到 {}，退出应用", name));

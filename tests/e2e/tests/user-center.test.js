@@ -440,4 +440,67 @@ describe('user centre, assistants and sign-out', () => {
       await cloud.control('delay', { method: 'GET', path: '/user/live/init', ms: 0 })
     }
   })
+  // Each way of quitting ends the host; the row starts it again to see what the next start remembers.
+  for (const row of [
+    // The console leaves at once and shows the main window: its endings are out, their replies and the
+    // host forgetting the account are still to come when the user closes the window.
+    { way: 'the main window\'s close', consoleLeaves: true },
+    // The console takes its time: the endings leave only when the wait for it runs out, after the signal.
+    { way: 'SIGTERM', consoleLeaves: false },
+  ]) {
+    test(`a quit by ${row.way} during a slow sign-out waits for its endings, and the next start is signed out`, async () => {
+      await signInWithUserCenter()
+      const requestsBefore = cloud.requests.length
+      const since = () => cloud.requests.slice(requestsBefore)
+      const earlierPushes = new Set((cloud.state.cameras.pushes || []).map((p) => p.streamId))
+      await clickStill(main, await main.waitForSelector('[data-test="menu-openLive"]', { visible: true }), 'the start button')
+      const control = await connectConsole(controlPath, { attempts: 1500 })
+      const waitForCount = async (cmd, count) =>
+        assert.deepEqual(await control.request({ op: 'wait', cmd, count, timeout_ms: 60000 }), { ok: true, count })
+      await waitForCount('set_pro_certified', 1)
+      await control.request({ op: 'event', event: 'live_platform_start', data: { platform_id: 'host-2', kind: 'remote_host', target_user_id: 4002, push_mode: 'relay' } })
+      await control.request({ op: 'event', event: 'live_platform_start', data: { platform_id: 'plaza-2', kind: 'plaza', camera_id: 3102 } })
+      await waitForCount('output_add_rtmp', 2)
+      if (!row.consoleLeaves) await control.request({ op: 'ignore_quit', value: true })
+      control.close()
+      const signedIn = since().find((r) => r.path === '/user/creator/checkliveauth').headers.authorization
+      const running = () =>
+        cloud.state.cameras.remoteRelays.filter((r) => r.target === 4002 && !r.stopped).length +
+        cloud.state.cameras.pushes.filter((p) => !earlierPushes.has(p.streamId) && !p.ended).length
+      assert.equal(running(), 2)
+
+      // Each ending is answered after 6 s.
+      const slow = [
+        { method: 'POST', path: '/user/live/remote/relay/stop' },
+        { method: 'POST', path: '/user/plaza/camera-stream/' },
+        { method: 'POST', path: '/user/creator/liverelease' },
+      ]
+      for (const { method, path } of slow) await cloud.control('delay', { method, path, ms: 6000 })
+      try {
+        await signOutFromUserCenter()
+        await main.waitForSelector('[data-test="sign-out-veil"]', { visible: true, timeout: 30000 })
+        if (row.consoleLeaves) {
+          await waitFor('the main window shown', () => xWindows(display).some((w) => w.width === 980 && onScreen(w)), 30000)
+          await clickStill(main, await main.waitForSelector('[data-toolbox="close"]', { visible: true }), 'the close button')
+        } else {
+          host.child.kill('SIGTERM')
+        }
+        assert.deepEqual(await host.exited, { code: 0, signal: null })
+      } finally {
+        for (const { method, path } of slow) await cloud.control('delay', { method, path, ms: 0 })
+      }
+      // Everything the account set going was ended with its token.
+      const ending = since().filter((r) => /(relay\/stop|push-end|liverelease)$/.test(r.path))
+      assert.equal(ending.length, 3, ending.map((r) => r.path).join(', '))
+      assert.deepEqual(ending.filter((r) => r.headers.authorization !== signedIn).map((r) => r.path), [], 'every ending carries the token')
+      await waitFor('every ending done in the cloud', () => running() === 0, 30000)
+      assert.ok(host.linesMatching(/^\[系统\] 退出前等待页面的收尾工作结束/).length > 0)
+
+      // The account was forgotten on this computer before the host ended.
+      host.browser?.disconnect()
+      host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai' } })
+      main = await pageFor(host, 'main')
+      await waitForRoute(main, '/login', 60000)
+    })
+  }
 })
