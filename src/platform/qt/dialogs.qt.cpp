@@ -311,7 +311,11 @@ void QtShell::page_language(const std::string& label, std::function<void(DialogL
     if (!record || !record->page || !record->application_page) return done(DialogLanguage::chinese);
     // The page marks its language on the document whenever it switches (Chinese until it says otherwise).
     record->page->runJavaScript(QStringLiteral("document.documentElement.lang"), QWebEngineScript::MainWorld,
-                                [done](const QVariant& value) { done(language_of_tag(value.toString())); });
+                                [this, done](const QVariant& value) {
+                                    const DialogLanguage said = language_of_tag(value.toString());
+                                    m_pages_language = said;
+                                    done(said);
+                                });
 }
 
 void QtShell::show_dialog(const std::string& label, const DialogRequest& request,

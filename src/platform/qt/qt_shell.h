@@ -289,6 +289,8 @@ private:
     // Until when an exit waits for the pages' held work, in steady-clock milliseconds; 0 when none is held.
     std::atomic<std::int64_t> m_exit_hold_until{0};
     std::optional<int> m_held_exit;  // UI thread only: the code of an exit request waiting for held work
+    // The language a page last said it shows (UI thread only): what a window speaks when no page lives.
+    std::optional<DialogLanguage> m_pages_language;
     bool m_loop_ended = false;       // UI thread only: the loop was asked to end
     RunEventCallback m_on_event;
     std::uint32_t m_last_notification = 0;  // UI thread only: the notification the next one replaces

@@ -598,6 +598,7 @@ void QtShell::show_page_given_up(const std::string& label, FilteredPage* dead, c
         log_stdout(format("[窗口] {} 显示页面无法显示的提示", label));
     };
     if (living.empty()) {
+        if (m_pages_language) return show(*m_pages_language);
         show(os_locale_tag().starts_with("zh") ? DialogLanguage::chinese : DialogLanguage::english);
         return;
     }
@@ -645,6 +646,13 @@ void QtShell::attach_page(FilteredPage* page, QWebEngineView* view, const std::s
     }
     watch_page_leaving(page, view, label);
     QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, [view] { view->close(); });
+    // Every loaded application page says its language: a window whose page is given up while no other page
+    // lives still speaks it.
+    if (application_page)
+        QObject::connect(page, &QWebEnginePage::loadFinished, view, [this, label, page](bool loaded) {
+            WindowRecord* record = find(label);
+            if (loaded && record && record->page == page) page_language(label, [](DialogLanguage) {});
+        });
 }
 
 void QtShell::raise_window_event(const std::string& label, WindowEventKind kind) {

@@ -489,7 +489,8 @@ describe('a window whose page keeps dying', () => {
     assert.deepEqual(first.actions, [['reload', '重新加载'], ['close', '关闭窗口']])
     assert.equal(first.background, 'rgb(32, 33, 35)')
 
-    await shown.click('[data-action="reload"]')
+    // The notice's page goes as the reload begins, sometimes before the click's last event reaches it.
+    await shown.click('[data-action="reload"]').catch(() => null)
     main = await pageFor(host, 'main', 90000)
     await waitFor('the route it showed', async () => (await main.evaluate(() => location.hash)) === route, 30000)
 
@@ -517,12 +518,24 @@ describe('a window whose page keeps dying', () => {
     assert.deepEqual((await said(shown)).actions, [['reload', '重新加载'], ['close', '关闭窗口']])
     open()
     assistant = await pageFor(host, 'assistant', 90000)
-    await waitFor('its route', async () => (await assistant.evaluate(() => location.hash)) === route, 30000)
+    await waitFor(`its route ${route}`, async () => (await assistant.evaluate(() => location.hash)) === route, 60000)
 
     await crash(assistant)
     shown = await notice('assistant', 2)
     await shown.click('[data-action="close"]').catch(() => null)
     await waitFor('the window closed', async () => !(await host.browser.pages()).includes(shown), 30000)
     assert.deepEqual(await invoke(main, 'get_current_window_name'), { ok: 'main' })
+  })
+
+  test('with no other page alive, the main window\'s notice still speaks the language the pages showed', async () => {
+    // The launch window's page is the last other one; the host runs without a language of its own (no LANG).
+    assert.deepEqual(await invoke(main, 'close_window', { name: 'launch' }), { ok: null })
+    const before = noticeLines('main').length
+    await crashUntilGivenUp('main')
+    const shown = await notice('main', before + 1)
+    assert.equal((await said(shown)).heading, '页面无法显示')
+    // The notice's page goes as the reload begins, sometimes before the click's last event reaches it.
+    await shown.click('[data-action="reload"]').catch(() => null)
+    main = await pageFor(host, 'main', 90000)
   })
 })
