@@ -102,6 +102,26 @@ describe('user centre, assistants and sign-out', () => {
     }, 30000, 500)
   }
 
+  // Signs in, starts a broadcast from the hall and starts its outputs from the console (`live_platform_start`
+  // data), each answered by an RTMP output. Gives the console's control, the requests from here on, the
+  // signed-in token and the pushes that were there before (an earlier test's, ended).
+  async function broadcastWithOutputs(starts) {
+    await signInWithUserCenter()
+    const requestsBefore = cloud.requests.length
+    const since = () => cloud.requests.slice(requestsBefore)
+    const earlierPushes = new Set((cloud.state.cameras.pushes || []).map((p) => p.streamId))
+    await clickStill(main, await main.waitForSelector('[data-test="menu-openLive"]', { visible: true }), 'the start button')
+    const control = await connectConsole(controlPath, { attempts: 1500 })
+    const waitForCount = async (cmd, count) =>
+      assert.deepEqual(await control.request({ op: 'wait', cmd, count, timeout_ms: 60000 }), { ok: true, count })
+    await waitForCount('set_pro_certified', 1)
+    for (const data of starts) await control.request({ op: 'event', event: 'live_platform_start', data })
+    await waitForCount('output_add_rtmp', starts.length)
+    const signedIn = since().find((r) => r.path === '/user/creator/checkliveauth').headers.authorization
+    assert.match(signedIn, /^Bearer .+/)
+    return { control, since, signedIn, earlierPushes }
+  }
+
   // " 退出登录 " in the user centre, then "退出" in its question.
   async function signOutFromUserCenter() {
     await clickText(center, '[data-test="uc-logout"]', '退出登录')
@@ -353,27 +373,12 @@ describe('user centre, assistants and sign-out', () => {
   })
 
   test('a sign-out with slow endings sends every one at once with the token, shows itself under way and stays quiet', async () => {
-    await signInWithUserCenter()
-
-    const requestsBefore = cloud.requests.length
-    const since = () => cloud.requests.slice(requestsBefore)
-    // Pushes an earlier test left (ended) are not this one's.
-    const earlierPushes = new Set((cloud.state.cameras.pushes || []).map((p) => p.streamId))
-    await clickStill(main, await main.waitForSelector('[data-test="menu-openLive"]', { visible: true }), 'the start button')
-    const control = await connectConsole(controlPath, { attempts: 1500 })
-    const waitForCount = async (cmd, count) =>
-      assert.deepEqual(await control.request({ op: 'wait', cmd, count, timeout_ms: 60000 }), { ok: true, count })
-    await waitForCount('set_pro_certified', 1)
     // A relay to another host and two plaza pushes.
-    const starts = [
+    const { control, since, signedIn, earlierPushes } = await broadcastWithOutputs([
       { platform_id: 'host-2', kind: 'remote_host', target_user_id: 4002, push_mode: 'relay' },
       { platform_id: 'plaza-2', kind: 'plaza', camera_id: 3102 },
       { platform_id: 'plaza-3', kind: 'plaza', camera_id: 3103 },
-    ]
-    for (const data of starts) await control.request({ op: 'event', event: 'live_platform_start', data })
-    await waitForCount('output_add_rtmp', 3)
-    const signedIn = since().find((r) => r.path === '/user/creator/checkliveauth').headers.authorization
-    assert.match(signedIn, /^Bearer .+/)
+    ])
     const { remoteRelays, pushes } = cloud.state.cameras
     const mine = () => ({
       relays: remoteRelays.filter((r) => r.target === 4002),
@@ -449,21 +454,12 @@ describe('user centre, assistants and sign-out', () => {
     { way: 'SIGTERM', consoleLeaves: false },
   ]) {
     test(`a quit by ${row.way} during a slow sign-out waits for its endings, and the next start is signed out`, async () => {
-      await signInWithUserCenter()
-      const requestsBefore = cloud.requests.length
-      const since = () => cloud.requests.slice(requestsBefore)
-      const earlierPushes = new Set((cloud.state.cameras.pushes || []).map((p) => p.streamId))
-      await clickStill(main, await main.waitForSelector('[data-test="menu-openLive"]', { visible: true }), 'the start button')
-      const control = await connectConsole(controlPath, { attempts: 1500 })
-      const waitForCount = async (cmd, count) =>
-        assert.deepEqual(await control.request({ op: 'wait', cmd, count, timeout_ms: 60000 }), { ok: true, count })
-      await waitForCount('set_pro_certified', 1)
-      await control.request({ op: 'event', event: 'live_platform_start', data: { platform_id: 'host-2', kind: 'remote_host', target_user_id: 4002, push_mode: 'relay' } })
-      await control.request({ op: 'event', event: 'live_platform_start', data: { platform_id: 'plaza-2', kind: 'plaza', camera_id: 3102 } })
-      await waitForCount('output_add_rtmp', 2)
+      const { control, since, signedIn, earlierPushes } = await broadcastWithOutputs([
+        { platform_id: 'host-2', kind: 'remote_host', target_user_id: 4002, push_mode: 'relay' },
+        { platform_id: 'plaza-2', kind: 'plaza', camera_id: 3102 },
+      ])
       if (!row.consoleLeaves) await control.request({ op: 'ignore_quit', value: true })
       control.close()
-      const signedIn = since().find((r) => r.path === '/user/creator/checkliveauth').headers.authorization
       const running = () =>
         cloud.state.cameras.remoteRelays.filter((r) => r.target === 4002 && !r.stopped).length +
         cloud.state.cameras.pushes.filter((p) => !earlierPushes.has(p.streamId) && !p.ended).length
