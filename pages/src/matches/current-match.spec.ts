@@ -61,6 +61,13 @@ describe('stored current match', () => {
     expect(getStoredMatchId()).toBe(read)
   })
 
+  it('is forgotten when the signed-in account leaves', async () => {
+    storeMatchId(12)
+    const { accountLeft } = await import('@/cloud/account-boundary')
+    accountLeft()
+    expect(getStoredMatchId()).toBe(0)
+  })
+
   it.each([['garbage', 'x1'], ['zero', '0'], ['fraction', '3.7']])('reads %s safely', (_name, text) => {
     localStorage.setItem(CURRENT_MATCH_KEY, text)
     expect(getStoredMatchId()).toBe(text === '3.7' ? 3 : 0)

@@ -1,6 +1,7 @@
 // The match shown on the broadcast, shared by every window through page storage, and the five events
 // that carry the current match and match changes between the windows.
 import { onRelayed, relayToAll, type Unlisten } from './relay'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 
 export const CURRENT_MATCH_KEY = 'live.currentMatchId'
 
@@ -57,6 +58,10 @@ export function storeMatchId(id: unknown): void {
   if (whole > 0) store.setItem(CURRENT_MATCH_KEY, String(whole))
   else store.removeItem(CURRENT_MATCH_KEY)
 }
+
+// The match on the broadcast is the signed-in account's: whichever window sees the account leave forgets it,
+// so the next account's broadcast never starts on the last one's match.
+resetOnAccountLeft(() => storeMatchId(0))
 
 export function announceCurrentMatch(id: unknown): Promise<void> {
   storeMatchId(id)
