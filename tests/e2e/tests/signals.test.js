@@ -50,12 +50,22 @@ describe('the host and the signals it gets', () => {
       const helpers = descendants(host.child.pid)
       assert.ok(helpers.length > 0)
       for (const pid of helpers) process.kill(pid, 'SIGSTOP')
-      host.child.kill(signal)
-      await host.waitForLine(`[系统] 收到 ${signal}，退出应用`)
-      host.child.kill(signal)
-      assert.deepEqual(await ending(host), { code: null, signal })
-      await host.stop()
-      host = null
+      try {
+        host.child.kill(signal)
+        await host.waitForLine(`[系统] 收到 ${signal}，退出应用`)
+        host.child.kill(signal)
+        assert.deepEqual(await ending(host), { code: null, signal })
+        await host.stop()
+        host = null
+      } finally {
+        // Stopped helpers outlive the host and hold its output pipes open, which would keep this file from
+        // ever ending; once the host is gone they are nobody's descendants any more.
+        for (const pid of helpers) {
+          try {
+            process.kill(pid, 'SIGKILL')
+          } catch {}
+        }
+      }
     })
   }
 })
