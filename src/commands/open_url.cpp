@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "lib/shell_commands.h"
-#include "lib/control_characters.h"
 #include "lib/text.h"
 #include "platform/opener.h"
 

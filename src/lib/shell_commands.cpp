@@ -11,7 +11,6 @@
 
 #include "lib/base64.h"
 #include "lib/log.h"
-#include "lib/control_characters.h"
 #include "lib/text.h"
 #include "platform/opener.h"
 #include "platform/runtime.h"

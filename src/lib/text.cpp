@@ -1,7 +1,5 @@
 #include "lib/text.h"
 
-#include "lib/control_characters.h"
-
 namespace velko {
 
 namespace {

@@ -47,6 +47,11 @@ std::string one_line(std::string_view text);
 // one line, so a sender can neither forge a line of its own nor flood the log.
 std::string logged_text(std::string_view text);
 
+// True when the text holds a control character (C0, DEL, C1) or a Unicode line or paragraph separator:
+// the characters that one_line escapes because they end a line or make a terminal act. What holds one is
+// never handed on as it is (to a launcher).
+bool holds_control_character(std::string_view text);
+
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/control_characters.h"
 #include "lib/text.h"
 
 namespace velko {

@@ -564,7 +564,8 @@ void QtShell::show_page_given_up(const std::string& label, FilteredPage* dead, c
     if (m_exiting.load() || !m_profile) return;
     WindowRecord* record = find(label);
     if (!record || record->page != dead) return;
-    // Every window shows the pages' one language: ask a window whose page still lives, else the system.
+    // Every window shows the pages' one language: ask a window whose page still lives, else the language the
+    // pages last showed, else the system's.
     std::string living;
     for (const auto& other : m_window_order) {
         WindowRecord* found = other == label ? nullptr : find(other);
@@ -598,8 +599,8 @@ void QtShell::show_page_given_up(const std::string& label, FilteredPage* dead, c
         log_stdout(format("[窗口] {} 显示页面无法显示的提示", label));
     };
     if (living.empty()) {
-        if (m_pages_language) return show(*m_pages_language);
-        show(os_locale_tag().starts_with("zh") ? DialogLanguage::chinese : DialogLanguage::english);
+        show(m_pages_language.value_or(os_locale_tag().starts_with("zh") ? DialogLanguage::chinese
+                                                                          : DialogLanguage::english));
         return;
     }
     page_language(living, show);
