@@ -517,8 +517,11 @@ describe('a window whose page keeps dying', () => {
     let shown = await notice('assistant', 1)
     assert.deepEqual((await said(shown)).actions, [['reload', '重新加载'], ['close', '关闭窗口']])
     open()
-    assistant = await pageFor(host, 'assistant', 90000)
-    await waitFor(`its route ${route}`, async () => (await assistant.evaluate(() => location.hash)) === route, 60000)
+    // Asked for again each time: the page first found may still be replaced while the window comes back.
+    assistant = await waitFor(`its page at ${route}`, async () => {
+      const page = await pageFor(host, 'assistant', 10000)
+      return (await page.evaluate(() => location.hash)) === route ? page : null
+    }, 90000)
 
     await crash(assistant)
     shown = await notice('assistant', 2)
