@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { buildUrl, CloudError, createCloudApi, resolveAssetUrl, toldByClient, type AccountHooks } from './api'
+import { buildUrl, CloudError, createCloudApi, outcomeUnknown, resolveAssetUrl, toldByClient, userText, type AccountHooks } from './api'
+import { cloudMessages, type CloudMessageKey } from './messages'
 import { utf8Decode, utf8Encode } from './bytes'
 import { configureCloud } from './settings'
 import type { CloudTransport, TransportReply, TransportRequest } from './transport'
@@ -150,13 +151,13 @@ describe('failures without a usable reply', () => {
   const hang = () => new Promise<TransportReply>(() => undefined)
   const refuse = () => Promise.reject(new Error('connection refused'))
   it.each([
-    { name: 'POST meets HTTP 502', method: 'post', reply: () => json(502, { code: 0 }), show: true, toasts: ['网络请求错误'] },
+    { name: 'POST meets HTTP 502', method: 'post', reply: () => json(502, { code: 0 }), show: true, toasts: ['服务暂时不可用，请稍后重试'] },
     { name: 'POST meets HTTP 502, quiet', method: 'post', reply: () => json(502, { code: 0 }), show: false, toasts: [] },
-    { name: 'GET meets HTTP 503 on every try', method: 'get', reply: () => json(503, 'busy'), show: true, toasts: ['网络请求错误'] },
-    { name: 'GET meets HTTP 404', method: 'get', reply: () => json(404, { code: 0 }), show: true, toasts: ['网络请求错误'] },
+    { name: 'GET meets HTTP 503 on every try', method: 'get', reply: () => json(503, 'busy'), show: true, toasts: ['服务暂时不可用，请稍后重试'] },
+    { name: 'GET meets HTTP 404', method: 'get', reply: () => json(404, { code: 0 }), show: true, toasts: ['操作失败'] },
     { name: 'PUT gets no reply (network failure)', method: 'put', reply: refuse, show: true, toasts: ['网络请求错误'] },
     { name: 'GET gets no reply, quiet', method: 'get', reply: refuse, show: false, toasts: [] },
-    { name: 'DELETE times out', method: 'delete', reply: hang, show: true, toasts: ['网络请求错误'] },
+    { name: 'DELETE times out', method: 'delete', reply: hang, show: true, toasts: ['请求超时，请稍后重试'] },
     { name: 'GET times out, quiet', method: 'get', reply: hang, show: false, toasts: [] },
   ] as const)('$name', async ({ method, reply, show, toasts: expected }) => {
     vi.useFakeTimers()
@@ -182,7 +183,7 @@ describe('failures without a usable reply', () => {
     const hidden = await api.post('/user/a').catch((e: unknown) => e)
     vi.setSystemTime(2500)
     await api.post('/user/a').catch(() => undefined)
-    expect(toasts).toEqual(['bad', '网络请求错误'])
+    expect(toasts).toEqual(['bad', '服务暂时不可用，请稍后重试'])
     // Hidden by the limit, but the user was just told: the caller must not add a second message.
     expect(toldByClient(hidden)).toBe(true)
   })
@@ -206,6 +207,54 @@ describe('failures without a usable reply', () => {
   ])('marks what it told: $name', async ({ body, show, told }) => {
     const { api } = setup(() => json(200, body))
     expect(toldByClient(await api.get('/user/a', { showErrorMessage: show }).catch((e: unknown) => e))).toBe(told)
+  })
+})
+
+describe('the user\'s words for every failure', () => {
+  const hang = () => new Promise<TransportReply>(() => undefined)
+  const drop = () => Promise.reject(new Error('connection reset by peer'))
+  const english = (key: CloudMessageKey) => cloudMessages.en.common[key.slice('common.'.length) as keyof (typeof cloudMessages)['en']['common']]
+  // Each failure: what the caller's error says in each language, and whether the request may still have
+  // been carried out (a payment then asks the cloud before it tells anything).
+  it.each([
+    { name: 'HTTP 502', reply: () => json(502, { code: 500, msg: 'Bad Gateway' }), zh: '服务暂时不可用，请稍后重试', en: 'The service is temporarily unavailable, please try again later', unknown: true },
+    { name: 'HTTP 502 with a page', reply: () => ({ status: 502, url: API, headers: {}, body: utf8Encode('<html>502</html>') }), zh: '服务暂时不可用，请稍后重试', en: 'The service is temporarily unavailable, please try again later', unknown: true },
+    { name: 'time-out', reply: hang, zh: '请求超时，请稍后重试', en: 'The request timed out, please try again later', unknown: true },
+    { name: 'dropped connection', reply: drop, zh: '网络请求错误', en: 'Network error', unknown: true },
+    { name: 'a reply that is not JSON', reply: () => ({ status: 200, url: API, headers: {}, body: utf8Encode('<html>') }), zh: '网络请求错误', en: 'Network error', unknown: true },
+    { name: 'HTTP 401 that cannot be renewed', reply: () => json(401, {}), zh: '登录过期，请重新登录', en: 'Session expired, please sign in again', unknown: false },
+    { name: "the envelope's own text", reply: () => json(200, { code: 1001, msg: '余额不足' }), zh: '余额不足', en: '余额不足', unknown: false },
+    { name: "an HTTP 400 with the cloud's text", reply: () => json(400, { code: 400, msg: '订单不存在' }), zh: '订单不存在', en: '订单不存在', unknown: false },
+    { name: 'an HTTP 403 without text', reply: () => json(403, 'forbidden'), zh: '操作失败', en: 'Failed', unknown: false },
+  ])('$name', async ({ reply, zh, en, unknown }) => {
+    vi.useFakeTimers()
+    for (const [translate, expected] of [[undefined, zh], [english, en]] as const) {
+      const fake = fakeTransport((request) => (request.url.endsWith('/user/auth/refresh') ? json(200, { code: 1005 }) : reply()))
+      const toasts: string[] = []
+      const api = createCloudApi({ transport: fake.transport, toast: (text) => toasts.push(text), ...(translate ? { translate } : {}) })
+      api.installHooks(fakeAccount().hooks)
+      const done = api.post('/user/pay/cashier/pay', {}).catch((e: unknown) => e)
+      await vi.advanceTimersByTimeAsync(15000)
+      const error = await done
+      expect(error).toBeInstanceOf(CloudError)
+      expect((error as CloudError).message).toBe(expected)
+      expect(toasts).toEqual([expected])
+      expect(userText(error, 'ours')).toBe(expected)
+      expect(outcomeUnknown(error)).toBe(unknown)
+    }
+  })
+
+  it('keeps what the transport said out of the text, for logs only', async () => {
+    const { api } = setup(() => json(502, {}))
+    const error = (await api.post('/user/a', {}).catch((e: unknown) => e)) as CloudError
+    expect(error.message).not.toMatch(/HTTP|502/)
+    expect(error.detail).toBe('HTTP 502')
+    expect(error.status).toBe(502)
+  })
+
+  it('a failure that is not the client\'s gets the caller\'s text', () => {
+    expect(userText(new TypeError("Cannot read properties of undefined (reading 'x')"), '获取订单信息失败')).toBe('获取订单信息失败')
+    expect(userText('timeout of 15000ms exceeded', '获取订单信息失败')).toBe('获取订单信息失败')
   })
 })
 

@@ -36,6 +36,28 @@ export interface CloudReply<T = unknown> {
   data: T
 }
 
+// How a call failed. The first four leave the caller not knowing whether the cloud did what was asked:
+// the request may have been carried out while its reply was lost.
+export type CloudFailureKind =
+  | 'timeout' // no reply within the time limit
+  | 'network' // no reply at all (refused, dropped connection)
+  | 'server' // HTTP 5xx
+  | 'malformed' // a reply that is not the cloud's JSON
+  | 'refused' // the cloud answered no: HTTP 4xx, or a failure code in the envelope
+  | 'signed-out' // the sign-in was lost
+
+interface CloudErrorExtra {
+  code?: number
+  status?: number
+  reply?: CloudReply
+  told?: boolean
+  kind?: CloudFailureKind
+  detail?: string
+}
+
+// Its message is always a text for the user, in the page's language: the cloud's own words from its
+// envelope, or the client's text for a failure without them. What the transport or the runtime said
+// stays in `detail`, for logs only.
 export class CloudError extends Error {
   code?: number // the envelope's failure code
   status?: number // the HTTP status, when a reply came
@@ -43,7 +65,9 @@ export class CloudError extends Error {
   // The client has already told the user about this failure (its toast, or the sign-out of a lost
   // sign-in), so a caller adds no text of its own.
   told?: boolean
-  constructor(message: string, extra: { code?: number; status?: number; reply?: CloudReply; told?: boolean } = {}) {
+  kind?: CloudFailureKind
+  detail?: string
+  constructor(message: string, extra: CloudErrorExtra = {}) {
     super(message)
     this.name = 'CloudError'
     Object.assign(this, extra)
@@ -53,6 +77,23 @@ export class CloudError extends Error {
 /** Whether the client already showed the user a message for this failure; callers then show none. */
 export function toldByClient(error: unknown): boolean {
   return error instanceof CloudError && error.told === true
+}
+
+/**
+ * The text to show the user for a failed call: the client's user text for a cloud failure, else the
+ * caller's own. Never a transport's or the runtime's message.
+ */
+export function userText(error: unknown, fallback: string): string {
+  return error instanceof CloudError && error.message ? error.message : fallback
+}
+
+/**
+ * Whether a failed call may still have been carried out: no reply, a time-out, a server failure or a
+ * reply that could not be read. A refusal the cloud answered is known not to have been.
+ */
+export function outcomeUnknown(error: unknown): boolean {
+  if (!(error instanceof CloudError)) return true
+  return error.kind === 'timeout' || error.kind === 'network' || error.kind === 'server' || error.kind === 'malformed'
 }
 
 // What the client needs from the window's account store; installed by the account module at start.
@@ -102,6 +143,10 @@ const noHooks: AccountHooks = {
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value)
+}
+
+function detailOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error)
 }
 
 function delay(ms: number): Promise<void> {
@@ -163,7 +208,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
         const timer = setTimeout(() => {
           settled = true
           transport.cancel(id)
-          reject(new CloudError(`timeout of ${timeout}ms exceeded`))
+          reject(new CloudError(translate('common.timeout'), { kind: 'timeout', detail: `no reply within ${timeout} ms` }))
         }, timeout)
         transport.send({ id, method, url, headers, body: encoded.bytes }).then(
           (value) => {
@@ -176,14 +221,25 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
             if (settled) return
             settled = true
             clearTimeout(timer)
-            reject(new CloudError(String(error instanceof Error ? error.message : error)))
+            reject(new CloudError(translate('common.networkError'), { kind: 'network', detail: detailOf(error) }))
           },
         )
       },
     )
     const answer: CloudReply = { status: reply.status, url: reply.url || url, headers: reply.headers, data: decodeReplyBody(reply.body) }
     if (reply.status >= 200 && reply.status < 300) return answer
-    throw new CloudError(`HTTP ${reply.status}`, { status: reply.status, reply: answer })
+    throw statusFailure(answer)
+  }
+
+  // A reply outside 2xx. A 5xx says nothing of what was done (a gateway's page, or a server that failed
+  // half way), so its body is not shown; a 4xx refusal may carry the cloud's own words in its envelope.
+  function statusFailure(reply: CloudReply): CloudError {
+    const extra = { status: reply.status, reply, detail: `HTTP ${reply.status}` }
+    if (reply.status >= 500) return new CloudError(translate('common.serverError'), { ...extra, kind: 'server' })
+    const body = reply.data
+    const said = isRecord(body) ? body.message || body.msg : undefined
+    const text = typeof said === 'string' && said.trim() ? said : translate('common.failed')
+    return new CloudError(text, { ...extra, kind: 'refused' })
   }
 
   function toastApiError(text: string): void {
@@ -229,7 +285,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
     } catch (error) {
       // A body that cannot be encoded fails like a request that got no reply.
       if (error instanceof CloudError) throw error
-      throw new CloudError(error instanceof Error ? error.message : String(error))
+      throw new CloudError(translate('common.networkError'), { kind: 'network', detail: detailOf(error) })
     }
     sentTokens.set(reply, req.__sentToken)
     return reply
@@ -265,7 +321,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
       toastApiError(text)
     }
     // Either way the user learns of it once: this toast, or the sign-in page a sign-out already showed.
-    return new CloudError(text, { code: 401, told: true })
+    return new CloudError(text, { code: 401, told: true, kind: 'signed-out' })
   }
 
   function acceptNewToken(reply: CloudReply, req: PipelineRequest): void {
@@ -356,7 +412,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
       const text = translate('common.networkError')
       const told = req.showErrorMessage !== false
       if (told) toastApiError(text)
-      throw new CloudError(text, { status: reply.status, reply, told })
+      throw new CloudError(text, { status: reply.status, reply, told, kind: 'malformed' })
     }
     if (body.code === undefined || body.code === null) return body
     const code = Number(body.code)
@@ -365,20 +421,18 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
     const text = String(body.message || body.msg || translate('common.failed'))
     const told = req.showErrorMessage !== false
     if (told) toastApiError(text)
-    throw new CloudError(text, { code, status: reply.status, reply, told })
+    throw new CloudError(text, { code, status: reply.status, reply, told, kind: 'refused' })
   }
 
   // No reply (a network failure, a time-out) or an HTTP error status, once the retries are spent: a call
   // that is not quiet says so, or the user's action would fail without a word.
   function reportTransportFailure(error: unknown, req: PipelineRequest): unknown {
-    if (req.showErrorMessage === false) return error
-    if (error instanceof CloudError && error.told) return error
-    toastApiError(translate('common.networkError'))
-    if (error instanceof CloudError) {
-      error.told = true
-      return error
-    }
-    return new CloudError(error instanceof Error ? error.message : String(error), { told: true })
+    const failure =
+      error instanceof CloudError ? error : new CloudError(translate('common.networkError'), { kind: 'network', detail: detailOf(error) })
+    if (req.showErrorMessage === false || failure.told) return failure
+    toastApiError(failure.message)
+    failure.told = true
+    return failure
   }
 
   // A reply (or failure) that comes back after the call's account left the window is neither shown nor
@@ -402,7 +456,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
     const req: PipelineRequest = { showErrorMessage: true, __account: generation(), ...input }
     return deliver<T>(req).catch((error: unknown) => {
       if (!(error instanceof AccountLeft)) throw error
-      if (req.settleAfterAccountLeft) throw new CloudError('account left', { told: true })
+      if (req.settleAfterAccountLeft) throw new CloudError(translate('common.failed'), { told: true, detail: 'account left' })
       return new Promise<T>(() => undefined)
     })
   }
