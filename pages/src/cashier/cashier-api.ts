@@ -50,7 +50,7 @@ export function toCashierOrder(reply: unknown): CashierOrder {
 export interface CashierApi {
   readOrder(orderNo: string): Promise<CashierOrder>
   pay(orderNo: string, channel: string, options?: { quiet?: boolean }): Promise<PayReply>
-  status(orderNo: string, payType: string): Promise<boolean>
+  status(orderNo: string, payType: string, options?: { quiet?: boolean }): Promise<boolean>
 }
 
 export function cashierApi(platform: CashierPlatform): CashierApi {
@@ -67,8 +67,12 @@ export function cashierApi(platform: CashierPlatform): CashierApi {
       )
       return reply ?? {}
     },
-    async status(orderNo, payType) {
-      const reply = await cloudApi.post<{ payStatus?: number }>(apiPaths.cashier.status, { orderNo, payType })
+    async status(orderNo, payType, options = {}) {
+      const reply = await cloudApi.post<{ payStatus?: number }>(
+        apiPaths.cashier.status,
+        { orderNo, payType },
+        options.quiet ? { showErrorMessage: false } : {},
+      )
       return Number(reply?.payStatus) === 1
     },
   }

@@ -12,6 +12,9 @@ export interface CheckTimers {
 export interface CheckLoopOptions {
   check: () => Promise<boolean> // true when the order is paid; a failure counts as unpaid
   onPaid: () => void
+  // Given: an answered "not paid" ends the series at once (only failed checks are tried again). For a
+  // payment whose reply was lost, where the cloud's first answer is the outcome.
+  onUnpaid?: () => void
   onChange?: (state: CheckLoopState) => void
   timers?: CheckTimers
   intervalMs?: number
@@ -74,19 +77,20 @@ export function createCheckLoop(options: CheckLoopOptions): CheckLoop {
       paid = Promise.resolve(false)
     }
     paid.then(
-      (value) => settle(mine, value === true),
-      () => settle(mine, false),
+      (value) => settle(mine, value === true, true),
+      () => settle(mine, false, false),
     )
   }
 
-  function settle(mine: number, paid: boolean): void {
+  function settle(mine: number, paid: boolean, answered: boolean): void {
     if (mine !== series) return // a stopped or replaced series: its reply means nothing now
     inFlight = false
     if (!state.polling || reported) return
-    if (paid) {
+    if (paid || (answered && options.onUnpaid)) {
       reported = true
       finish(false)
-      options.onPaid()
+      if (paid) options.onPaid()
+      else options.onUnpaid?.()
       return
     }
     state.left = Math.max(0, state.left - 1)

@@ -20,6 +20,8 @@ export default defineMessages(
     orderFailed: '获取订单信息失败',
     balanceIncomplete: '余额支付未完成',
     noQr: '未获取到支付二维码，请重试',
+    confirming: '支付结果确认中…',
+    unconfirmed: '支付结果确认中，若已付款请稍后刷新查看',
   },
   {
     title: 'Checkout',
@@ -38,5 +40,7 @@ export default defineMessages(
     orderFailed: 'Failed to read the order',
     balanceIncomplete: 'Balance payment not completed',
     noQr: 'No payment QR code received, please try again',
+    confirming: 'Confirming the payment…',
+    unconfirmed: 'Still confirming the payment; if you have paid, refresh later',
   },
 )

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { CashierApi, CashierOrder, PayReply } from './cashier-api'
 import { createCashierSession } from './session'
 import { deferred } from '@/shell/deferred'
+import { CloudError } from '@/cloud/api'
 
 const order = (ways: string[]): CashierOrder => ({
   title: '素材购买',
@@ -31,11 +32,23 @@ function setup() {
       return d.promise
     }),
   }
-  const events = { closed: 0, succeeded: 0, errors: [] as string[], successes: [] as string[] }
+  const events = { closed: 0, succeeded: 0, errors: [] as string[], warnings: [] as string[], successes: [] as string[] }
   const session = createCashierSession({
     api,
-    notify: { error: (text) => events.errors.push(text), success: (text) => events.successes.push(text) },
-    text: (key) => ({ orderFailed: '获取订单信息失败', balanceIncomplete: '余额支付未完成', noQr: '未获取到支付二维码，请重试', paySuccess: '支付成功' })[key],
+    notify: {
+      error: (text) => events.errors.push(text),
+      warning: (text) => events.warnings.push(text),
+      success: (text) => events.successes.push(text),
+    },
+    text: (key) =>
+      ({
+        orderFailed: '获取订单信息失败',
+        balanceIncomplete: '余额支付未完成',
+        noQr: '未获取到支付二维码，请重试',
+        paySuccess: '支付成功',
+        confirming: '支付结果确认中…',
+        unconfirmed: '支付结果确认中，若已付款请稍后刷新查看',
+      })[key],
     onClose: () => (events.closed += 1),
     onSuccess: () => (events.succeeded += 1),
   })
@@ -91,13 +104,90 @@ describe('cashier session', () => {
     expect(pays).toHaveLength(0)
   })
 
-  it('a failed order read shows its text and closes', async () => {
+  it.each([
+    ['a failure without text', new Error(''), ['获取订单信息失败']],
+    ["the runtime's own words", new Error('timeout of 15000ms exceeded'), ['获取订单信息失败']],
+    ["the client's text for a 502", new CloudError('服务暂时不可用，请稍后重试', { status: 502, kind: 'server' }), ['服务暂时不可用，请稍后重试']],
+    ["the cloud's own text", new CloudError('订单不存在', { code: 404, kind: 'refused' }), ['订单不存在']],
+    ['a lost sign-in the client already told', new CloudError('登录过期，请重新登录', { code: 401, told: true }), []],
+  ])('a failed order read tells it in the user\'s words and closes: %s', async (_name, failure, errors) => {
     const { session, orders, events } = setup()
     session.open('A1')
-    orders[0].reject(new Error(''))
+    orders[0].reject(failure)
     await settle()
-    expect(events.errors).toEqual(['获取订单信息失败'])
+    expect(events.errors).toEqual(errors)
     expect(events.closed).toBe(1)
+  })
+
+  // A pay reply that is lost may have taken the money: the order's state decides what is told, the
+  // dialog stays busy until then, and the balance shown is read again.
+  it.each<[string, string[], Error, Array<boolean | Error>, { errors: string[]; warnings: string[]; succeeded: number; balance?: number }]>([
+    ['balance, time-out, the cloud took it', ['balance'], new CloudError('请求超时，请稍后重试', { kind: 'timeout' }), [true], { errors: [], warnings: [], succeeded: 1 }],
+    ['balance, 502, nothing taken', ['balance'], new CloudError('服务暂时不可用，请稍后重试', { kind: 'server', status: 502 }), [false], { errors: ['余额支付未完成'], warnings: [], succeeded: 0, balance: 20 }],
+    [
+      'balance, dropped, the state read fails once, then paid',
+      ['balance'],
+      new CloudError('网络请求错误', { kind: 'network' }),
+      [new CloudError('网络请求错误', { kind: 'network' }), true],
+      { errors: [], warnings: ['支付结果确认中…'], succeeded: 1 },
+    ],
+    ['QR, 502, not paid', ['alipay'], new CloudError('服务暂时不可用，请稍后重试', { kind: 'server', status: 502 }), [false], { errors: ['未获取到支付二维码，请重试'], warnings: [], succeeded: 0, balance: 20 }],
+    ['balance, refused by the cloud: no state asked for', ['balance'], new CloudError('余额不足，请充值后再试', { code: 400, kind: 'refused' }), [], { errors: ['余额不足，请充值后再试'], warnings: [], succeeded: 0 }],
+  ])('a pay reply lost or refused: %s', async (_name, ways, failure, checks, expected) => {
+    const { session, orders, pays, statuses, events, api } = setup()
+    session.open('A1')
+    orders[0].resolve(order(ways))
+    await settle()
+    if (ways[0] !== 'alipay') session.pay()
+    pays[0].reply.reject(failure)
+    await settle()
+    for (const check of checks) {
+      // Busy until the outcome is known: no second payment, no other way.
+      expect(session.state.paying).toBe(true)
+      session.pay()
+      session.choose('wechat')
+      expect(pays).toHaveLength(1)
+      expect(session.state.way).toBe(ways[0])
+      await vi.advanceTimersByTimeAsync(statuses.length ? 3000 : 0)
+      const answer = statuses[statuses.length - 1]
+      if (check instanceof Error) answer.reject(check)
+      else answer.resolve(check)
+      await settle()
+    }
+    expect(api.status).toHaveBeenCalledTimes(checks.length)
+    expect(events.errors).toEqual(expected.errors)
+    expect(events.warnings).toEqual(expected.warnings)
+    expect(events.succeeded).toBe(expected.succeeded)
+    expect(events.successes).toEqual(expected.succeeded ? ['支付成功'] : [])
+    if (expected.balance !== undefined) {
+      // The order read again: the balance shown is the cloud's.
+      expect(orders).toHaveLength(2)
+      orders[1].resolve({ ...order(ways), balance: 11 })
+      await settle()
+      expect(session.state.order?.balance).toBe(11)
+      expect(session.state.paying).toBe(false)
+    }
+  })
+
+  it('a pay reply lost while the cloud cannot say either ends in "confirming" and frees the button', async () => {
+    const { session, orders, pays, statuses, events } = setup()
+    session.open('A1')
+    orders[0].resolve(order(['balance']))
+    await settle()
+    session.pay()
+    pays[0].reply.reject(new CloudError('请求超时，请稍后重试', { kind: 'timeout' }))
+    await settle()
+    statuses[0].reject(new CloudError('网络请求错误', { kind: 'network' }))
+    await settle()
+    expect(session.state.confirming).toBe(true)
+    for (let i = 1; i <= 10; i++) {
+      await vi.advanceTimersByTimeAsync(3000)
+      statuses[i].reject(new CloudError('网络请求错误', { kind: 'network' }))
+      await settle()
+    }
+    expect(events.warnings).toEqual(['支付结果确认中…', '支付结果确认中，若已付款请稍后刷新查看'])
+    expect(session.state).toMatchObject({ confirming: false, unconfirmed: true, paying: false })
+    expect(events.errors).toEqual([])
   })
 
   it('reports success once when the pay reply and a status check both say paid', async () => {

@@ -3,9 +3,12 @@
 // that come while the dialog is hidden, are dropped, and success is reported at most once per opening
 // (a pay reply and a status check may both say "paid", which would otherwise deliver the product twice).
 // One exception: a pay request still out when the dialog closes has charged the account if it answers
-// "paid", so that answer is still reported, as long as no other order has been opened since.
+// "paid", so that answer is still reported, as long as no other order has been opened since. A pay
+// request whose reply is lost goes through the one payment rule of `payment.ts`.
+import { toldByClient, userText } from '@/cloud/api'
 import type { CashierApi, CashierOrder } from './cashier-api'
 import { createCheckLoop, type CheckLoopOptions, type CheckTimers } from './check-loop'
+import { createOrderPayment, type PaymentStep } from './payment'
 
 export interface CashierState {
   loading: boolean
@@ -16,12 +19,14 @@ export interface CashierState {
   polling: boolean
   left: number
   timedOut: boolean
+  confirming: boolean // a pay reply was lost and the order's state is being asked for
+  unconfirmed: boolean // those checks ran out without an answer
 }
 
 export interface CashierDeps {
   api: CashierApi
-  notify: { error(text: string): void; success(text: string): void }
-  text: (key: 'orderFailed' | 'balanceIncomplete' | 'noQr' | 'paySuccess') => string
+  notify: { error(text: string): void; warning(text: string): void; success(text: string): void }
+  text: (key: 'orderFailed' | 'balanceIncomplete' | 'noQr' | 'paySuccess' | 'confirming' | 'unconfirmed') => string
   onClose: () => void // the dialog is to close (update:visible false)
   onSuccess: () => void
   timers?: CheckTimers
@@ -29,7 +34,18 @@ export interface CashierDeps {
 }
 
 export function initialCashierState(): CashierState {
-  return { loading: false, paying: false, order: null, way: '', qrText: '', polling: false, left: 10, timedOut: false }
+  return {
+    loading: false,
+    paying: false,
+    order: null,
+    way: '',
+    qrText: '',
+    polling: false,
+    left: 10,
+    timedOut: false,
+    confirming: false,
+    unconfirmed: false,
+  }
 }
 
 export interface CashierSession {
@@ -40,10 +56,6 @@ export interface CashierSession {
   choose(type: string): void
   pay(): void
   focus(): void
-}
-
-function messageOf(reason: unknown): string {
-  return reason instanceof Error ? reason.message : typeof reason === 'string' ? reason : ''
 }
 
 // `state` may be a reactive object handed in by the component; every change goes through it.
@@ -66,6 +78,7 @@ export function createCashierSession(deps: CashierDeps, state: CashierState = in
     intervalMs: deps.intervalMs,
   }
   const loop = createCheckLoop(loopOptions)
+  const payment = createOrderPayment({ api: deps.api, timers: deps.timers, intervalMs: deps.intervalMs })
 
   const current = (mine: number) => visible && mine === opening
 
@@ -96,38 +109,60 @@ export function createCashierSession(deps: CashierDeps, state: CashierState = in
     const way = state.way
     state.paying = true
     state.timedOut = false
-    deps.api.pay(orderNo, way).then(
-      (reply) => {
-        const paid = Number(reply?.paid) === 1
-        if (!current(mine)) {
-          if (paid) succeedAfterClose(mineGeneration)
-          return
-        }
-        state.paying = false
-        // No way can be chosen while the request is out, so the answer is the selected way's.
-        if (paid) {
+    state.unconfirmed = false
+    // The text for a payment that did not go through: the balance was not taken, or no QR code came.
+    const notPaid = () => deps.text(way === 'balance' ? 'balanceIncomplete' : 'noQr')
+    const onStep = (step: PaymentStep) => {
+      if (!current(mine)) {
+        if (step.kind === 'paid') succeedAfterClose(mineGeneration)
+        return
+      }
+      // The request is out (and while confirming, its outcome unknown) until the last step: no way can be
+      // chosen and nothing paid again meanwhile, so the answer is the selected way's.
+      state.confirming = step.kind === 'confirming'
+      if (step.kind === 'confirming') {
+        deps.notify.warning(deps.text('confirming'))
+        return
+      }
+      state.paying = false
+      switch (step.kind) {
+        case 'paid':
           succeed(mine)
           return
-        }
-        if (way === 'balance') {
-          deps.notify.error(deps.text('balanceIncomplete'))
+        case 'unpaid':
+          deps.notify.error(notPaid())
           return
-        }
-        state.qrText = typeof reply?.qrCode === 'string' ? reply.qrCode : ''
-        if (!state.qrText) deps.notify.error(deps.text('noQr'))
-        else loop.start()
+        case 'unconfirmed':
+          state.unconfirmed = true
+          deps.notify.warning(deps.text('unconfirmed'))
+          return
+        case 'refused':
+          if (!toldByClient(step.error)) deps.notify.error(userText(step.error, notPaid()))
+          return
+        case 'answered':
+          if (way === 'balance') {
+            deps.notify.error(deps.text('balanceIncomplete'))
+            return
+          }
+          state.qrText = typeof step.reply.qrCode === 'string' ? step.reply.qrCode : ''
+          if (!state.qrText) deps.notify.error(deps.text('noQr'))
+          else loop.start()
+      }
+    }
+    payment.pay(orderNo, way, {
+      onStep,
+      onOrder: (order) => {
+        if (!current(mine) || !state.order) return
+        state.order = { ...state.order, balance: order.balance }
       },
-      () => {
-        // The client has shown its toast; the dialog stays where it was.
-        if (current(mine)) state.paying = false
-      },
-    )
+    })
   }
 
   return {
     state,
     open(number) {
       loop.stop()
+      payment.stop()
       opening += 1
       generation += 1
       visible = true
@@ -146,7 +181,7 @@ export function createCashierSession(deps: CashierDeps, state: CashierState = in
         (reason) => {
           if (!current(mine)) return
           state.loading = false
-          deps.notify.error(messageOf(reason) || deps.text('orderFailed'))
+          if (!toldByClient(reason)) deps.notify.error(userText(reason, deps.text('orderFailed')))
           visible = false
           opening += 1
           deps.onClose()
@@ -157,14 +192,18 @@ export function createCashierSession(deps: CashierDeps, state: CashierState = in
       visible = false
       opening += 1
       loop.stop()
+      // A lost pay reply is still being checked: a paid outcome is reported after the close.
       state.paying = false
+      state.confirming = false
     },
     close() {
       if (!visible) return
       visible = false
       opening += 1
       loop.stop()
+      // A lost pay reply is still being checked: a paid outcome is reported after the close.
       state.paying = false
+      state.confirming = false
       deps.onClose()
     },
     choose(type) {
@@ -176,7 +215,9 @@ export function createCashierSession(deps: CashierDeps, state: CashierState = in
     },
     pay,
     focus() {
-      if (visible && state.polling) loop.focusCheck()
+      if (!visible) return
+      if (state.polling) loop.focusCheck()
+      if (state.confirming) payment.focus()
     },
   }
 }
