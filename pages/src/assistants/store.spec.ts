@@ -1,12 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 
-const fakes = vi.hoisted(() => ({ errors: [] as string[], loadAssistants: vi.fn() }))
+const fakes = vi.hoisted(() => ({ errors: [] as string[], loadAssistants: vi.fn(), editAssistantCall: vi.fn() }))
 vi.mock('@/shell/toast', () => ({ toast: { error: (text: string) => fakes.errors.push(text), success: () => undefined } }))
 vi.mock('./api', () => ({
   loadAssistants: fakes.loadAssistants,
   addAssistantCall: vi.fn(),
-  editAssistantCall: vi.fn(),
+  editAssistantCall: fakes.editAssistantCall,
   deleteAssistantCall: vi.fn(),
 }))
 
@@ -31,5 +31,27 @@ describe('a failed list load', () => {
     expect(fakes.errors).toEqual(expected)
     expect(store.assistants).toEqual([{ id: 1 }])
     expect(store.isLoading).toBe(false)
+  })
+})
+
+describe('a failed edit', () => {
+  beforeEach(() => {
+    fakes.errors.length = 0
+    setActivePinia(createPinia())
+  })
+
+  // The edit is quiet in the client: the store tells the failure once, in the user's words.
+  it.each([
+    ["the cloud's own text", new CloudError('备注过长', { code: 1001, kind: 'refused' }), ['备注过长']],
+    ["the client's text for a 502", new CloudError('服务暂时不可用，请稍后重试', { status: 502, kind: 'server', detail: 'HTTP 502' }), ['服务暂时不可用，请稍后重试']],
+    ["the client's text for a time-out", new CloudError('请求超时，请稍后重试', { kind: 'timeout' }), ['请求超时，请稍后重试']],
+    ["not the runtime's words", new Error('timeout of 15000ms exceeded'), ['编辑助理失败']],
+    ['nothing more after a lost sign-in the client told', new CloudError('登录过期，请重新登录', { code: 401, told: true }), []],
+  ])('%s', async (_name, failure, expected) => {
+    const store = useAssistantStore()
+    fakes.editAssistantCall.mockRejectedValue(failure)
+    await expect(store.editAssistant(3, '新备注', 1)).resolves.toBe(false)
+    expect(fakes.errors).toEqual(expected)
+    expect(store.isAddLoading).toBe(false)
   })
 })

@@ -1,7 +1,7 @@
 // The assistants store: the list and the add, edit and delete actions, each reloading the list.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { toldByClient } from '@/cloud/api'
+import { toldByClient, userText } from '@/cloud/api'
 import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
@@ -63,8 +63,8 @@ export const useAssistantStore = defineStore('assistant', () => {
       () => editAssistantCall(safe, remark ?? '', permissionOf(remoteCpPermission)),
       'assistant.edited',
       (error) => {
-        const text = error instanceof Error ? error.message : ''
-        toast.error(text || t('assistant.editFailed'))
+        // The cloud's or the client's words for the failure; never what the transport said.
+        if (!toldByClient(error)) toast.error(userText(error, t('assistant.editFailed')))
       },
     )
   }
