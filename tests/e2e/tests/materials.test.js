@@ -257,6 +257,62 @@ describe('materials, market and cashier', () => {
     }
   })
 
+  // Opens the hall's payment for a market item from a freshly mounted market tab; the dialog shows the balance.
+  async function openHallPayment(itemId, balanceText) {
+    await click(main, '[data-test="menu-home"]')
+    await click(main, '[data-test="menu-material"]')
+    await click(main, `[data-test="market-card"][data-id="${itemId}"]`)
+    await click(main, '[data-test="detail-buy"]')
+    await waitFor(`the payment dialog showing ${balanceText}`, () =>
+      main.evaluate((want) => document.querySelector('[data-test="pay-balance"]')?.innerText.includes(want), balanceText),
+    30000)
+  }
+
+  const closeHallPayment = () =>
+    main.evaluate(() => document.querySelector('[data-test="balance-pay"]')?.closest('.t-dialog')?.querySelector('.t-dialog__close')?.click())
+
+  const payRequests = (orderNo) => cloud.requests.filter((r) => r.path === '/user/pay/cashier/pay' && r.body && r.body.orderNo === orderNo)
+
+  test('a balance payment whose reply times out while the cloud takes the money tells "支付成功" without a second press', async () => {
+    cloud.state.market.purchases['1001'] = cloud.state.market.purchases['1001'].filter((id) => id !== 503)
+    cloud.state.cashier.balances['1001'] = 200
+    await waitFor('the earlier toasts gone', () => main.evaluate(() => !document.querySelector('.t-message')), 30000)
+    const orders = Object.keys(cloud.state.cashier.orders).length
+    await openHallPayment(503, '¥200')
+    const order = await waitFor('the order', () => Object.values(cloud.state.cashier.orders)[orders])
+    // The cloud takes the money at once; its reply comes after the client has given up on it.
+    await cloud.control('hold', { method: 'POST', path: '/user/pay/cashier/pay', ms: 25000 })
+    await click(main, '[data-test="balance-pay"] [data-way="balance"]')
+    await waitFor('the payment taken', () => cloud.state.cashier.balances['1001'] === 112, 30000)
+    await waitForText(main, '支付成功', 40000)
+    await waitForText(main, '素材已保存到本地素材库', 30000)
+    assert.equal(payRequests(order.orderNo).length, 1, 'paid with one press')
+    assert.ok(cloud.requests.some((r) => r.path === '/user/pay/cashier/status' && r.body.orderNo === order.orderNo), 'the order state was asked for')
+    // The next payment shows the balance the cloud now holds.
+    await openHallPayment(502, '¥112')
+    await closeHallPayment()
+  })
+
+  test('a 502 on a balance payment is told in the user\'s words and the balance shown is read again', async () => {
+    cloud.state.market.purchases['1001'] = cloud.state.market.purchases['1001'].filter((id) => id !== 503)
+    cloud.state.cashier.balances['1001'] = 200
+    await waitFor('the earlier toasts gone', () => main.evaluate(() => !document.querySelector('.t-message')), 30000)
+    await openHallPayment(503, '¥200')
+    await cloud.control('force', { method: 'POST', path: '/user/pay/cashier/pay', status: 502, body: '<html>502 Bad Gateway</html>' })
+    cloud.state.cashier.balances['1001'] = 150 // spent elsewhere while the dialog was open
+    await click(main, '[data-test="balance-pay"] [data-way="balance"]')
+    await waitForText(main, '余额支付未完成', 30000)
+    await waitFor('the balance read again', () =>
+      main.evaluate(() => document.querySelector('[data-test="pay-balance"]')?.innerText.includes('¥150')),
+    30000)
+    const shown = await main.evaluate(() =>
+      [...document.querySelectorAll('.t-message, [data-test="balance-pay"]')].map((e) => e.innerText).join(' | '),
+    )
+    assert.ok(!/HTTP|502|Bad Gateway/.test(shown), shown)
+    assert.equal(cloud.state.cashier.balances['1001'], 150)
+    await closeHallPayment()
+  })
+
   // A user who moves to the tab strip while a toast shows clicks the tab, not the toast: the kit pauses a
   // hovered toast, so a toast over the strip would stay there and take every click on it.
   test('a success toast leaves the tab strip uncovered and a click on a tab beneath it reaches the tab', async () => {

@@ -91,6 +91,7 @@ class CloudService {
     this.socketMessages = []
     this.forced = []
     this.delays = []
+    this.holds = []
     this.unauthorizedStyle = 'status'
     this.tables = { api: new RouteTable(), storage: new RouteTable(), scan: new RouteTable() }
     this.socketHandlers = new Map()
@@ -157,6 +158,7 @@ class CloudService {
     this.socketMessages = []
     this.forced = []
     this.delays = []
+    this.holds = []
     this.unauthorizedStyle = 'status'
   }
 
@@ -208,6 +210,17 @@ class CloudService {
       if (ms > 0) this.delays.push({ method, path: body.path, ms })
       return null
     })
+    // A reply lost after the work was done: the next `times` (default 1) requests of method and path are
+    // handled at once (a payment takes the money), and their reply is held ms before it is sent, or, with
+    // `drop`, the connection is closed after ms without a reply.
+    this.control('hold', (body) => {
+      const ms = Number(body && body.ms)
+      if (!body || !body.method || !body.path || !Number.isFinite(ms) || ms < 0) {
+        throw new CloudError(400, 'hold needs method, path and ms >= 0', { status: 400 })
+      }
+      this.holds.push({ method: String(body.method).toUpperCase(), path: body.path, ms, drop: body.drop === true, times: body.times ?? 1 })
+      return null
+    })
     // How a refused token is answered: "status" (HTTP 401) or "code" (HTTP 200, code 401).
     this.control('unauthorized-style', (body) => {
       if (body.style !== 'status' && body.style !== 'code') throw new CloudError(400, 'style is status or code', { status: 400 })
@@ -229,6 +242,14 @@ class CloudService {
     return ms
   }
 
+  takeHeld(method, pathname) {
+    const index = this.holds.findIndex((h) => h.method === method && h.path === pathname)
+    if (index < 0) return null
+    const held = this.holds[index]
+    if (--held.times <= 0) this.holds.splice(index, 1)
+    return held
+  }
+
   takeForced(method, pathname) {
     const index = this.forced.findIndex((f) => f.method === method && f.path === pathname)
     if (index < 0) return null
@@ -240,6 +261,15 @@ class CloudService {
   async serve(kind, req, res) {
     const url = new URL(req.url, 'http://127.0.0.1')
     const method = req.method.toUpperCase()
+    let held = null
+    // Every answer of a held request waits (or is dropped) after the work is done.
+    const answer = async (status, body, headers) => {
+      if (held) {
+        await new Promise((resolve) => setTimeout(resolve, held.ms).unref())
+        if (held.drop) return void req.socket.destroy()
+      }
+      if (!res.destroyed) send(res, status, body, headers)
+    }
     try {
       const bodyBuffer = await readBody(req)
       const body = parseBody(bodyBuffer, req.headers['content-type'])
@@ -266,6 +296,7 @@ class CloudService {
       if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay))
       const forced = kind === 'api' ? this.takeForced(method, url.pathname) : null
       if (forced) return send(res, forced.status, forced.body, forced.headers)
+      held = kind === 'api' ? this.takeHeld(method, url.pathname) : null
       const found = this.tables[kind].find(method, url.pathname)
       if (!found) {
         const status = this.tables[kind].knows(url.pathname) ? 405 : 404
@@ -282,12 +313,12 @@ class CloudService {
       const result = await route.handler({ req, res, method, path: url.pathname, query, params, body, bodyBuffer, token, user, state: this.state, cloud: this })
       // A route that streams its reply (a slow download) has answered by itself.
       if (res.headersSent) return
-      if (result instanceof RawReply) return send(res, result.status, result.body, result.headers)
-      return send(res, 200, ok(result === undefined ? null : result))
+      if (result instanceof RawReply) return answer(result.status, result.body, result.headers)
+      return answer(200, ok(result === undefined ? null : result))
     } catch (error) {
-      if (error instanceof CloudError) return send(res, error.status, failure(error.code, error.message, error.data))
+      if (error instanceof CloudError) return answer(error.status, failure(error.code, error.message, error.data))
       this.log(`[cloud] ${method} ${url.pathname} failed: ${error.stack || error}`)
-      return send(res, 500, failure(500, 'stand-in fault'))
+      return answer(500, failure(500, 'stand-in fault'))
     }
   }
 
