@@ -289,6 +289,7 @@ describe('materials, market and cashier', () => {
     assert.equal(payRequests(order.orderNo).length, 1, 'paid with one press')
     assert.ok(cloud.requests.some((r) => r.path === '/user/pay/cashier/status' && r.body.orderNo === order.orderNo), 'the order state was asked for')
     // The next payment shows the balance the cloud now holds.
+    cloud.state.market.purchases['1001'] = cloud.state.market.purchases['1001'].filter((id) => id !== 502)
     await openHallPayment(502, '¥112')
     await closeHallPayment()
   })
