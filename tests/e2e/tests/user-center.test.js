@@ -229,6 +229,22 @@ describe('user centre, assistants and sign-out', () => {
     assert.equal(await textIn(center, '[data-test="uc-available"]'), '21.99GB')
   })
 
+  test('an order the cashier cannot read is told in the user\'s words, not the transport\'s', async () => {
+    await center.$eval('[data-test="uc-buy-traffic"]', (button) => button.scrollIntoView({ block: 'center' }))
+    await waitFor('the earlier toasts gone', () => center.evaluate(() => !document.querySelector('.t-message')), 30000)
+    await clickText(center, '[data-test="uc-buy-traffic"]', '购买流量包')
+    await waitFor('the offers', () => center.$('[data-test="uc-offer"][data-id="11"]'), 30000)
+    // Every try of the read (a GET is tried three times) meets a gateway's failure page.
+    await cloud.control('force', { method: 'GET', path: '/user/pay/cashier/', prefix: true, status: 502, body: '<html>502 Bad Gateway</html>', times: 3 })
+    await clickStill(center, await center.$('[data-test="uc-offer"][data-id="11"] [data-test="uc-offer-buy"]'), 'the offer')
+    await clickText(center, '.t-dialog__footer button', '去支付')
+    await waitForText(center, '服务暂时不可用，请稍后重试', 30000)
+    const toasts = await center.$$eval('.t-message', (all) => all.map((m) => m.innerText).join(' | '))
+    assert.ok(!/HTTP|502|Bad Gateway/.test(toasts), toasts)
+    await center.waitForSelector('[data-test="cashier"]', { hidden: true, timeout: 30000 })
+    await closeDialogOf(center, '[data-test="uc-offers"]', 'the purchase panel')
+  })
+
   test('each return to the user centre reads the summary once', async () => {
     const reads = () => cloud.requests.filter((r) => r.method === 'GET' && r.path === '/user/plaza/traffic/summary').length
     const [mainWindow] = xWindows(display).filter((w) => onScreen(w) && w.width === 980)

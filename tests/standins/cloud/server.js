@@ -185,7 +185,8 @@ class CloudService {
       return Object.keys(body || {})
     })
     this.control('push', (body) => ({ sent: this.push(body.message, body) }))
-    // The next `times` (default 1) requests of method and path get this reply instead of the route's.
+    // The next `times` (default 1) requests of method and path (with `prefix`, every path that starts with
+    // it: an id the test cannot know yet) get this reply instead of the route's.
     this.control('force', (body) => {
       if (!body || !body.method || !body.path) throw new CloudError(400, 'force needs method and path', { status: 400 })
       this.forced.push({
@@ -195,6 +196,7 @@ class CloudService {
         body: body.body ?? failure(500, 'forced failure'),
         headers: body.headers || {},
         times: body.times ?? 1,
+        prefix: body.prefix === true,
       })
       return null
     })
@@ -251,7 +253,7 @@ class CloudService {
   }
 
   takeForced(method, pathname) {
-    const index = this.forced.findIndex((f) => f.method === method && f.path === pathname)
+    const index = this.forced.findIndex((f) => f.method === method && (f.path === pathname || (f.prefix && pathname.startsWith(f.path))))
     if (index < 0) return null
     const forced = this.forced[index]
     if (--forced.times <= 0) this.forced.splice(index, 1)
