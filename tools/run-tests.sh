@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every suite: host unit and integration tests (CTest), page tests (Vitest) and
-# end-to-end tests of the real host under Xvfb.
+# Sets up, builds and runs every suite: host unit and integration tests (CTest), the page lint (ESLint), page
+# tests (Vitest) and end-to-end tests of the real host under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -11,6 +11,11 @@ bash tools/build.sh
 status=0
 echo "== host tests (ctest)"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "$(nproc)" --timeout 300) || status=1
+
+if [ -f pages/package.json ] && grep -q '"lint"' pages/package.json; then
+  echo "== page lint (eslint)"
+  (cd pages && npm run --silent lint) || status=1
+fi
 
 if [ -f pages/package.json ] && grep -q '"test"' pages/package.json; then
   echo "== page tests (vitest)"

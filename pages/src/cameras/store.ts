@@ -67,7 +67,7 @@ export const useCameraPositionStore = defineStore('camera-position', () => {
         const plazaId = Number(item.plazaId)
         if (!Number.isFinite(plazaId) || plazaId === 0) continue
         // One event after the other, so a long list never floods the service with parallel reads.
-        let reply: unknown = null
+        let reply: unknown
         try {
           reply = await loadPlazaCameras(plazaId)
         } catch {

@@ -36,3 +36,16 @@ export function accountLeft(): void {
     }
   }
 }
+
+/**
+ * Ties one piece of work to the account signed in now, apart from any store or component: `end` runs once
+ * when that account leaves. The returned function withdraws it when the work ends first.
+ */
+export function endWithAccount(end: () => void): () => void {
+  const once = () => {
+    resets.delete(once)
+    end()
+  }
+  resets.add(once)
+  return () => void resets.delete(once)
+}

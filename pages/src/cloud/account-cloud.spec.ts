@@ -44,7 +44,7 @@ afterEach(() => removeFakeBridge())
 
 describe('the account store and the cloud client', () => {
   it('sends the store\'s token and keeps a renewed pair in the store and the host, without a relay', async () => {
-    const bridge = fakeCloud((path, headers, body) => {
+    const bridge = fakeCloud((path, headers) => {
       if (path === '/user/auth/refresh') return { body: { code: 0, data: { token: 'T2', refreshToken: 'R2' } } }
       return headers.Authorization === 'Bearer T2' ? { body: { code: 0, data: 'ok' } } : { body: { code: 401 } }
     })

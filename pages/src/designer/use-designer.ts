@@ -1,7 +1,6 @@
 // The designer's async work and its failures: opening what the route asks for, the lists, the fonts,
 // files, binding and saving. Components call these; only these talk to the host and the cloud.
 import { ref, shallowRef } from 'vue'
-import { DialogPlugin } from 'tdesign-vue-next'
 import { emit, onRouteRepeated } from '@/bridge'
 import { BINDING_ROLES, set_font_aliases, type MaterialDoc } from '@/material-doc'
 import { isObject } from '@/material-doc/numbers'
@@ -13,6 +12,7 @@ import {
   listFontsOnce,
   t,
   requestHandedDoc,
+  tell,
   toast,
 } from '@/shell'
 import type { IUI } from 'leafer-ui'
@@ -177,13 +177,11 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
   }
 
   function showParseFailure(): void {
-    const dialog = DialogPlugin.alert({
+    tell({
       theme: 'danger',
       header: t('designer.open.parseHeader'),
       body: t('designer.open.parseBody'),
-      confirmBtn: t('designer.open.parseOk'),
-      onConfirm: () => dialog.destroy(),
-      onClose: () => dialog.destroy(),
+      confirmText: t('designer.open.parseOk'),
     })
   }
 

@@ -19,6 +19,7 @@ export const streamAddressMaxLength = 4096
 const tooLong = (text: string) => text.length > streamAddressMaxLength
 
 /** Spaces and control characters would be read differently by each program that parses the text. */
+// eslint-disable-next-line no-control-regex -- control characters are what this looks for
 const hasControlOrSpace = (text: string) => /[\u0000-\u0020\u007f-\u009f]/.test(text)
 
 const validPort = (digits: string | undefined) => digits === undefined || (Number(digits) >= 1 && Number(digits) <= 65535)

@@ -1,7 +1,6 @@
 // The live director's dependencies in the running page: the host bridge, the cloud client and socket, the
-// window's account, the component kit's toasts and dialogs, the catalogue, page storage, the material
+// window's account, the shell's toasts and questions, the catalogue, page storage, the material
 // converters and the match module.
-import { DialogPlugin, MessagePlugin } from 'tdesign-vue-next'
 import { httpFetch, invoke, listen } from '@/bridge'
 import { cloudApi, toldByClient, type CloudRequestOptions } from '@/cloud/api'
 import { accountHooks, useAccountStore } from '@/cloud/account'
@@ -21,6 +20,8 @@ import {
 } from '@/material-doc'
 import { currentLocale, t } from '@/shell/catalogue'
 import { notifyDesktop } from '@/shell/desktop-notification'
+import { ask, tell } from '@/shell/question'
+import { toast } from '@/shell/toast'
 import { emitToAll } from '@/shell/window-client'
 import type { ImageFetchReply, LiveDeps, LiveRest, LiveUi, RestOptions } from './deps'
 import { createLiveSources } from './sources'
@@ -48,36 +49,24 @@ const rest: LiveRest = {
 
 const ui: LiveUi = {
   toast(theme, text, durationMs) {
-    void MessagePlugin[theme]({ content: text, duration: durationMs ?? 3000 })
+    toast[theme](text, durationMs)
     // While the broadcast runs nobody sees this window's toasts: warnings and errors go to the desktop too.
     if (theme !== 'success') notifyDesktop(theme, text, t('live.desktopNoticeTitle'))
   },
   confirmDanger(request) {
-    const dialog = DialogPlugin.confirm({
+    ask({
       theme: 'danger',
       header: request.title,
       body: request.body,
-      confirmBtn: { content: request.confirmText, theme: 'danger' },
-      cancelBtn: request.cancelText,
-      onConfirm: async () => {
-        dialog.update({ confirmBtn: { content: request.confirmText, theme: 'danger', loading: true } })
-        try {
-          await request.onConfirm()
-        } finally {
-          dialog.destroy()
-        }
-      },
-      onClose: () => dialog.destroy(),
+      confirmText: request.confirmText,
+      dangerous: true,
+      cancelText: request.cancelText,
+      busyUntilDone: true,
+      onConfirm: request.onConfirm,
     })
   },
   alert(request) {
-    const dialog = DialogPlugin.alert({
-      header: request.title,
-      body: request.body,
-      confirmBtn: request.confirmText,
-      onConfirm: () => dialog.destroy(),
-      onClose: () => dialog.destroy(),
-    })
+    tell({ header: request.title, body: request.body, confirmText: request.confirmText })
   },
   // The router follows the hash, so this reaches it without holding the router itself.
   navigate: (path) => {

@@ -11,7 +11,7 @@ export function nowSeconds(nowMs: number = Date.now()): number {
 
 // Seconds left of a stored cooldown; 0 when none, unreadable, or over.
 export function storedRemaining(storage: CooldownStorage, nowMs: number = Date.now()): number {
-  let text: string | null = null
+  let text: string | null
   try {
     text = storage.getItem(cooldownStorageKey)
   } catch {

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 
-type Shown = { content: string; onDurationEnd?: () => void }
+type Shown = { content: string; duration?: number; onDurationEnd?: () => void }
 const fakes = vi.hoisted(() => ({ shown: [] as { kind: string; options: Shown }[] }))
 vi.mock('tdesign-vue-next/es/message/plugin', () => {
   const record = (kind: string) => (options: Shown) => (fakes.shown.push({ kind, options }), Promise.resolve({}))
@@ -30,5 +30,13 @@ describe('messages on screen', () => {
     toast.error('素材不存在或数据已损坏')
     other()
     expect(fakes.shown).toHaveLength(2)
+  })
+
+  it.each([
+    ['the usual time', undefined, 3000],
+    ['the longer time its caller asks', 5000, 5000],
+  ])('holds a message for %s', (_name, asked, held) => {
+    toast.warning('机位 1 当前网络为对称型 NAT', asked)
+    expect(fakes.shown[0].options.duration).toBe(held)
   })
 })

@@ -16,7 +16,11 @@ export function keepToastsClearOf(controls: () => HTMLElement | null | undefined
 }
 
 const clearBelow = () => controlsOnTop?.()?.getBoundingClientRect().bottom ?? 0
-const options = (text: string) => toastOptions(text, window.innerWidth, false, clearBelow())
+// A caller may hold a message longer than the usual time (the director's stream and network warnings).
+const options = (text: string, durationMs?: number) => ({
+  ...toastOptions(text, window.innerWidth, false, clearBelow()),
+  ...(durationMs ? { duration: durationMs } : {}),
+})
 
 // A message already on screen is not stacked again: requests repeated by a hub client (fifty openings of
 // one missing material) would otherwise fill the window with copies of one text. It may show again once
@@ -32,9 +36,9 @@ function show(kind: 'success' | 'info' | 'warning' | 'error', shown: MessageOpti
 }
 
 export const toast = {
-  success: (text: string) => show('success', options(text)),
-  info: (text: string) => show('info', options(text)),
-  warning: (text: string) => show('warning', options(text)),
-  error: (text: string) => show('error', options(text)),
+  success: (text: string, durationMs?: number) => show('success', options(text, durationMs)),
+  info: (text: string, durationMs?: number) => show('info', options(text, durationMs)),
+  warning: (text: string, durationMs?: number) => show('warning', options(text, durationMs)),
+  error: (text: string, durationMs?: number) => show('error', options(text, durationMs)),
   successCentred: (text: string) => show('success', toastOptions(text, window.innerWidth, true)),
 }

@@ -1,20 +1,9 @@
-// The window's yes-or-no questions, in the component kit's dialog.
-import { DialogPlugin } from 'tdesign-vue-next'
+// The window's yes-or-no questions, through the shell's questions (tied to the account they were asked for).
 import { t } from '@/shell/catalogue'
+import { ask as askShell } from '@/shell/question'
 
 export function ask(header: string, body: string, onConfirm: () => void, confirmText = t('common.confirm')): void {
-  const dialog = DialogPlugin.confirm({
-    header,
-    body,
-    theme: 'warning',
-    confirmBtn: confirmText,
-    cancelBtn: t('common.cancel'),
-    onConfirm: () => {
-      dialog.destroy()
-      onConfirm()
-    },
-    onClose: () => dialog.destroy(),
-  })
+  askShell({ header, body, theme: 'warning', confirmText, cancelText: t('common.cancel'), onConfirm })
 }
 
 interface StageChanger {

@@ -218,7 +218,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
       stat.value = null
       return
     }
-    let reply: unknown = null
+    let reply: unknown
     try {
       reply = await getMatchStat(matchId)
     } catch {

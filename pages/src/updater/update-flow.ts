@@ -173,7 +173,7 @@ export class UpdateFlow {
   private async install(): Promise<void> {
     if (this.state.installing) return
     this.state.installing = true
-    let answer: unknown = null
+    let answer: unknown
     try {
       answer = await this.host.invoke('quit_and_install_update')
     } catch {

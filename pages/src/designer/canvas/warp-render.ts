@@ -332,7 +332,7 @@ export class WarpRegistry {
 
     if (hasAfterFill) {
       ctx.save()
-      self.__drawRenderPath && (self.__drawRenderPath as (c: ILeaferCanvas) => void)(canvas)
+      if (self.__drawRenderPath) (self.__drawRenderPath as (c: ILeaferCanvas) => void)(canvas)
       ctx.clip()
       node.__drawAfterFill(canvas, options)
       ctx.restore()

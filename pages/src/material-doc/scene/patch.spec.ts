@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest'
 import type { DirectorElement } from '../types'
 import { patch_scene_content } from './patch'
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- scene content as the tests read it: nested nodes of any shape
 type Node = Record<string, any>
 
 function patched(node: Node, element: DirectorElement): Node {
