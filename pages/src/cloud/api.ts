@@ -55,6 +55,17 @@ export function toldByClient(error: unknown): boolean {
   return error instanceof CloudError && error.told === true
 }
 
+/**
+ * Whether a failed call may still have been carried out by the cloud: no answer came (a time-out, a dropped
+ * connection) or the answer was the cloud's own fault (5xx, or a 2xx that is no envelope). A refusal the
+ * cloud answered in its envelope, or any other HTTP status, is a known failure.
+ */
+export function outcomeUnknown(error: unknown): boolean {
+  if (!(error instanceof CloudError) || error.code !== undefined) return false
+  const status = error.status
+  return status === undefined || status >= 500 || (status >= 200 && status < 300)
+}
+
 // What the client needs from the window's account store; installed by the account module at start.
 export interface AccountHooks {
   getToken(): string
