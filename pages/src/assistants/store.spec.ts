@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 
-const fakes = vi.hoisted(() => ({ errors: [] as string[], loadAssistants: vi.fn() }))
+const fakes = vi.hoisted(() => ({ errors: [] as string[], loadAssistants: vi.fn(), addAssistantCall: vi.fn() }))
 vi.mock('@/shell/toast', () => ({ toast: { error: (text: string) => fakes.errors.push(text), success: () => undefined } }))
 vi.mock('./api', () => ({
   loadAssistants: fakes.loadAssistants,
-  addAssistantCall: vi.fn(),
+  addAssistantCall: fakes.addAssistantCall,
   editAssistantCall: vi.fn(),
   deleteAssistantCall: vi.fn(),
 }))
@@ -31,5 +31,22 @@ describe('a failed list load', () => {
     expect(fakes.errors).toEqual(expected)
     expect(store.assistants).toEqual([{ id: 1 }])
     expect(store.isLoading).toBe(false)
+  })
+})
+
+describe('an add that fails', () => {
+  beforeEach(() => setActivePinia(createPinia()))
+
+  it.each([
+    ['with no answer is not known: the dialog hears of it', new CloudError('timeout of 15000ms exceeded'), 1],
+    ['with the cloud\'s fault (502) is not known either', new CloudError('HTTP 502', { status: 502, told: true }), 1],
+    ['with a refusal the cloud answered is a failure', new CloudError('此用户已添加', { code: 500, status: 200, told: true }), 0],
+  ])('%s', async (_name, failure, heard) => {
+    const store = useAssistantStore()
+    fakes.addAssistantCall.mockRejectedValueOnce(failure)
+    const notKnown = vi.fn()
+    expect(await store.addAssistant('123456', '', 0, notKnown)).toBe(false)
+    expect(notKnown).toHaveBeenCalledTimes(heard)
+    expect(store.isAddLoading).toBe(false)
   })
 })
