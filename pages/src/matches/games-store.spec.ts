@@ -416,7 +416,7 @@ describe('a create whose outcome is not known', () => {
     const before = reads()
     expect(await save()).toBe(false)
     await settle()
-    expect(toasts.shown).toContain('warning:未能确认是否已保存成功，已重新读取列表，请核对后再提交')
+    expect(toasts.shown).toContain('warning:未能确认是否已保存，已重新读取列表，请核对后再提交')
     expect(reads()).toBe(before + 1)
     fake.sent.length = 0
     await save()

@@ -76,7 +76,7 @@ describe('a save whose outcome is not known', () => {
     expect(await turns.beforeSend()).toBe(true)
     expect(reread).not.toHaveBeenCalled()
     turns.notKnown(reread)
-    expect(toasts).toEqual(['warning:未能确认是否已保存成功，已重新读取列表，请核对后再提交'])
+    expect(toasts).toEqual(['warning:未能确认是否已保存，已重新读取列表，请核对后再提交'])
     expect(reread).toHaveBeenCalledTimes(1)
     expect(await turns.beforeSend()).toBe(true)
     expect(reread).toHaveBeenCalledTimes(2)

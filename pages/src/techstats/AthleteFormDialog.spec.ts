@@ -105,7 +105,7 @@ describe('adding an athlete', () => {
     })
     await type('赵六', '9')
     await save()
-    expect(toasts).toEqual(['warning:未能确认是否已保存成功，已重新读取列表，请核对后再提交'])
+    expect(toasts).toEqual(['warning:未能确认是否已保存，已重新读取列表，请核对后再提交'])
     expect(turns.isOpen(turns.turn.value)).toBe(true)
     await save()
     expect(toasts.at(-1)).toBe('warning:该球队已有 9 号运动员，请更换号码')

@@ -471,7 +471,7 @@ describe('an athlete add whose answer is lost', () => {
     // The user's pointer leaves the button while they wait: a toast under a resting pointer stays.
     await keeper.mouse.move(200, 440)
     await waitFor('the athlete in the cloud', () => added().length === 1, 20000, 50)
-    await waitFor('the unknown outcome told', async () => (await textOf(keeper)).includes('未能确认是否已保存成功'), 30000, 100)
+    await waitFor('the unknown outcome told', async () => (await textOf(keeper)).includes('未能确认是否已保存'), 30000, 100)
     assert.ok(!(await textOf(keeper)).includes('添加失败'), 'an add the cloud may have made is not told as failed')
     await cloud.control('delay', { method: 'POST', path: '/user/participant/member', ms: 0 })
     // The roster read back shows the athlete the cloud holds.
