@@ -15,6 +15,7 @@ const { startCloud } = require('../support/cloud')
 const { signInThroughHost, waitForRoute } = require('../support/session')
 const { byText, clickStill, clickText, stillPoint } = require('../support/clicks')
 const { netWmState } = require('../support/pages')
+const { pointerTo } = require('../support/pointer')
 const { connectConsole } = require('../../standins/console-control')
 
 const textOf = (page) => page.evaluate(() => document.body.innerText)
@@ -470,6 +471,7 @@ describe('an athlete add whose answer is lost', () => {
     await clickStill(keeper, await byText(keeper, '[data-action="save-athlete"]', '确定添加'), 'the add button')
     // The user's pointer leaves the button while they wait: a toast under a resting pointer stays.
     await keeper.mouse.move(200, 440)
+    pointerTo(display, 0, 0)
     await waitFor('the athlete in the cloud', () => added().length === 1, 20000, 50)
     await waitFor('the unknown outcome told', async () => (await textOf(keeper)).includes('未能确认是否已保存'), 30000, 100)
     assert.ok(!(await textOf(keeper)).includes('添加失败'), 'an add the cloud may have made is not told as failed')
