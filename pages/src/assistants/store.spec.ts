@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 
-const fakes = vi.hoisted(() => ({ errors: [] as string[], loadAssistants: vi.fn(), editAssistantCall: vi.fn() }))
+const fakes = vi.hoisted(() => ({ errors: [] as string[], loadAssistants: vi.fn(), addAssistantCall: vi.fn(), editAssistantCall: vi.fn() }))
 vi.mock('@/shell/toast', () => ({ toast: { error: (text: string) => fakes.errors.push(text), success: () => undefined } }))
 vi.mock('./api', () => ({
   loadAssistants: fakes.loadAssistants,
-  addAssistantCall: vi.fn(),
+  addAssistantCall: fakes.addAssistantCall,
   editAssistantCall: fakes.editAssistantCall,
   deleteAssistantCall: vi.fn(),
 }))
@@ -52,6 +52,23 @@ describe('a failed edit', () => {
     fakes.editAssistantCall.mockRejectedValue(failure)
     await expect(store.editAssistant(3, '新备注', 1)).resolves.toBe(false)
     expect(fakes.errors).toEqual(expected)
+    expect(store.isAddLoading).toBe(false)
+  })
+})
+
+describe('an add that fails', () => {
+  beforeEach(() => setActivePinia(createPinia()))
+
+  it.each([
+    ['with no answer is not known: the dialog hears of it', new CloudError('请求超时，请稍后重试', { kind: 'timeout' }), 1],
+    ['with the cloud\'s fault (502) is not known either', new CloudError('服务暂时不可用，请稍后重试', { status: 502, told: true, kind: 'server' }), 1],
+    ['with a refusal the cloud answered is a failure', new CloudError('此用户已添加', { code: 500, status: 200, told: true, kind: 'refused' }), 0],
+  ])('%s', async (_name, failure, heard) => {
+    const store = useAssistantStore()
+    fakes.addAssistantCall.mockRejectedValueOnce(failure)
+    const notKnown = vi.fn()
+    expect(await store.addAssistant('123456', '', 0, notKnown)).toBe(false)
+    expect(notKnown).toHaveBeenCalledTimes(heard)
     expect(store.isAddLoading).toBe(false)
   })
 })

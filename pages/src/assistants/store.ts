@@ -1,7 +1,7 @@
 // The assistants store: the list and the add, edit and delete actions, each reloading the list.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { toldByClient, userText } from '@/cloud/api'
+import { outcomeUnknown, toldByClient, userText } from '@/cloud/api'
 import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
@@ -53,8 +53,12 @@ export const useAssistantStore = defineStore('assistant', () => {
     return true
   }
 
-  const addAssistant = (uid: string, remark: string, remoteCpPermission: unknown) =>
-    change(() => addAssistantCall(uid, remark ?? '', permissionOf(remoteCpPermission)), 'assistant.added')
+  // `notKnown` hears of an add whose outcome is not known (no answer, the cloud's own fault): the dialog
+  // reads the list again before it lets the same user number be sent twice.
+  const addAssistant = (uid: string, remark: string, remoteCpPermission: unknown, notKnown?: () => void) =>
+    change(() => addAssistantCall(uid, remark ?? '', permissionOf(remoteCpPermission)), 'assistant.added', (error) => {
+      if (outcomeUnknown(error)) notKnown?.()
+    })
 
   function editAssistant(id: unknown, remark: string, remoteCpPermission: unknown): Promise<boolean> {
     const safe = linkId(id)

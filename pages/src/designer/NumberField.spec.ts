@@ -73,3 +73,23 @@ describe('a number field of the designer', () => {
     expect(panel.applied).toEqual([601, 600, 599])
   })
 })
+
+describe("the field's own rounding of a value it was given", () => {
+  it('is no edit: the field follows the element and leaving it applies nothing', async () => {
+    const applied: number[] = []
+    const value = ref(12.345)
+    const Panel = defineComponent(() => () => h(NumberField, { value: value.value, decimalPlaces: 0, onApply: (v: number) => applied.push(v) }))
+    mounted = mount(Panel, { attachTo: document.body })
+    await flushPromises()
+    const input = mounted.get('input').element as HTMLInputElement
+    // The element moves on the canvas: the field shows where it is now.
+    value.value = 30
+    await flushPromises()
+    expect(input.value).toBe('30')
+    input.focus()
+    await flushPromises()
+    input.blur()
+    await flushPromises()
+    expect(applied).toEqual([])
+  })
+})

@@ -7,12 +7,15 @@ vi.mock('./notify', () => ({
   toastSuccess: (text: string) => toasts.shown.push(`success:${text}`),
   toastWarning: (text: string) => toasts.shown.push(`warning:${text}`),
 }))
+// The dialogs' own word on a save whose outcome is not known goes through the shell's toast.
+vi.mock('@/shell/toast', () => ({ toast: { warning: (text: string) => toasts.shown.push(`warning:${text}`) } }))
 const relays = vi.hoisted(() => [] as { channel: string; data: unknown }[])
 vi.mock('@/bridge', () => ({
   invoke: async (_command: string, args: { channel: string; data: unknown }) => void relays.push(args),
   listen: async () => () => undefined,
 }))
 
+import { CloudError } from '@/cloud/api'
 import { bindCloudClient } from './cloud-client'
 import { createFakeCloud, type FakeAnswer, type SentRequest } from './fake-cloud'
 import { useGamesStore } from './games-store'
@@ -383,5 +386,55 @@ describe('a late reply reaches only the dialog it came from', () => {
     expect(await pending).toBe(true)
     expect(games.showSetGames).toBe(false)
     expect(games.currentGameId).toBe(2)
+  })
+})
+
+// The cloud may have made what it was asked to create although no answer came back.
+describe('a create whose outcome is not known', () => {
+  const eventForm = { name: '夏季赛', short_name: '', avatar: '/uploads/c.png', sport_id: 1, start_date: '', over_date: '', intro: '', organizers: '', organizer: '' }
+  const matchForm = { start_date: '2025-06-01', start_hour: '19:30', stage: '', place: '', home_team_id: 101, guest_team_id: 102 }
+  type Games = ReturnType<typeof useGamesStore>
+
+  it.each([
+    ['an event', 'POST /user/event', '/user/event/list', (games: Games) => (games.startSetGames(), () => games.submitCreateGames(eventForm))],
+    ['a team', 'POST /user/participant', '/user/participant/list', () => (useTeamSetStore().openSetTeam('add'), () => useTeamSetStore().saveAddTeam({ name: '白鲨队', short_name: '', avatar: '' }))],
+    ['a match', 'POST /user/match', '/user/match/list', (games: Games) => (games.openSetMatch(), () => games.saveMatch(matchForm))],
+  ])('%s: said so, the list read back, and read again before it is sent again', async (_name, create, list, open) => {
+    let lost = true
+    const { fake, games } = setup((request) => {
+      if (`${request.method} ${request.path}` === create && lost) {
+        lost = false
+        return new CloudError('timeout of 15000ms exceeded')
+      }
+      if (request.path === '/user/event/list') return { list: [event(1)] }
+      return request.method === 'GET' ? { list: [] } : { id: 9 }
+    })
+    await games.loadEventList()
+    await settle()
+    const save = open(games)
+    const reads = () => fake.sent.filter((r) => r.path.split('?')[0] === list).length
+    const before = reads()
+    expect(await save()).toBe(false)
+    await settle()
+    expect(toasts.shown).toContain('warning:未能确认是否已保存，已重新读取列表，请核对后再提交')
+    expect(reads()).toBe(before + 1)
+    fake.sent.length = 0
+    await save()
+    // The read came before the create went out again.
+    const order = fake.sent.map((r) => (r.path.split('?')[0] === list ? 'read' : `${r.method} ${r.path}`))
+    expect(order.indexOf('read')).toBeGreaterThanOrEqual(0)
+    expect(order.indexOf('read')).toBeLessThan(order.indexOf(create))
+  })
+
+  it('a refusal the cloud answered is a failure: nothing is read back before the next send', async () => {
+    const { fake, games } = setup((request) =>
+      request.method === 'POST' ? new CloudError('名称重复', { code: 500, status: 200 }) : { list: [event(1)] },
+    )
+    await games.loadEventList()
+    games.startSetGames()
+    await games.submitCreateGames(eventForm)
+    fake.sent.length = 0
+    await games.submitCreateGames(eventForm)
+    expect(fake.sent.map((r) => `${r.method} ${r.path}`)).toEqual(['POST /user/event'])
   })
 })

@@ -14,8 +14,9 @@ import {
   listEvents,
 } from './games-api'
 import { notifyMatchDataChanged } from './current-match'
-import { createDialogTurns } from './dialog-turns'
+import { createDialogTurns } from '@/shell/dialog-turns'
 import { resetOnAccountLeft } from '@/cloud/account-boundary'
+import { outcomeUnknown } from '@/cloud/api'
 import { positiveId } from './ids'
 import { t } from '@/shell/catalogue'
 import { toastSuccess, toastWarning } from './notify'
@@ -186,6 +187,8 @@ export const useGamesStore = defineStore('games-management', () => {
   async function submitCreateGames(form: EventForm): Promise<boolean> {
     const turn = gamesDialog.turn.value
     return gamesDialog.busyWhile(turn, async () => {
+      // An event not known to be created is looked for in the list before it is sent again.
+      if (!(await gamesDialog.beforeSend())) return false
       try {
         const reply = await createEvent(eventBody(form))
         toastSuccess(t('games.toast.eventCreated'))
@@ -197,7 +200,8 @@ export const useGamesStore = defineStore('games-management', () => {
         if (waiting && newId !== null) currentGameId.value = newId
         await loadEventList()
         return true
-      } catch {
+      } catch (error) {
+        if (outcomeUnknown(error)) gamesDialog.notKnown(loadEventList)
         return false
       }
     })
@@ -264,6 +268,7 @@ export const useGamesStore = defineStore('games-management', () => {
     const adding = setMatchType.value === 'add'
     let matchId = adding ? 0 : setMatchId.value
     return matchDialog.busyWhile(turn, async () => {
+      if (adding && !(await matchDialog.beforeSend())) return false
       try {
         const body = matchBody(form)
         if (adding) {
@@ -283,9 +288,11 @@ export const useGamesStore = defineStore('games-management', () => {
         toastSuccess(t(adding ? 'games.toast.matchAdded' : 'games.toast.matchEdited'))
         await queryGamesDetailsById(eventId)
         return true
-      } catch {
+      } catch (error) {
         // A match created for a dialog that is gone is listed at once, so the producer can see and mend it.
         if (adding && matchId > 0 && !matchDialog.isOpen(turn)) void queryGamesDetailsById(eventId)
+        // One not known to be created is looked for in the event's matches before it is sent again.
+        else if (adding && matchId === 0 && outcomeUnknown(error)) matchDialog.notKnown(() => queryGamesDetailsById(eventId))
         return false
       }
     })

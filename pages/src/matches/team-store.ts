@@ -1,10 +1,11 @@
 // The team dialog of the competitions manager.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { createDialogTurns } from './dialog-turns'
+import { createDialogTurns } from '@/shell/dialog-turns'
 import { createTeam, deleteTeam as deleteTeamCall, editTeam, type TeamForm } from './games-api'
 import { useGamesStore } from './games-store'
 import { resetOnAccountLeft } from '@/cloud/account-boundary'
+import { outcomeUnknown } from '@/cloud/api'
 import { t } from '@/shell/catalogue'
 import { toastSuccess, toastWarning } from './notify'
 import type { TeamView } from './types'
@@ -50,13 +51,16 @@ export const useTeamSetStore = defineStore('games-teamSet', () => {
     const eventId = games.currentGameId
     const turn = teamDialog.turn.value
     return teamDialog.busyWhile(turn, async () => {
+      // A team not known to be added is looked for in the event's teams before it is sent again.
+      if (!(await teamDialog.beforeSend())) return false
       try {
         await createTeam(eventId, form)
         closeSetTeam(turn)
         toastSuccess(t('games.toast.teamAdded'))
         await reloadCurrent()
         return true
-      } catch {
+      } catch (error) {
+        if (outcomeUnknown(error)) teamDialog.notKnown(reloadCurrent)
         return false
       }
     })

@@ -92,6 +92,28 @@ describe('the hall material tab', () => {
     hall.unmount()
   })
 
+  it('a slow submit busies only the form it was sent from: the form opened next is idle and sends its own material', async () => {
+    const hall = await show()
+    await publish(hall, 'a')
+    hall.findComponent(PublishDialog).vm.$emit('submit')
+    await flushPromises()
+    expect((hall.findComponent(PublishDialog).props() as { busy: boolean }).busy).toBe(true)
+    hall.findComponent(PublishDialog).vm.$emit('close')
+    await publish(hall, 'b')
+    expect((hall.findComponent(PublishDialog).props() as { busy: boolean }).busy).toBe(false)
+    hall.findComponent(PublishDialog).vm.$emit('submit')
+    await flushPromises()
+    expect(fakes.publishes.map((p) => p.localId)).toEqual(['a', 'b'])
+    // The first answer closes nothing; the second closes its own form.
+    fakes.publishes[0].resolve()
+    await flushPromises()
+    expect(formShown(hall)).toBe(true)
+    fakes.publishes[1].resolve()
+    await flushPromises()
+    expect(formShown(hall)).toBe(false)
+    hall.unmount()
+  })
+
   it.each(['main-window-focus', 'material-purchased'])('catches up with purchases made elsewhere on "%s"', async (event) => {
     const hall = await show()
     const counts = () => [fakes.market.list.mock.calls.length, fakes.market.purchased.mock.calls.length, host.calls.filter((c) => c.command === 'list_materials').length]

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, shallowMount } from '@vue/test-utils'
-import { installFakeBridge, removeFakeBridge } from '@/bridge/fake'
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from '@/bridge/fake'
 import { i18n } from '@/shell/catalogue'
 import { deferred } from '@/shell/deferred'
 
@@ -11,6 +11,7 @@ const fakes = vi.hoisted(() => ({
     sports: vi.fn(async () => []),
     list: vi.fn(async () => ({ total: 0, list: [] })),
     buy: vi.fn(),
+    use: vi.fn(async () => ({ content: '{"name":"计分板"}', name: '计分板', mtrType: 'score_bar', sourceId: 7 })),
   },
 }))
 vi.mock('@/shell/toast', () => ({ toast: fakes.toast, keepToastsClearOf: () => () => {} }))
@@ -54,6 +55,29 @@ describe('the material manager market', () => {
     await flushPromises()
     expect((manager.findComponent(CashierDialog).props() as { visible: boolean }).visible).toBe(false)
     expect(detailProps().itemId).toBe(9)
+    manager.unmount()
+  })
+
+  // A market item the library already holds: another press must not take a second copy of it.
+  it.each([
+    ['held as a copy of that item', [{ id: 'mm-held', name: '计分板', mtr_type: 'score_bar', created_at: '', source_market_id: 7 }], 'mm-held', 0],
+    ['held only as the working copy of a publication', [{ id: 'mm-7', name: '计分板', mtr_type: 'score_bar', created_at: '', source_market_id: 7 }], null, 1],
+  ])('a free item %s is taken into the library again only when no copy of it is held', async (_name, entries, appliedId, uses) => {
+    const host: FakeBridge = installFakeBridge({
+      list_materials: () => entries,
+      load_material: () => ({ name: '计分板', elements: [] }),
+      save_material: () => null,
+      director_send_cmd: () => 1,
+    })
+    const manager = shallowMount(MaterialManager, { global: { plugins: [i18n] } })
+    await flushPromises()
+    ;(manager.vm.$ as unknown as { setupState: { tab: string } }).setupState.tab = 'market'
+    await flushPromises()
+    manager.findComponent(MarketPanel).vm.$emit('apply', { id: 7, name: '计分板', priceType: 'free', price: 0 })
+    await flushPromises()
+    expect(fakes.market.use).toHaveBeenCalledTimes(uses)
+    expect(host.calls.filter((c) => c.command === 'save_material')).toHaveLength(uses)
+    if (appliedId) expect(host.calls.find((c) => c.command === 'load_material')?.args).toEqual({ id: appliedId })
     manager.unmount()
   })
 })

@@ -41,6 +41,7 @@ export const commonMessages = defineMessages(
     signingOut: '正在退出登录…',
     loadMore: '加载更多',
     openLinkFailed: '无法打开链接：本机没有可用的浏览器',
+    saveNotKnown: '未能确认是否已保存，已重新读取列表，请核对后再提交',
   },
   {
     confirm: 'OK',
@@ -60,6 +61,7 @@ export const commonMessages = defineMessages(
     signingOut: 'Signing out…',
     loadMore: 'Load More',
     openLinkFailed: 'Could not open the link: no browser is available on this computer',
+    saveNotKnown: 'Save not confirmed: the list was read again, check it before retrying',
   },
 )
 

@@ -328,3 +328,70 @@ test('a held certification that names no product says its materials cannot be vi
   await clickText(centre, '[data-test="detail-unavailable"] button', '返回')
   await waitFor('the list again', () => centre.$('[data-test="cert-list"]'))
 })
+
+// Whether a button shows the kit's busy state.
+const spinning = (page, selector) => page.$eval(selector, (el) => el.classList.contains('t-is-loading'))
+const visibleForms = (page, selector) => page.$$eval(selector, (nodes) => nodes.filter((el) => el.getClientRects().length > 0).length)
+
+test('a media-account save answered after its dialog was closed leaves the next opening open, idle and as typed', async () => {
+  cloud.state.certification.held['1001'] = []
+  cloud.state.certification.applications['1001'] = []
+  await clickText(centre, '[data-test="cert-refresh"]', '刷新')
+  await waitFor('the method cards', async () => (await centre.$$('[data-test="cert-method"]')).length === 2)
+  await click(centre, '[data-test="cert-method"][data-subject="personal"] [data-test="cert-start"]')
+  await waitForText(centre, '认证申请')
+  const sent = (accountId) => cloud.requests.some((r) => r.method === 'POST' && r.path === '/user/media-account' && r.body.accountId === accountId)
+
+  await cloud.control('delay', { method: 'POST', path: '/user/media-account', ms: 7000 })
+  try {
+    await clickTextInView(centre, '[data-test="apply-add-account"]', '添加账号')
+    await waitFor('the dialog', async () => (await visibleForms(centre, '[data-test="media-form"]')) === 1, 20000, 100)
+    await typeInto(centre, '[data-test="media-account"] input', 'late_account')
+    await clickText(centre, '[data-test="media-save"]', '保存')
+    await waitFor('the held save sent', () => sent('late_account'), 20000, 50)
+    await centre.keyboard.press('Escape')
+    await waitFor('the dialog closed', async () => (await visibleForms(centre, '[data-test="media-form"]')) === 0, 20000, 100)
+
+    await clickTextInView(centre, '[data-test="apply-add-account"]', '添加账号')
+    await waitFor('the dialog again', async () => (await visibleForms(centre, '[data-test="media-form"]')) === 1, 20000, 100)
+    await typeInto(centre, '[data-test="media-account"] input', 'second_account')
+    assert.equal(await spinning(centre, '[data-test="media-save"]'), false, 'the new opening is not busy with the old save')
+
+    // The old save's answer lands: its account is listed, and the dialog shown now stays as typed.
+    await waitFor('the late account listed', async () => (await texts(centre, '[data-test="apply-account"]')).some((t) => t.includes('late_account')), 20000, 100)
+    assert.equal(await visibleForms(centre, '[data-test="media-form"]'), 1)
+    assert.equal(await valueOf(centre, '[data-test="media-account"] input'), 'second_account')
+    await shot(centre, 'cert-media-late-zh.png')
+  } finally {
+    await cloud.control('delay', { method: 'POST', path: '/user/media-account', ms: 0 })
+  }
+  await clickText(centre, '[data-test="media-save"]', '保存')
+  await waitFor('the second account listed', async () => (await texts(centre, '[data-test="apply-account"]')).some((t) => t.includes('second_account')), 20000, 100)
+  await waitFor('the dialog closed by its own save', async () => (await visibleForms(centre, '[data-test="media-form"]')) === 0, 20000, 100)
+})
+
+test('a certification submit answered after the user went back opens no payment question over the list', async () => {
+  await clickText(centre, '[data-test="apply-type"]', '解说员')
+  await clickText(centre, '[data-test="apply-sport"]', '足球')
+  await typeInto(centre, '[data-field="realName"] input', '李华')
+  await typeInto(centre, '[data-field="idCard"] input', '11010119900307123X')
+  await typeInto(centre, '[data-field="contactPhone"] input', '13712345678')
+  await click(centre, '[data-field="experience"] .t-select')
+  await clickText(centre, '.t-select-option', '1-3年')
+  const applied = () => cloud.requests.some((r) => r.method === 'POST' && r.path === '/user/certification/apply')
+  await recordToasts(centre)
+  await cloud.control('delay', { method: 'POST', path: '/user/certification/apply', ms: 7000 })
+  try {
+    await clickTextInView(centre, '[data-test="apply-submit"]', '提交认证申请')
+    await waitFor('the held submit sent', applied, 20000, 50)
+    await clickTextInView(centre, '[data-test="apply-back"]', '返回')
+    await waitFor('the list', () => centre.$('[data-test="cert-list"]'), 20000, 100)
+    // The answer lands in the list: the application waits for its payment there, and no question asks for it.
+    await waitFor('the unpaid application', async () => (await texts(centre, '[data-test="cert-record-status"]'))[0] === '待支付', 20000, 100)
+    await waitFor('the outcome told', async () => (await shownToasts(centre)).includes('申请已提交，可在申请记录中去支付'), 20000, 100)
+  } finally {
+    await cloud.control('delay', { method: 'POST', path: '/user/certification/apply', ms: 0 })
+  }
+  assert.ok(!(await visibleText(centre)).includes('本次认证需支付认证审核服务费'), 'no payment question over the list')
+  await shot(centre, 'cert-late-submit-zh.png')
+})

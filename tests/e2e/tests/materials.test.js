@@ -223,6 +223,50 @@ describe('materials, market and cashier', () => {
     await waitForText(main, '驳回原因：画面不清晰')
   })
 
+  test('against a slow cloud, a publish cancelled while out busies only its own form: the next material is sent at once', async () => {
+    for (const [id, name] of [['own-a', '甲的比分条'], ['own-b', '乙的比分条']]) {
+      const doc = { name, mtrType: 'score_bar', x: 10, y: 10, width: 300, height: 60, elements: [], animationClips: [], groups: [] }
+      assert.ok((await invoke(main, 'save_material', { id, name, mtrType: 'score_bar', doc, thumbnail: PNG_1x1 })).ok !== undefined)
+    }
+    const published = (name) => cloud.requests.some((r) => r.method === 'POST' && r.path === '/user/material-market/publish' && r.body.name === name)
+    const confirmSpins = () =>
+      main.evaluate(() => {
+        const form = [...document.querySelectorAll('[data-test="publish-form"]')].find((el) => el.offsetParent !== null)
+        return form.closest('.t-dialog').querySelector('.t-dialog__confirm').classList.contains('t-is-loading')
+      })
+    await click(main, '[data-test="menu-home"]')
+    await click(main, '[data-test="menu-material"]')
+    await clickText(main, '[data-test="material-tab"] .t-tabs__nav-item', '本地素材')
+    await cloud.control('delay', { method: 'POST', path: '/user/upload', ms: 7000 })
+    try {
+      const uploads = () => cloud.requests.filter((r) => r.method === 'POST' && r.path === '/user/upload').length
+      const uploadsBefore = uploads()
+      await click(main, '[data-test="local-card"][data-id="own-a"] [data-test="publish"]')
+      await waitForText(main, '发布素材到市场')
+      await click(main, '[data-test="publish-form"] .t-select .t-input')
+      await clickText(main, '.t-select-option', '比分条')
+      await clickText(main, '.t-dialog__footer button', '提交审核')
+      await waitFor('the first thumbnail upload out', () => uploads() === uploadsBefore + 1)
+      await clickText(main, '.t-dialog__footer button', '取消')
+
+      await click(main, '[data-test="local-card"][data-id="own-b"] [data-test="publish"]')
+      await waitFor('the form for 乙', () =>
+        main.evaluate(() => [...document.querySelectorAll('[data-test="publish-name"] input')].some((i) => i.offsetParent !== null && i.value === '乙的比分条')),
+      )
+      assert.equal(await confirmSpins(), false, "乙's form is not busy with 甲's submit")
+      await click(main, '[data-test="publish-form"] .t-select .t-input')
+      await clickText(main, '.t-select-option', '比分条')
+      await clickText(main, '.t-dialog__footer button', '提交审核')
+      await waitFor('乙 published', () => published('乙的比分条'), 30000)
+      await waitFor('甲 published too', () => published('甲的比分条'), 30000)
+      await waitFor("乙's form closed by its own answer", () =>
+        main.evaluate(() => [...document.querySelectorAll('[data-test="publish-form"]')].every((el) => el.offsetParent === null)),
+      )
+    } finally {
+      await cloud.control('delay', { method: 'POST', path: '/user/upload', ms: 0 })
+    }
+  })
+
   test('against a slow cloud, a balance payment closed before its answer still delivers the item', async () => {
     cloud.state.market.purchases['1001'] = cloud.state.market.purchases['1001'].filter((id) => id !== 502)
     cloud.state.cashier.balances['1001'] = 100

@@ -15,6 +15,7 @@ const { startCloud } = require('../support/cloud')
 const { signInThroughHost, waitForRoute } = require('../support/session')
 const { byText, clickStill, clickText, stillPoint } = require('../support/clicks')
 const { netWmState } = require('../support/pages')
+const { pointerTo } = require('../support/pointer')
 const { connectConsole } = require('../../standins/console-control')
 
 const textOf = (page) => page.evaluate(() => document.body.innerText)
@@ -426,5 +427,65 @@ describe('a match the competitions manager ends', () => {
     const again = await openKeeper()
     await byText(again, '[data-match-status]', '已结束', 20000)
     await pressRefused(again)
+  })
+})
+
+describe('an athlete add whose answer is lost', () => {
+  let display
+  let cloud
+  let host
+  let main
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-keeper-lost-'))
+
+  before(async () => {
+    cloud = await startCloud()
+    cloud.state.live.views['1001'].match_id = 201
+    display = await startDisplay()
+    host = await startHost(display, { home, standins: true, env: { TZ: 'Asia/Shanghai' } })
+    main = await pageFor(host, 'main')
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+  })
+
+  after(async () => {
+    await host?.stop()
+    await display?.stop()
+    await cloud?.stop()
+    fs.rmSync(home, { recursive: true, force: true })
+  })
+
+  test('is not told as failed, and the roster read back refuses the same number again', async () => {
+    await openPlugin('scorekeeper', await hubPort(host))
+    const keeper = await pageFor(host, 'scorekeeper')
+    await byText(keeper, '[data-team="home"]', '猛龙队', 30000)
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '专业'), 'the pro chip')
+    await waitFor('a player card', () => keeper.$('[data-player="401"]'), 20000, 100)
+    const added = () => cloud.state.matches.members.filter((m) => m.name === '赵六')
+
+    // The cloud adds the athlete at once, but its answer comes only after the page gave up waiting.
+    await cloud.control('delay', { method: 'POST', path: '/user/participant/member', ms: 20000, after: true })
+    await clickStill(keeper, await waitFor('add athlete', () => keeper.$('[data-side="home"] [data-action="add-athlete"]'), 20000, 100), 'add athlete')
+    await (await waitFor('the name field', () => keeper.$('[data-field="name"] input'), 20000, 100)).type('赵六')
+    await (await keeper.$('[data-field="number"] input')).type('9')
+    await clickStill(keeper, await byText(keeper, '[data-action="save-athlete"]', '确定添加'), 'the add button')
+    // The user's pointer leaves the button while they wait: a toast under a resting pointer stays.
+    await keeper.mouse.move(200, 440)
+    pointerTo(display, 0, 0)
+    await waitFor('the athlete in the cloud', () => added().length === 1, 20000, 50)
+    await waitFor('the unknown outcome told', async () => (await textOf(keeper)).includes('未能确认是否已保存'), 30000, 100)
+    assert.ok(!(await textOf(keeper)).includes('添加失败'), 'an add the cloud may have made is not told as failed')
+    await cloud.control('delay', { method: 'POST', path: '/user/participant/member', ms: 0 })
+    // The roster read back shows the athlete the cloud holds.
+    await waitFor('the new card', async () => (await keeper.$$eval('[data-player]', (cards) => cards.map((c) => c.innerText))).some((t) => t.includes('赵六')), 20000, 100)
+    await shoot(keeper, 'scorekeeper-athlete-unknown-zh.png')
+
+    // Sending the same athlete again meets the number it now has.
+    const posts = () => cloud.requests.filter((r) => r.method === 'POST' && r.path === '/user/participant/member').length
+    const postsBefore = posts()
+    await clickStill(keeper, await byText(keeper, '[data-action="save-athlete"]', '确定添加'), 'the add button again')
+    await waitFor('the duplicate number refused', async () => (await textOf(keeper)).includes('该球队已有 9 号运动员，请更换号码'), 20000, 100)
+    assert.equal(posts(), postsBefore)
+    assert.equal(added().length, 1)
   })
 })

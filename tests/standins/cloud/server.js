@@ -201,7 +201,9 @@ class CloudService {
       return null
     })
     // A slow cloud: every later request of method whose path starts with path waits ms before it is
-    // handled, so races that the instant replies hide can be played. {"ms":0} clears that method and path.
+    // handled, so races that the instant replies hide can be played. With {"after":true} the request is
+    // handled at once and only its reply waits (the cloud did the work; the answer is late or, past the
+    // client's time-out, lost). {"ms":0} clears that method and path.
     this.control('delay', (body) => {
       const ms = Number(body && body.ms)
       if (!body || !body.method || typeof body.path !== 'string' || !Number.isFinite(ms) || ms < 0) {
@@ -209,7 +211,7 @@ class CloudService {
       }
       const method = String(body.method).toUpperCase()
       this.delays = this.delays.filter((d) => d.method !== method || d.path !== body.path)
-      if (ms > 0) this.delays.push({ method, path: body.path, ms })
+      if (ms > 0) this.delays.push({ method, path: body.path, ms, after: body.after === true })
       return null
     })
     // A reply lost after the work was done: the next `times` (default 1) requests of method and path are
@@ -237,10 +239,11 @@ class CloudService {
 
   // --- serving ---
 
-  // The longest hold of the delays whose method and path prefix match.
-  delayOf(method, pathname) {
+  // The longest hold of the delays whose method and path prefix match: before the request is handled, or
+  // (`after`) between handling it and answering.
+  delayOf(method, pathname, after = false) {
     let ms = 0
-    for (const d of this.delays) if (d.method === method && pathname.startsWith(d.path)) ms = Math.max(ms, d.ms)
+    for (const d of this.delays) if (d.method === method && pathname.startsWith(d.path) && d.after === after) ms = Math.max(ms, d.ms)
     return ms
   }
 
@@ -313,6 +316,8 @@ class CloudService {
       }
       const query = Object.fromEntries(url.searchParams)
       const result = await route.handler({ req, res, method, path: url.pathname, query, params, body, bodyBuffer, token, user, state: this.state, cloud: this })
+      const late = kind === 'api' ? this.delayOf(method, url.pathname, true) : 0
+      if (late > 0) await new Promise((resolve) => setTimeout(resolve, late))
       // A route that streams its reply (a slow download) has answered by itself.
       if (res.headersSent) return
       if (result instanceof RawReply) return answer(result.status, result.body, result.headers)
