@@ -404,7 +404,7 @@ describe('a create whose outcome is not known', () => {
     const { fake, games } = setup((request) => {
       if (`${request.method} ${request.path}` === create && lost) {
         lost = false
-        return new CloudError('timeout of 15000ms exceeded')
+        return new CloudError('请求超时，请稍后重试', { kind: 'timeout' })
       }
       if (request.path === '/user/event/list') return { list: [event(1)] }
       return request.method === 'GET' ? { list: [] } : { id: 9 }
@@ -428,7 +428,7 @@ describe('a create whose outcome is not known', () => {
 
   it('a refusal the cloud answered is a failure: nothing is read back before the next send', async () => {
     const { fake, games } = setup((request) =>
-      request.method === 'POST' ? new CloudError('名称重复', { code: 500, status: 200 }) : { list: [event(1)] },
+      request.method === 'POST' ? new CloudError('名称重复', { code: 500, status: 200, kind: 'refused' }) : { list: [event(1)] },
     )
     await games.loadEventList()
     games.startSetGames()

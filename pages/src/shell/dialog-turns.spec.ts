@@ -100,13 +100,13 @@ describe('a save whose outcome is not known', () => {
   })
 
   it.each([
-    ['no answer (a time-out, a dropped connection)', new CloudError('timeout of 15000ms exceeded'), true],
-    ['the cloud failed (502)', new CloudError('HTTP 502', { status: 502 }), true],
-    ['an answer that is no envelope', new CloudError('网络请求错误', { status: 200 }), true],
-    ['a refusal in the envelope', new CloudError('号码重复', { code: 500, status: 200 }), false],
-    ['an HTTP refusal (404)', new CloudError('HTTP 404', { status: 404 }), false],
-    ['a lost sign-in', new CloudError('登录过期', { code: 401, told: true }), false],
-    ['a failure of our own', new Error('bad input'), false],
+    ['no answer (a time-out, a dropped connection)', new CloudError('请求超时，请稍后重试', { kind: 'timeout' }), true],
+    ['the cloud failed (502)', new CloudError('服务暂时不可用，请稍后重试', { status: 502, kind: 'server' }), true],
+    ['an answer that is no envelope', new CloudError('网络请求错误', { status: 200, kind: 'malformed' }), true],
+    ['a refusal in the envelope', new CloudError('号码重复', { code: 500, status: 200, kind: 'refused' }), false],
+    ['an HTTP refusal (404)', new CloudError('操作失败', { status: 404, kind: 'refused' }), false],
+    ['a lost sign-in', new CloudError('登录过期', { code: 401, told: true, kind: 'signed-out' }), false],
+    ['anything else thrown (a reply our own code could not read)', new Error('bad input'), true],
   ])('%s: not known is %s', (_name, error, unknown) => {
     expect(outcomeUnknown(error)).toBe(unknown)
   })

@@ -99,7 +99,7 @@ describe('adding an athlete', () => {
       if (request.method === 'POST' && request.path === '/user/participant/member') {
         posts.push(request.path)
         roster.push(athlete(72, '赵六', '9'))
-        return new CloudError('timeout of 15000ms exceeded')
+        return new CloudError('请求超时，请稍后重试', { kind: 'timeout' })
       }
       return {}
     })
@@ -117,7 +117,7 @@ describe('adding an athlete', () => {
     let posts = 0
     const { dialog, type, save } = await openAdd((request) => {
       if (request.path.startsWith('/user/match/stat')) return statWith([])
-      if (request.method === 'POST') return ++posts === 1 ? new CloudError('姓名重复', { code: 500, status: 200 }) : { id: 72 }
+      if (request.method === 'POST') return ++posts === 1 ? new CloudError('姓名重复', { code: 500, status: 200, kind: 'refused' }) : { id: 72 }
       return {}
     })
     await type('赵六', '9')
