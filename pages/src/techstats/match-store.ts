@@ -187,6 +187,15 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return notifyMatchDataChanged(kind === 'stage' ? { ...change, stage: stage ?? '' } : change)
   }
 
+  // Reloads the match after a press that may have changed its status in the cloud (a start): the
+  // competitions manager lists the status, so a change is announced to it.
+  async function reloadAfterPress(matchId: number): Promise<void> {
+    const before = id.value === matchId ? match.value.status : undefined
+    await reloadCurrentMatch().catch(() => undefined)
+    if (id.value !== matchId || before === undefined || match.value.status === before) return
+    await notifyMatchDataChanged({ matchId, kind: 'status', source: 'scorekeeper', status: match.value.status })
+  }
+
   function dataFill(view: MatchView): void {
     const sameMatch = view.id === id.value && view.id > 0
     const next = { ...view.match }
@@ -323,7 +332,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     }
     if (key === 'start') {
       toast.success(t('techstats.matchStarted'))
-      await reloadCurrentMatch().catch(() => undefined)
+      await reloadAfterPress(matchId)
       await announce('stage', matchId, id.value === matchId ? period.value : '')
       return true
     }
@@ -595,9 +604,12 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     } catch {
       return false
     }
+    const startsIt = !hasStarted(period.value) && hasStarted(move.to)
     if (id.value === matchId) changeStage(move.to)
     await announce('stage', matchId, move.to)
     if ((move.to === WARM_UP || move.to === '') && id.value === matchId) await reloadCurrentMatch().catch(() => undefined)
+    // Leaving warm-up starts the match in the cloud.
+    if (startsIt && id.value === matchId) await reloadAfterPress(matchId)
     return true
   }
 
