@@ -510,3 +510,44 @@ describe('presses the match or the account no longer takes', () => {
     }
   })
 })
+
+describe('a match the statistics window starts', () => {
+  let display
+  let cloud
+  let host
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-keeper-start-'))
+
+  before(async () => {
+    cloud = await startCloud()
+    cloud.state.live.views['1001'].match_id = 201
+    display = await startDisplay()
+    host = await startHost(display, { home, standins: true, env: { TZ: 'Asia/Shanghai' } })
+    const main = await pageFor(host, 'main')
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+  })
+
+  after(async () => {
+    await host?.stop()
+    await display?.stop()
+    await cloud?.stop()
+    fs.rmSync(home, { recursive: true, force: true })
+  })
+
+  test("shows as started in the competitions manager, whose match dialog offers to end it, without a refresh", async () => {
+    const port = await hubPort(host)
+    await openPlugin('games', port)
+    const games = await pageFor(host, 'games')
+    const status = () => games.$eval('.match-bar[data-match-id="201"] .match-bar__status', (el) => el.textContent.trim()).catch(() => '')
+    await waitFor('the match listed as not started', async () => (await status()) === '未开始', 30000, 100)
+    await openPlugin('scorekeeper', port)
+    const keeper = await pageFor(host, 'scorekeeper')
+    await clickText(keeper, 'button', '开始比赛（进入第一节）')
+    await confirmDialog(keeper)
+    await waitFor('the match started in the cloud', () => cloud.state.matches.matches.find((m) => m.id === 201).status === 1, 20000, 50)
+    await waitFor('the match listed as started', async () => (await status()) === '进行中', 20000, 100)
+    await clickStill(games, await games.$('.match-bar[data-match-id="201"]'), 'the match bar')
+    await byText(games, '[data-action="end-match"]', '结束比赛', 20000)
+  })
+})
