@@ -458,6 +458,10 @@ describe('presses the match or the account no longer takes', () => {
     await main.click('[data-test="menu-openLive"]')
     control = await connectConsole(controlPath)
     assert.deepEqual(await control.request({ op: 'wait', cmd: 'set_pro_certified', count: 1, timeout_ms: 60000 }), { ok: true, count: 1 })
+    // The broadcast has the match once the console shows it; the host tells the desktop only what a
+    // hidden main window cannot show.
+    await consoleMatch(control, { stage: '第一节' }, 'the match on the console')
+    await waitFor('the main window hidden', () => !mainOnScreen(display), 30000)
   })
 
   after(async () => {
@@ -478,7 +482,9 @@ describe('presses the match or the account no longer takes', () => {
         await control.request({ op: 'event', event: 'stats_shortcut', data })
         // The main window is hidden during the broadcast: its refusal reaches the desktop.
         await waitFor('the refusal on the desktop', () =>
-          notifications.shown.slice(shown).some((n) => n.body.includes('本场比赛已结束，数据不能再修改')), 20000, 50)
+          notifications.shown.slice(shown).some((n) => n.body.includes('本场比赛已结束，数据不能再修改')), 20000, 50).catch((error) => {
+          throw new Error(`${error.message}; shown: ${JSON.stringify(notifications.shown.map((n) => n.body))}`)
+        })
       }
     } finally {
       match201().status = 1
@@ -547,7 +553,22 @@ describe('a match the statistics window starts', () => {
     await confirmDialog(keeper)
     await waitFor('the match started in the cloud', () => cloud.state.matches.matches.find((m) => m.id === 201).status === 1, 20000, 50)
     await waitFor('the match listed as started', async () => (await status()) === '进行中', 20000, 100)
+    await shoot(games, 'games-started-list-zh.png')
     await clickStill(games, await games.$('.match-bar[data-match-id="201"]'), 'the match bar')
     await byText(games, '[data-action="end-match"]', '结束比赛', 20000)
+    await shoot(games, 'games-started-dialog-zh.png')
+    if (shots) {
+      await games.evaluate(() => window.localStorage.setItem('app-locale', 'en'))
+      await games.reload()
+      try {
+        await waitFor('the match listed as started in English', async () => (await status()) === 'Live', 30000, 100)
+        await shoot(games, 'games-started-list-en.png')
+        await clickStill(games, await games.$('.match-bar[data-match-id="201"]'), 'the match bar')
+        await byText(games, '[data-action="end-match"]', 'End match', 20000)
+        await shoot(games, 'games-started-dialog-en.png')
+      } finally {
+        await games.evaluate(() => window.localStorage.setItem('app-locale', 'zh-cn'))
+      }
+    }
   })
 })
