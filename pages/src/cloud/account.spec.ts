@@ -169,7 +169,7 @@ describe('the account store', () => {
 
   it.each([
     { work: 'ends in time', settlesAfterMs: 2_000, waitedMs: 2_000 },
-    { work: 'never ends', settlesAfterMs: undefined, waitedMs: 10_000 },
+    { work: 'never ends', settlesAfterMs: undefined, waitedMs: signOutLimits.workMs },
     { work: 'fails', settlesAfterMs: 0, waitedMs: 0, fails: true },
   ])('runs the work begun for the account while its token holds, and clears it once the work $work', async ({ settlesAfterMs, waitedMs, fails }) => {
     const { s, accountHooks } = await storeReadyToSignOut()

@@ -14,6 +14,7 @@ import { accountLeft } from './account-boundary'
 import { freshEmptyAccount, leavesAccount, nowSeconds, shouldAdopt, type AccountInfo } from './account-info'
 import { signOutLimits } from './sign-out-limits'
 import { whileEndingWork } from './ending-work'
+import { followAccountWork, sendHeldWork } from './account-work'
 
 export type { AccountInfo, AccountUser } from './account-info'
 export { emptyAccount } from './account-info'
@@ -31,12 +32,15 @@ export const accountHooks = {
 }
 
 // A sign-out waits at most `signOutLimits.workMs` for the account's work to end: a cloud that does not
-// answer must not keep the account signed in.
+// answer must not keep the account signed in. The work other windows hold is sent first: the ending work
+// here stops the console, whose exit closes the tool windows.
 function endAccountWork(): Promise<void> {
-  const work = [...accountHooks.beforeLogout].map((hook) => Promise.resolve().then(hook).catch(() => undefined))
+  const work = sendHeldWork(signOutLimits.handOffMs).then(() =>
+    Promise.all([...accountHooks.beforeLogout].map((hook) => Promise.resolve().then(hook).catch(() => undefined))),
+  )
   let timer: ReturnType<typeof setTimeout> | undefined
   const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, signOutLimits.workMs)))
-  return Promise.race([Promise.all(work).then(() => undefined), limit]).finally(() => clearTimeout(timer))
+  return Promise.race([work.then(() => undefined), limit]).finally(() => clearTimeout(timer))
 }
 
 export const useAccountStore = defineStore('account', () => {
@@ -104,6 +108,7 @@ export const useAccountStore = defineStore('account', () => {
   async function listenSyncEvents(): Promise<void> {
     if (listening) return
     listening = true
+    await followAccountWork().catch(() => undefined)
     await onAppEvent('set-account-info', (payload) => {
       if (shouldAdopt(state.value, payload)) applyAccountInfo(payload)
     })

@@ -53,7 +53,7 @@ export function createLiveContext(deps: LiveDeps): LiveContext {
       send,
       defaultDelayMs: deps.settings.resyncDelayMs,
     }),
-    saves: createMaterialSaves(deps.rest),
+    saves: createMaterialSaves(deps.rest, () => (deps.account.signedIn() ? deps.account.user()?.id || undefined : undefined)),
     feed: createMatchFeed({ state, rest: deps.rest, match: deps.match, inliner, fileOrigin: deps.settings.fileOrigin, send }),
     seat: createSeatKeeper(deps.rest, () => onSeatLost(context), endingCall(deps.settings)),
     storeLastScenes() {

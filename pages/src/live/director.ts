@@ -94,6 +94,8 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     return Promise.all([context.sources.stopAll().catch(() => undefined), context.seat.release()]).then(() => undefined)
   }
   deps.account.beforeSignOut?.(endBeforeSignOut)
+  // Material edits still waiting for their turn leave while the account's token holds.
+  deps.account.beforeSignOut?.(() => context.saves.drained())
 
   // The broadcast belongs to the account that started it: after a sign-out its room socket must neither
   // reconnect with no token nor follow the old rooms for the next person, and no room message may still

@@ -1,6 +1,6 @@
 // Plaza cameras that the shown scenes name are pulled into the console through the cloud's relay. Each
 // device has one start in flight at most, held by a token: a start whose token was dropped during its
-// cloud call goes no further. Every relay the cloud opened is reported ended (pull time, then the end).
+// cloud call goes no further. Every relay the cloud opened is reported ended (its pull time and its end, at once).
 import { apiPaths } from '@/cloud/paths'
 import type { AddResult } from './add-results'
 import { wantedRelays, type WantedRelay } from './scene-sources'
@@ -60,15 +60,18 @@ export function createPlazaRelays(kit: SourceKit, now: () => number = Date.now):
   const pending = new Map<string, object>()
   let wanted = new Set<string>()
 
-  /** Reports the pull time and then the end; the end follows only a reported pull. */
+  /**
+   * Reports the pull time and the end together: a silent cloud must not hold the end back until the pull
+   * time's request has timed out, past the time a sign-out waits for its endings.
+   */
   async function report(recordId: number | undefined, cameraId: number, durationSec: number, bitrateKbps: number): Promise<void> {
     if (recordId === undefined) return
-    try {
-      await kit.end(apiPaths.plaza.relayRecordCameraEnd(recordId), { cameraId, durationSec, bitrateKbps })
-      await kit.end(apiPaths.plaza.relayRecordEnd(recordId), {})
-    } catch {
-      // The cloud closes relays it hears nothing more of.
-    }
+    // The cloud closes relays it hears nothing more of: a failed report is left at that.
+    const quietly = (path: string, body: JsonRecord) => kit.end(path, body).then(() => undefined, () => undefined)
+    await Promise.all([
+      quietly(apiPaths.plaza.relayRecordCameraEnd(recordId), { cameraId, durationSec, bitrateKbps }),
+      quietly(apiPaths.plaza.relayRecordEnd(recordId), {}),
+    ])
   }
 
   function forget(relay: PlazaRelay): Promise<void> {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { createSourcesWorld, showScenes, type SourcesWorld } from './sources-fixture'
-import { FakeFailure } from './test-fakes'
+import { FakeFailure, settle } from './test-fakes'
 import type { JsonRecord } from './types'
 
 const relayStart = '/user/plaza/relay/start'
@@ -208,6 +208,18 @@ describe('plaza relay starts that go no further', () => {
     ])
     await reconcile(world)
     expect(world.posts(relayStart)).toHaveLength(1)
+  })
+
+  it("a relay's end leaves with its pull time, not after the pull time's reply", async () => {
+    const world = await plazaWorld()
+    showScenes(world, [plazaCamera(3101)])
+    await reconcile(world)
+    // A cloud that never answers the pull time.
+    world.routes.set(`POST ${cameraEnd(501)}`, () => new Promise(() => undefined))
+    void world.context.sources.stopAll()
+    await settle(20)
+    expect(world.posts(cameraEnd(501))).toHaveLength(1)
+    expect(world.posts(relayEnd(501))).toEqual([{}])
   })
 })
 

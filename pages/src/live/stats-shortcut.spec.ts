@@ -91,6 +91,7 @@ describe('statistics shortcuts from the console', () => {
     { records: [], deleted: [] },
   ])('undo over $records deletes $deleted', async ({ records, deleted }) => {
     director.context.state.currentMatchId = 31
+    world.routes.set('MATCH view/31', () => ({ match: { now_stage: 'Q-1', status: 1 } }))
     world.routes.set('MATCH records/31', () => records)
     for (const id of [5, 6]) world.routes.set(`MATCH delete/${id}`, () => null)
     await shortcut({ action: 'undo' })
@@ -111,5 +112,22 @@ describe('statistics shortcuts from the console', () => {
     world.routes.set(route, () => Promise.reject(failure()))
     await shortcut({ action: route === 'MATCH post' ? 'score2' : 'undo', side: 'home' })
     expect(texts()).toEqual(shown)
+  })
+
+  // The same rule as the statistics window's presses.
+  it.each([
+    { status: 2, action: 'score2', text: '本场比赛已结束，数据不能再修改' },
+    { status: 2, action: 'undo', text: '本场比赛已结束，数据不能再修改' },
+    { status: 3, action: 'foul', text: '本场比赛已取消，数据不能再修改' },
+    { status: 3, action: 'undo', text: '本场比赛已取消，数据不能再修改' },
+  ])('$action on a match with status $status changes nothing and says "$text"', async ({ status, action, text }) => {
+    director.context.state.currentMatchId = 31
+    world.routes.set('MATCH view/31', () => ({ match: { now_stage: 'Q-4', status, home_team_id: 101, guest_team_id: 202 } }))
+    world.routes.set('MATCH records/31', () => [{ id: 6 }])
+    world.routes.set('MATCH delete/6', () => null)
+    await shortcut({ action, side: 'home' })
+    expect(world.restCalls.filter((c) => c.path === 'post' || c.path.startsWith('delete/'))).toEqual([])
+    expect(world.relays.filter(([event]) => event === 'match:data-changed')).toEqual([])
+    expect(texts()).toEqual([text])
   })
 })

@@ -1,6 +1,7 @@
-// The console's statistics shortcut keys: a score or a foul for one side, or undoing the last record.
+// The console's statistics shortcut keys: a score or a foul for one side, or undoing the last record, on
+// a match that still takes them.
 import { toldByClient } from '@/cloud/api'
-import { newestRecord } from '@/matches'
+import { newestRecord, pressRefusalOf } from '@/matches'
 import type { LiveDeps } from './deps'
 import type { BroadcastState } from './state'
 import { isRecord, toNumber, type JsonRecord } from './types'
@@ -52,6 +53,14 @@ export async function handleStatsShortcut(deps: LiveDeps, state: BroadcastState,
     return
   }
   try {
+    const view = await deps.match.getMatchView(matchId)
+    const match = isRecord(view.match) ? view.match : view
+    // The statistics window's own rule: an ended or cancelled match takes no record and loses none.
+    const refusal = pressRefusalOf(match.status)
+    if (refusal !== undefined) {
+      deps.ui.toast('warning', deps.ui.t(refusal))
+      return
+    }
     if (data.action === 'undo') {
       // The newest by time and id, as the statistics window's undo chooses it, not the list's last entry.
       const newest = newestRecord(await deps.match.listMatchRecords(matchId))
@@ -63,8 +72,6 @@ export async function handleStatsShortcut(deps: LiveDeps, state: BroadcastState,
       deps.ui.toast('warning', deps.ui.t(shortcutTexts.nothingToUndo))
       return
     }
-    const view = await deps.match.getMatchView(matchId)
-    const match = isRecord(view.match) ? view.match : view
     const period = typeof match.now_stage === 'string' ? match.now_stage : ''
     if (period === 'R-0') {
       deps.ui.toast('warning', deps.ui.t(shortcutTexts.notStarted))

@@ -10,6 +10,7 @@ import type {
   RemoteCameraRow,
   RestOptions,
 } from './deps'
+import gamesMessages from '@/matches/messages'
 import { liveMessages } from './messages'
 import { isRecord, type JsonRecord } from './types'
 
@@ -77,8 +78,11 @@ export interface FakeWorld {
   cmds(): string[]
 }
 
+// The director's own texts, and those of the match rules it shares with the statistics window.
+const textGroups: Record<string, unknown> = { live: liveMessages['zh-cn'], games: gamesMessages['zh-cn'] }
+
 function lookup(path: string, values?: Record<string, unknown>): string {
-  let node: unknown = liveMessages['zh-cn']
+  let node: unknown = textGroups[path.split('.')[0]]
   for (const part of path.split('.').slice(1)) node = isRecord(node) ? node[part] : undefined
   if (typeof node !== 'string') return path
   return node.replace(/\{(\w+)\}/g, (whole, name: string) => (values && name in values ? String(values[name]) : whole))

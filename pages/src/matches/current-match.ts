@@ -13,7 +13,8 @@ export const MATCH_EVENTS = {
   wssRoom: 'director:wss-room',
 } as const
 
-// "status" comes from the competitions manager when it ends a match and carries the new `status`.
+// "status" carries the match's new `status`: from the competitions manager when it ends a match, and from
+// the statistics window when a press of its own started it.
 export type MatchChangeKind = 'record' | 'undo' | 'stage' | 'player' | 'color' | 'reset' | 'status'
 
 export interface MatchDataChange {

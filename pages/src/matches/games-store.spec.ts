@@ -234,6 +234,27 @@ describe('ending a match', () => {
   })
 })
 
+describe("a match status another window announced", () => {
+  it.each([
+    ['a start from the statistics window shows in the list and in the open dialog', { matchId: 11, kind: 'status', source: 'scorekeeper', status: 1 }, [1, 0], 1],
+    ['another kind of change leaves them alone', { matchId: 11, kind: 'stage', source: 'scorekeeper', stage: 'Q-1', status: 1 }, [0, 0], 0],
+    ['an unknown status leaves them alone', { matchId: 11, kind: 'status', source: 'scorekeeper', status: 7 }, [0, 0], 0],
+    ["another match's status changes only that match", { matchId: 12, kind: 'status', source: 'scorekeeper', status: 2 }, [0, 2], 0],
+  ] as const)('%s', async (_name, change, listed, shown) => {
+    const { games } = setup((request) => {
+      if (request.path === '/user/event/list') return { list: [event(1)] }
+      if (request.path.startsWith('/user/match/list')) return { list: [{ ...cloudMatch(11, 1), status: 0 }, { ...cloudMatch(12, 1), status: 0 }] }
+      return { list: [] }
+    })
+    await games.loadEventList()
+    await settle()
+    games.openSetMatch(games.currentGames!.matchs[0])
+    games.followMatchStatus({ ...change })
+    expect(games.currentGames!.matchs.map((m) => m.status)).toEqual(listed)
+    expect(games.setMatchData.status).toBe(shown)
+  })
+})
+
 describe('teams', () => {
   it('adding without an event warns and sends nothing', async () => {
     const { fake } = setup(() => ({}))

@@ -13,7 +13,7 @@ import {
   listEventTeams,
   listEvents,
 } from './games-api'
-import { notifyMatchDataChanged } from './current-match'
+import { notifyMatchDataChanged, type MatchDataChange } from './current-match'
 import { createDialogTurns } from '@/shell/dialog-turns'
 import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { outcomeUnknown } from '@/cloud/api'
@@ -298,6 +298,21 @@ export const useGamesStore = defineStore('games-management', () => {
     })
   }
 
+  /**
+   * Takes up a match status another window announced (the statistics window starting a match): the
+   * listed match and the match dialog showing it change with it, without a refresh.
+   */
+  function followMatchStatus(change: MatchDataChange | null): void {
+    if (change?.kind !== 'status') return
+    const matchId = positiveId(change.matchId)
+    const status = change.status
+    if (matchId === null || typeof status !== 'number' || ![0, 1, 2, 3].includes(status)) return
+    for (const game of games.value) {
+      for (const match of game.matchs) if (match.id === matchId) match.status = status
+    }
+    if (setMatchData.value.id === matchId) setMatchData.value = { ...setMatchData.value, status }
+  }
+
   async function finishMatch(matchId: number): Promise<boolean> {
     const turn = matchDialog.turn.value
     return matchDialog.busyWhile(
@@ -342,6 +357,7 @@ export const useGamesStore = defineStore('games-management', () => {
     loadEventList,
     refreshEventList,
     queryGamesDetailsById,
+    followMatchStatus,
     switchCurrentGame,
     startSetGames,
     closeSetGames,

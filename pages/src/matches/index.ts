@@ -26,6 +26,7 @@ export {
   MISSING_STAGE,
 } from './match-api'
 export * from './current-match'
+export { closedStatusOf, pressRefusalOf, type ClosedStatus } from './match-status'
 export {
   countedRecords,
   compareRecordAge,

@@ -21,6 +21,7 @@ export default defineMessages(
     noMatches: ' 暂无赛程 ',
     noTeams: ' 暂无球队 ',
     menu: { edit: '编辑', delete: '删除' },
+    closed: { ended: '本场比赛已结束，数据不能再修改', cancelled: '本场比赛已取消，数据不能再修改' },
     confirm: {
       header: '操作提示',
       deleteEvent: '删除赛事后数据不可恢复，确定要删除赛事「{name}」吗？',
@@ -136,6 +137,10 @@ export default defineMessages(
     noMatches: 'No matches yet',
     noTeams: 'No teams yet',
     menu: { edit: 'Edit', delete: 'Delete' },
+    closed: {
+      ended: 'This match has ended: its data can no longer be changed',
+      cancelled: 'This match was cancelled: its data can no longer be changed',
+    },
     confirm: {
       header: 'Please confirm',
       deleteEvent: 'A deleted event cannot be restored. Delete the event “{name}”?',

@@ -1,6 +1,6 @@
 // The match this window scores: loaded from the cloud, its figures worked out, and every change written to
 // the cloud first and then announced to the other windows (the live director redraws the score bar on
-// it). Each press waits its turn in the press queue with the match and period it was pressed in, so a
+// it). Each press waits its turn (`match-presses.ts`) with the match and period it was pressed in, so a
 // reply that comes back after the window moved to another match never lands on, nor is announced for,
 // the wrong one.
 import { defineStore } from 'pinia'
@@ -26,6 +26,7 @@ import {
   type MatchViewMatch,
   type TeamColor,
   type TeamColorMap,
+  closedStatusOf,
   periodLabel as periodLabelOf,
 } from '@/matches'
 import { currentLocale, t } from '@/shell/catalogue'
@@ -51,7 +52,8 @@ import {
   timeoutStageKeys,
   WARM_UP,
 } from './periods'
-import { createPressQueue, type PressedEntity } from './press-queue'
+import { createMatchPresses } from './match-presses'
+import type { PressedEntity } from './press-queue'
 
 export type Side = 'home' | 'guest'
 
@@ -150,23 +152,13 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const timeoutWindow = computed(() =>
     legacy.value ? [period.value] : timeoutStageKeys(period.value, timeoutPeriods(sport.value)),
   )
-  // A match that has ended (2) or was cancelled (3) keeps its data as it is: no press changes it.
-  const closedStatus = computed(() => {
-    const status = match.value.status
-    return id.value > 0 && (status === 2 || status === 3) ? status : 0
-  })
-
-  /** Whether the match takes presses; a refusal says why. */
-  function admitsPress(): boolean {
-    if (!closedStatus.value) return true
-    toast.warning(t(closedStatus.value === 2 ? 'techstats.endedRefused' : 'techstats.cancelledRefused'))
-    return false
-  }
-
-  const presses = createPressQueue({
+  const shownStatus = () => (id.value > 0 ? match.value.status : 0)
+  const closedStatus = computed(() => closedStatusOf(shownStatus()))
+  const presses = createMatchPresses({
     current: () => ({ matchId: id.value, period: period.value }),
-    admits: admitsPress,
+    status: shownStatus,
   })
+  const admitsPress = presses.admitsPress
 
   function teamIdOf(side: Side): number | undefined {
     return side === 'home' ? hid.value : gid.value
@@ -193,6 +185,15 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   function announce(kind: MatchChangeKind, matchId: number, stage?: string): Promise<void> {
     const change = { matchId, kind, source: 'scorekeeper' as const }
     return notifyMatchDataChanged(kind === 'stage' ? { ...change, stage: stage ?? '' } : change)
+  }
+
+  // Reloads the match after a press that may have changed its status in the cloud (a start): the
+  // competitions manager lists the status, so a change is announced to it.
+  async function reloadAfterPress(matchId: number): Promise<void> {
+    const before = id.value === matchId ? match.value.status : undefined
+    await reloadCurrentMatch().catch(() => undefined)
+    if (id.value !== matchId || before === undefined || match.value.status === before) return
+    await notifyMatchDataChanged({ matchId, kind: 'status', source: 'scorekeeper', status: match.value.status })
   }
 
   function dataFill(view: MatchView): void {
@@ -257,12 +258,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     void notifyMatchDataChanged({ matchId: 0, kind: 'reset', source: 'scorekeeper' })
   }
 
-  // Every window clears its own match when the account leaves. Presses of the last account never end, so
-  // the next account's presses queue afresh.
-  resetOnAccountLeft(() => {
-    clear()
-    presses.clear()
-  })
+  // Every window clears its own match when the account leaves.
+  resetOnAccountLeft(clear)
 
   function changeStage(code: string): void {
     match.value = { ...match.value, now_stage: code, stage: code }
@@ -335,7 +332,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     }
     if (key === 'start') {
       toast.success(t('techstats.matchStarted'))
-      await reloadCurrentMatch().catch(() => undefined)
+      await reloadAfterPress(matchId)
       await announce('stage', matchId, id.value === matchId ? period.value : '')
       return true
     }
@@ -607,9 +604,12 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     } catch {
       return false
     }
+    const startsIt = !hasStarted(period.value) && hasStarted(move.to)
     if (id.value === matchId) changeStage(move.to)
     await announce('stage', matchId, move.to)
     if ((move.to === WARM_UP || move.to === '') && id.value === matchId) await reloadCurrentMatch().catch(() => undefined)
+    // Leaving warm-up starts the match in the cloud.
+    if (startsIt && id.value === matchId) await reloadAfterPress(matchId)
     return true
   }
 

@@ -44,8 +44,6 @@ export default defineMessages(
     recorded: '记录成功',
     ended: '已结束',
     cancelled: '已取消',
-    endedRefused: '本场比赛已结束，数据不能再修改',
-    cancelledRefused: '本场比赛已取消，数据不能再修改',
     pro: {
       header: '犯 {fouls} · 停 {timeouts}',
       addAthlete: '＋运动员',
@@ -200,8 +198,6 @@ export default defineMessages(
     recorded: 'Recorded',
     ended: 'Ended',
     cancelled: 'Cancelled',
-    endedRefused: 'This match has ended: its data can no longer be changed',
-    cancelledRefused: 'This match was cancelled: its data can no longer be changed',
     pro: {
       header: 'F {fouls} · T {timeouts}',
       addAthlete: '+ Athlete',

@@ -9,7 +9,9 @@ function harness() {
   const refusals: number[] = []
   const ran: string[] = []
   const answers: ((ok: boolean) => void)[] = []
+  const held: boolean[] = []
   const queue = createPressQueue({
+    onHeld: (now) => held.push(now),
     current: () => ({ ...screen }),
     admits: (matchId) => {
       if (!closed.has(matchId)) return true
@@ -32,7 +34,7 @@ function harness() {
       next(results.shift() ?? true)
     }
   }
-  return { screen, closed, refusals, ran, queue, work, answerAll }
+  return { screen, closed, refusals, ran, held, answers, queue, work, answerAll }
 }
 
 type Harness = ReturnType<typeof harness>
@@ -133,5 +135,40 @@ describe('the press queue', () => {
     expect(await Promise.all([record, next])).toEqual([!closedFirst, false])
     expect(h.refusals).toEqual(closedFirst ? [5, 5] : [5])
     expect(h.ran).toEqual(ran)
+  })
+
+  it('when its account signs out, every waiting press starts at once with what it was pressed in, an undo still after its own press', async () => {
+    const h = harness()
+    const presses = [h.queue.record(team(7), h.work('+1'))]
+    h.screen.period = 'Q-2'
+    presses.push(h.queue.record(team(7), h.work('+2')), h.queue.undo(teamOf(7), h.work('undo')), h.queue.record(team(8), h.work('+3')))
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    // The first press is on its way behind a slow cloud; the others wait behind it.
+    expect(h.ran).toEqual(['+1@5/Q-1'])
+    h.queue.sendAll()
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(h.ran).toEqual(['+1@5/Q-1', '+2@5/Q-2', '+3@5/Q-2'])
+    // Answers come back in any order; the undo meant for +2 runs once +2 has been filed.
+    h.answers.splice(1, 1)[0](true)
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(h.ran).toEqual(['+1@5/Q-1', '+2@5/Q-2', '+3@5/Q-2', 'undo@5/Q-2'])
+    await h.answerAll()
+    expect(await Promise.all(presses)).toEqual([true, true, true, true])
+    expect(h.held).toEqual([true, false])
+  })
+
+  it("after its account left, the next account's presses run at once though the last one's never end", async () => {
+    const h = harness()
+    const stuck = [h.queue.record(team(7), h.work('+1')), h.queue.change(h.work('next'))]
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    h.queue.clear()
+    expect(h.held).toEqual([true, false])
+    h.answers.length = 0
+    const next = h.queue.record(team(8), h.work('+2'))
+    await h.answerAll()
+    expect(await next).toBe(true)
+    expect(h.ran).toEqual(['+1@5/Q-1', '+2@5/Q-1'])
+    expect(h.held).toEqual([true, false, true, false])
+    void stuck
   })
 })

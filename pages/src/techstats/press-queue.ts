@@ -28,6 +28,8 @@ export interface PressQueueOptions {
    * tells the user itself.
    */
   admits(matchId: number): boolean
+  /** Hears whether presses are waiting or on their way (true from the first until the last has settled). */
+  onHeld?(held: boolean): void
 }
 
 export type PressWork = (pressed: PressedOn) => Promise<boolean>
@@ -39,6 +41,12 @@ export interface PressQueue {
   undo(takes: (entity: PressedEntity) => boolean, work: PressWork): Promise<boolean>
   /** Any other change of the match (period, colours, players, a chosen record's deletion). */
   change(work: PressWork): Promise<boolean>
+  /**
+   * Starts every press still waiting at once, each with the match and period it was pressed in, without
+   * waiting for the replies of the ones before it (an undo still waits for the press it is meant for). Its
+   * account is signing out: the presses must leave while its token holds. Later presses start at once too.
+   */
+  sendAll(): void
   /** Forgets every press still waiting: their account has left and their calls never end. */
   clear(): void
 }
@@ -53,10 +61,28 @@ interface PendingPress {
 export function createPressQueue(options: PressQueueOptions): PressQueue {
   let tail: Promise<unknown> = Promise.resolve()
   const pending: PendingPress[] = []
+  // Presses not yet settled, counted per account: a press of an account that has left never settles.
+  let unsettled = 0
+  let account = 0
+  let sendingAll = false
+  let startAll!: () => void
+  let allStarted = new Promise<void>((resolve) => (startAll = resolve))
+
+  function holding(change: number, of: number): void {
+    if (of !== account) return
+    const was = unsettled > 0
+    unsettled += change
+    if (was !== unsettled > 0) options.onHeld?.(unsettled > 0)
+  }
 
   function serialised(work: () => Promise<boolean>): Promise<boolean> {
-    const run = tail.then(work, work)
+    const turn = sendingAll ? Promise.resolve() : Promise.race([tail, allStarted])
+    const run = turn.then(work, work)
     tail = run.catch(() => undefined)
+    const of = account
+    holding(1, of)
+    const settle = () => holding(-1, of)
+    run.then(settle, settle)
     return run
   }
 
@@ -97,9 +123,20 @@ export function createPressQueue(options: PressQueueOptions): PressQueue {
     change(work) {
       return press(work)
     },
+    sendAll() {
+      sendingAll = true
+      startAll()
+    },
     clear() {
       tail = Promise.resolve()
       pending.length = 0
+      account += 1
+      sendingAll = false
+      allStarted = new Promise<void>((resolve) => (startAll = resolve))
+      if (unsettled > 0) {
+        unsettled = 0
+        options.onHeld?.(false)
+      }
     },
   }
 }

@@ -231,6 +231,29 @@ describe('recording', () => {
   })
 
   it.each([
+    ['leaving warm-up starts the match: its new status is announced after the period', 'R-0', [
+      { matchId: 5, kind: 'stage', source: 'scorekeeper', stage: 'Q-1' },
+      { matchId: 5, kind: 'status', source: 'scorekeeper', status: 1 },
+    ]],
+    ['a later period leaves the status alone', 'Q-1', [{ matchId: 5, kind: 'stage', source: 'scorekeeper', stage: 'Q-2' }]],
+  ])('%s', async (_name, from, announced) => {
+    // The cloud starts a match when it leaves warm-up.
+    const stored = { period: from, status: from === 'R-0' ? 0 : 1 }
+    const { matches } = setup({
+      'GET /user/match/5': () => ({ ...cloudMatch(5, stored.period), status: stored.status }),
+      'PUT /user/match/5/stage': (request) => {
+        stored.period = (request.body as { stage: string }).stage
+        stored.status = 1
+        return null
+      },
+    })
+    await matches.changeCurrentMatch(5)
+    expect(await matches.subChangeStage('next')).toBe(true)
+    expect(dataChanges()).toEqual(announced)
+    expect(matches.match.status).toBe(1)
+  })
+
+  it.each([
     ['four periods, the third current: the second half', cloudMatch(5, 'Q-3'), 3],
     ['four periods, the second current: the first half', cloudMatch(5, 'Q-2'), 1],
   ])('the timeout badge with %s', async (_name, view, badge) => {

@@ -17,6 +17,7 @@ const { byText, clickStill, clickText, stillPoint } = require('../support/clicks
 const { netWmState } = require('../support/pages')
 const { pointerTo } = require('../support/pointer')
 const { connectConsole } = require('../../standins/console-control')
+const { startNotificationService } = require('../support/notifications')
 
 const textOf = (page) => page.evaluate(() => document.body.innerText)
 const mainOnScreen = (display) => xWindows(display).some((w) => w.width === 980 && w.height === 650 && onScreen(w))
@@ -487,5 +488,148 @@ describe('an athlete add whose answer is lost', () => {
     await waitFor('the duplicate number refused', async () => (await textOf(keeper)).includes('该球队已有 9 号运动员，请更换号码'), 20000, 100)
     assert.equal(posts(), postsBefore)
     assert.equal(added().length, 1)
+  })
+})
+
+describe('presses the match or the account no longer takes', () => {
+  let display
+  let cloud
+  let host
+  let main
+  let control
+  let notifications
+  let port
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-keeper-leaving-'))
+  const controlPath = path.join(home, 'console.sock')
+  const match201 = () => cloud.state.matches.matches.find((m) => m.id === 201)
+  const recordRequests = (since) => cloud.requests.slice(since).filter((r) => r.path === '/user/match/record' && r.method === 'POST')
+
+  before(async () => {
+    cloud = await startCloud()
+    cloud.state.live.views['1001'].match_id = 201
+    Object.assign(match201(), { currentPeriod: 'Q-1', status: 1 })
+    notifications = await startNotificationService()
+    display = await startDisplay()
+    host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai', ...notifications.env } })
+    main = await pageFor(host, 'main')
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+    port = await hubPort(host)
+    await main.click('[data-test="menu-openLive"]')
+    control = await connectConsole(controlPath)
+    assert.deepEqual(await control.request({ op: 'wait', cmd: 'set_pro_certified', count: 1, timeout_ms: 60000 }), { ok: true, count: 1 })
+    // The broadcast has the match once the console shows it; the host tells the desktop only what a
+    // hidden main window cannot show.
+    await consoleMatch(control, { stage: '第一节' }, 'the match on the console')
+    await waitFor('the main window hidden', () => !mainOnScreen(display), 30000)
+  })
+
+  after(async () => {
+    control?.close()
+    await host?.stop()
+    await display?.stop()
+    await notifications?.stop()
+    await cloud?.stop()
+    fs.rmSync(home, { recursive: true, force: true })
+  })
+
+  test("the console's statistics shortcuts on an ended match send nothing and say why", async () => {
+    const since = cloud.requests.length
+    match201().status = 2
+    try {
+      for (const data of [{ action: 'score2', side: 'home' }, { action: 'undo' }]) {
+        const shown = notifications.shown.length
+        await control.request({ op: 'event', event: 'stats_shortcut', data })
+        // The main window is hidden during the broadcast: its refusal reaches the desktop.
+        await waitFor('the refusal on the desktop', () =>
+          notifications.shown.slice(shown).some((n) => n.body.includes('本场比赛已结束，数据不能再修改')), 20000, 50).catch((error) => {
+          throw new Error(`${error.message}; shown: ${JSON.stringify(notifications.shown.map((n) => n.body))}`)
+        })
+      }
+    } finally {
+      match201().status = 1
+    }
+    const changes = cloud.requests.slice(since).filter((r) => r.method !== 'GET' && r.path.startsWith('/user/match/record'))
+    assert.deepEqual(changes.map((r) => `${r.method} ${r.path}`), [])
+  })
+
+  test('scores still waiting behind a slow cloud when the account signs out reach the cloud with its token', async () => {
+    await openPlugin('scorekeeper', port)
+    const keeper = await pageFor(host, 'scorekeeper')
+    await byText(keeper, '[data-stage-label]', '第一节', 30000)
+    const since = cloud.requests.length
+    const filedBefore = cloud.state.matches.records.length
+    const press = await stillPoint(await waitFor('home +2', () => keeper.$('[data-side="home"] [data-stat="point2"]'), 20000, 100), 'home +2')
+    await cloud.control('delay', { method: 'POST', path: '/user/match/record', ms: 6000 })
+    try {
+      for (let i = 0; i < 3; i++) await keeper.mouse.click(press.x, press.y)
+      // The first is on its way; the two after it wait for its reply.
+      await waitFor('the first score sent', () => recordRequests(since).length === 1, 20000, 50)
+      // The user centre's sign-out, which the main window carries out.
+      await keeper.evaluate(() => window.__velko.invoke('emit_to_all_renderer', { channel: 'account:logout-request', data: null }))
+      await waitForRoute(main, '/login', 60000)
+      const sent = await waitFor('all three scores sent', () => (recordRequests(since).length === 3 ? recordRequests(since) : null), 20000, 50)
+      assert.deepEqual(sent.map((r) => r.headers.authorization), Array(3).fill('Bearer seed-token-1001'))
+      await waitFor('all three scores filed', () => cloud.state.matches.records.length === filedBefore + 3, 30000, 100)
+    } finally {
+      await cloud.control('delay', { method: 'POST', path: '/user/match/record', ms: 0 })
+    }
+  })
+})
+
+describe('a match the statistics window starts', () => {
+  let display
+  let cloud
+  let host
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-keeper-start-'))
+
+  before(async () => {
+    cloud = await startCloud()
+    cloud.state.live.views['1001'].match_id = 201
+    display = await startDisplay()
+    host = await startHost(display, { home, standins: true, env: { TZ: 'Asia/Shanghai' } })
+    const main = await pageFor(host, 'main')
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+  })
+
+  after(async () => {
+    await host?.stop()
+    await display?.stop()
+    await cloud?.stop()
+    fs.rmSync(home, { recursive: true, force: true })
+  })
+
+  test("shows as started in the competitions manager, whose match dialog offers to end it, without a refresh", async () => {
+    const port = await hubPort(host)
+    await openPlugin('games', port)
+    const games = await pageFor(host, 'games')
+    const status = () => games.$eval('.match-bar[data-match-id="201"] .match-bar__status', (el) => el.textContent.trim()).catch(() => '')
+    await waitFor('the match listed as not started', async () => (await status()) === '未开始', 30000, 100)
+    await openPlugin('scorekeeper', port)
+    const keeper = await pageFor(host, 'scorekeeper')
+    await clickText(keeper, 'button', '开始比赛（进入第一节）')
+    await confirmDialog(keeper)
+    await waitFor('the match started in the cloud', () => cloud.state.matches.matches.find((m) => m.id === 201).status === 1, 20000, 50)
+    await waitFor('the match listed as started', async () => (await status()) === '进行中', 20000, 100)
+    await shoot(games, 'games-started-list-zh.png')
+    await clickStill(games, await games.$('.match-bar[data-match-id="201"]'), 'the match bar')
+    await byText(games, '[data-action="end-match"]', '结束比赛', 20000)
+    await shoot(games, 'games-started-dialog-zh.png')
+    if (shots) {
+      await games.evaluate(() => window.localStorage.setItem('app-locale', 'en'))
+      await games.reload()
+      try {
+        await waitFor('the match listed as started in English', async () => (await status()) === 'Live', 30000, 100)
+        await shoot(games, 'games-started-list-en.png')
+        await clickStill(games, await games.$('.match-bar[data-match-id="201"]'), 'the match bar')
+        await byText(games, '[data-action="end-match"]', 'End match', 20000)
+        await shoot(games, 'games-started-dialog-en.png')
+      } finally {
+        await games.evaluate(() => window.localStorage.setItem('app-locale', 'zh-cn'))
+      }
+    }
   })
 })
