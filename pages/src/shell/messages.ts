@@ -38,6 +38,7 @@ export const commonMessages = defineMessages(
     loginExpired: '登录过期，请重新登录',
     signingOut: '正在退出登录…',
     loadMore: '加载更多',
+    retry: '重试',
     openLinkFailed: '无法打开链接：本机没有可用的浏览器',
   },
   {
@@ -55,6 +56,7 @@ export const commonMessages = defineMessages(
     loginExpired: 'Session expired, please sign in again',
     signingOut: 'Signing out…',
     loadMore: 'Load More',
+    retry: 'Retry',
     openLinkFailed: 'Could not open the link: no browser is available on this computer',
   },
 )
