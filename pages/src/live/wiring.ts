@@ -157,6 +157,8 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
       remoteCameras: () => useCameraPositionStore().remoteCameras,
       refreshPlazaCameras: () => useCameraPositionStore().refreshPlazaCameras(),
       plazaGroups: () => useCameraPositionStore().plazaGroups,
+      remoteKnown: () => useCameraPositionStore().remoteRead.known,
+      plazaKnown: () => useCameraPositionStore().plazaRead.known,
     },
     fetchImage,
     storage: localStorage,
