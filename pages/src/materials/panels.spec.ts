@@ -22,8 +22,9 @@ const rows: Array<[string, boolean, number, { indicator: boolean; cards: number;
   ['loaded', false, 1, { indicator: false, cards: 1, empty: false }],
 ]
 
-function marketOf(loading: boolean, count: number): Market {
-  const state = reactive({ ...initialPagedState<MarketItem>(), loading, list: Array.from({ length: count }, () => item), total: count })
+function marketOf(loading: boolean, count: number, known = !loading, failed = false): Market {
+  const list = Array.from({ length: count }, () => item)
+  const state = reactive({ ...initialPagedState<MarketItem>(), loading, list, total: count, known, failed })
   return {
     filters: reactive({ keyword: '', priceType: '', sort: 'new' }),
     state,
@@ -48,5 +49,19 @@ describe('material list loading', () => {
     const panel = shallowMount(MarketPanel, { props: { market: marketOf(loading, count), mode: 'hall' }, global: { plugins: [i18n] } })
     const indicator = panel.find('[data-test="list-loading"]').exists() || (count === 0 && panel.find('.mat-state t-loading-stub').exists())
     expect({ indicator, cards: panel.findAll('[data-test="market-card"]').length, empty: panel.find('[data-test="market-empty"]').exists() }).toEqual(expected)
+  })
+
+  // A market that could not be read is never "no matching materials": it keeps what it listed and says so.
+  it.each([
+    ['never answered', 0, false, { cards: 0, empty: false, notRead: true }],
+    ['answered none, then a filter failed', 0, true, { cards: 0, empty: false, notRead: true }],
+    ['a filter failed over a list', 2, true, { cards: 2, empty: false, notRead: true }],
+  ])('market that failed, %s', (_name, count, known, expected) => {
+    const panel = shallowMount(MarketPanel, { props: { market: marketOf(false, count, known, true), mode: 'manager' }, global: { plugins: [i18n] } })
+    expect({
+      cards: panel.findAll('[data-test="market-card"]').length,
+      empty: panel.find('[data-test="market-empty"]').exists(),
+      notRead: panel.findComponent({ name: 'NotRead' }).exists(),
+    }).toEqual(expected)
   })
 })
