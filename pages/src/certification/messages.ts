@@ -50,6 +50,8 @@ export default defineMessages(
     goPay: ' 去支付 ',
     goModify: ' 去修改 ',
     reviewingNotice: '您的入驻申请审核中，可继续提交认证',
+    orgStatusNotRead: '机构入驻状态未能读取，请重试',
+    listNotRead: '认证信息未能读取',
     rejectedAsk: {
       title: '提示',
       body: '您的机构入驻申请被驳回，请重新填写入驻信息',
@@ -88,6 +90,7 @@ export default defineMessages(
         rejected: '入驻申请被驳回，请先重新提交入驻信息',
         apply: '尚未提交机构入驻信息',
         unknown: '加载中…',
+        unread: '机构入驻状态未能读取',
       },
       fillOnboarding: ' 去填写入驻信息 ',
       services: ' 服务能力 ',
@@ -252,6 +255,8 @@ export default defineMessages(
     goPay: ' Pay ',
     goModify: ' Change ',
     reviewingNotice: 'Your onboarding application is under review; you may go on with the certification',
+    orgStatusNotRead: 'The onboarding state could not be read, please try again',
+    listNotRead: 'Certifications could not be read',
     rejectedAsk: {
       title: 'Notice',
       body: 'Your organisation onboarding was rejected; please fill in the onboarding details again',
@@ -290,6 +295,7 @@ export default defineMessages(
         rejected: 'Onboarding rejected; please submit the onboarding details again first',
         apply: 'No onboarding details submitted yet',
         unknown: 'Loading…',
+        unread: 'The onboarding state could not be read',
       },
       fillOnboarding: ' Fill in onboarding details ',
       services: ' Services ',

@@ -163,6 +163,21 @@ describe('the apply form', () => {
     expect(form.onboarding.value).toEqual({ state: 'ok', organizationId: 9, applicationId: 0 })
   })
 
+  it('tells a status it could not read as such, never as "not onboarded", and reads it again on a retry or a submit', async () => {
+    api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
+    api.getOrganizationStatus.mockRejectedValueOnce(new Error('HTTP 502')).mockRejectedValueOnce(new Error('timeout'))
+    api.getOrganizationStatus.mockResolvedValue({ organizationId: 9, application: null })
+    const form = useApplyForm({ subject: 'org', tiedApplicationId: 0, modifyId: 0 }, vi.fn())
+    await form.start()
+    await settle()
+    expect(form.onboarding.value.state).toBe('unread')
+    await form.readOnboarding()
+    expect(form.onboarding.value.state).toBe('unread')
+    await form.onboardingReady()
+    expect(form.onboarding.value).toEqual({ state: 'ok', organizationId: 9, applicationId: 0 })
+    expect(api.getOrganizationStatus).toHaveBeenCalledTimes(3)
+  })
+
   it('ties a new organisation application to the given onboarding application without asking', async () => {
     api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
     const form = useApplyForm({ subject: 'org', tiedApplicationId: 4, modifyId: 0 }, vi.fn())

@@ -101,14 +101,16 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     try {
       found = onboardingFrom(0, await getOrganizationStatus())
     } catch {
-      found = onboardingFrom(0, null)
+      // Not read is not "never applied": the form says so and reads again on a retry or a submit.
+      found = { state: 'unread', organizationId: 0, applicationId: 0 }
+      if (onboardingRequest.isCurrent(ticket)) onboardingRead = null
     }
     if (onboardingRequest.isCurrent(ticket)) onboarding.value = found
   }
 
   // Waits for the onboarding state a submit depends on; nothing to wait for once it is known.
   async function onboardingReady(): Promise<void> {
-    if (onboarding.value.state === 'unknown') await readOnboarding()
+    if (onboarding.value.state === 'unknown' || onboarding.value.state === 'unread') await readOnboarding()
   }
 
   // The onboarding details fill what is still empty; their type replaces only a type the user did not pick.
@@ -241,6 +243,7 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     selectProduct,
     reloadAccounts,
     onboardingReady,
+    readOnboarding,
     onboarded,
     pickOrgType,
   }
