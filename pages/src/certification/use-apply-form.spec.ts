@@ -178,6 +178,32 @@ describe('the apply form', () => {
     expect(api.getOrganizationStatus).toHaveBeenCalledTimes(3)
   })
 
+  it.each([
+    ['the sports', 'listSports', 'sportsRead', 'sports', 'reloadSports'],
+    ['the media accounts', 'listMediaAccounts', 'accountsRead', 'accounts', 'reloadAccounts'],
+    ['the services', 'listServices', 'servicesRead', 'services', 'reloadServices'],
+  ] as const)('%s that could not be read are told as such, not as none, and read again on a retry', async (_name, call, read, list, reload) => {
+    api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
+    api.getOrganizationStatus.mockResolvedValue({ organizationId: 9, application: null })
+    api[call].mockRejectedValueOnce(new Error('HTTP 502'))
+    const form = useApplyForm({ subject: 'org', tiedApplicationId: 0, modifyId: 0 }, vi.fn())
+    await form.start()
+    expect(form[read]).toEqual({ known: false, failed: true, reading: false })
+    api[call].mockResolvedValueOnce([{ id: 3 }])
+    await form[reload]()
+    expect(form[read]).toEqual({ known: true, failed: false, reading: false })
+    expect(form[list].value).toEqual([{ id: 3 }])
+  })
+
+  it('leaves a change whose application could not be read saying so, not that it cannot be changed', async () => {
+    api.getMyCertifications.mockRejectedValue(new Error('timeout'))
+    const leave = vi.fn()
+    const form = useApplyForm({ subject: 'personal', tiedApplicationId: 0, modifyId: 7 }, leave)
+    await form.start()
+    expect(warnings).toEqual(['certification.apply.applicationNotRead'])
+    expect(leave).toHaveBeenCalledTimes(1)
+  })
+
   it('ties a new organisation application to the given onboarding application without asking', async () => {
     api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
     const form = useApplyForm({ subject: 'org', tiedApplicationId: 4, modifyId: 0 }, vi.fn())

@@ -5,6 +5,7 @@ import { computed, reactive, ref } from 'vue'
 import { toldByClient } from '@/cloud/api'
 import { createLatestRequest } from '@/hall'
 import { t } from '@/shell/catalogue'
+import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import { toast } from '@/shell/toast'
 import {
   getMyCertifications,
@@ -169,14 +170,22 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     }
   }
 
+  // The choices and the accounts: a list that could not be read keeps what it showed and says so (a
+  // producer told "no accounts yet" would add the same account again).
+  const servicesRead = createReadTracker(reactive(unreadStatus()))
+  const sportsRead = createReadTracker(reactive(unreadStatus()))
+  const accountsRead = createReadTracker(reactive(unreadStatus()))
+
   async function reloadAccounts(): Promise<void> {
-    const ticket = accountsRequest.begin()
-    try {
-      const list = await listMediaAccounts()
-      if (accountsRequest.isCurrent(ticket)) accounts.value = list
-    } catch {
-      if (accountsRequest.isCurrent(ticket)) accounts.value = []
-    }
+    await accountsRead.run(listMediaAccounts, (list) => (accounts.value = list))
+  }
+
+  async function reloadServices(): Promise<void> {
+    if (isOrg.value) await servicesRead.run(listServices, (list) => (services.value = list))
+  }
+
+  async function reloadSports(): Promise<void> {
+    await sportsRead.run(listSports, (list) => (sports.value = list))
   }
 
   async function start(): Promise<void> {
@@ -187,7 +196,10 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
         try {
           found = applicationsFromReply(await getMyCertifications()).find((a) => a.id === options.modifyId)
         } catch {
-          found = undefined
+          // Not read is not "no longer modifiable".
+          toast.warning(t('certification.apply.applicationNotRead'))
+          onLeave()
+          return
         }
         if (!found || found.status !== 3) {
           toast.warning(t('certification.apply.notModifiable'))
@@ -209,13 +221,7 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
         const wanted = prefill ? products.value.find((p) => p.id === prefill?.productId) : undefined
         void selectProduct((wanted ?? products.value[0]).id)
       }
-      const [serviceList, sportList] = await Promise.all([
-        isOrg.value ? listServices().catch(() => []) : Promise.resolve([]),
-        listSports().catch(() => []),
-        reloadAccounts(),
-      ])
-      services.value = serviceList
-      sports.value = sportList
+      await Promise.all([reloadServices(), reloadSports(), reloadAccounts()])
     } finally {
       loading.value = false
     }
@@ -242,6 +248,11 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     start,
     selectProduct,
     reloadAccounts,
+    reloadServices,
+    reloadSports,
+    servicesRead: servicesRead.status,
+    sportsRead: sportsRead.status,
+    accountsRead: accountsRead.status,
     onboardingReady,
     readOnboarding,
     onboarded,
