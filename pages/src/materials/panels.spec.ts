@@ -45,6 +45,21 @@ describe('material list loading', () => {
     expect({ indicator, cards: panel.findAll('[data-test="local-card"]').length, empty: panel.find('[data-test="local-empty"]').exists() }).toEqual(expected)
   })
 
+  it.each([
+    ['never listed', 0, false, { cards: 0, empty: false, notRead: true }],
+    ['listed before', 2, true, { cards: 2, empty: false, notRead: true }],
+  ])('a local library the host could not list, %s, is not told as empty', (_name, count, known, expected) => {
+    const panel = shallowMount(LocalPanel, {
+      props: { entries: Array.from({ length: count }, (_, i) => ({ ...entry, id: `m${i}` })), loading: false, mode: 'manager', read: { known, failed: true, reading: false } },
+      global: { plugins: [i18n] },
+    })
+    expect({
+      cards: panel.findAll('[data-test="local-card"]').length,
+      empty: panel.find('[data-test="local-empty"]').exists(),
+      notRead: panel.findComponent({ name: 'NotRead' }).exists(),
+    }).toEqual(expected)
+  })
+
   it.each(rows)('market: %s', (_name, loading, count, expected) => {
     const panel = shallowMount(MarketPanel, { props: { market: marketOf(loading, count), mode: 'hall' }, global: { plugins: [i18n] } })
     const indicator = panel.find('[data-test="list-loading"]').exists() || (count === 0 && panel.find('.mat-state t-loading-stub').exists())
