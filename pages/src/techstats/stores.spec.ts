@@ -243,6 +243,22 @@ describe('recording', () => {
     expect(timeoutBadge(matches.figures.home, matches.timeoutWindow)).toBe(badge)
   })
 
+  it("figures that could not be read again stay the match's last ones; another match's are not shown for it", async () => {
+    const stat = (score: number) => ({ teams: [{ participantId: 7, score, totals: {}, stageTotals: {}, players: [] }] })
+    const replies: unknown[] = [stat(12), new Error('HTTP 502'), new Error('HTTP 502')]
+    const { matches } = setup({
+      'GET /user/match/5': () => cloudMatch(5),
+      'GET /user/match/6': () => cloudMatch(6),
+      'GET /user/match/stat': () => replies.shift(),
+    })
+    await matches.changeCurrentMatch(5)
+    expect(matches.stat).toEqual(stat(12))
+    await matches.reloadCurrentMatch()
+    expect(matches.stat).toEqual(stat(12))
+    await matches.changeCurrentMatch(6)
+    expect(matches.stat).toBeNull()
+  })
+
   it('a legacy match counts the timeouts of the current period alone', async () => {
     let next = 20
     const { matches } = setup({ 'GET /user/match/5': () => legacyMatch(5, 'Q-4'), 'POST /user/match/record': () => ({ id: ++next }) })
