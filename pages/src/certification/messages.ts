@@ -201,6 +201,7 @@ export default defineMessages(
       needContact: '请输入联系人',
       needPhone: '请输入联系电话',
       submitted: '入驻申请已提交',
+      typesNotRead: '机构类型未能读取，请重新打开重试',
       placeholder: {
         name: '请输入机构名称',
         type: '请选择机构类型',
@@ -410,6 +411,7 @@ export default defineMessages(
       needContact: 'Please enter the contact person',
       needPhone: 'Please enter the contact phone',
       submitted: 'Onboarding submitted',
+      typesNotRead: 'The organisation types could not be read; open the dialog again to retry',
       placeholder: {
         name: 'Enter the organisation name',
         type: 'Choose the organisation type',
