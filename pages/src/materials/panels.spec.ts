@@ -30,6 +30,7 @@ function marketOf(loading: boolean, count: number, known = !loading, failed = fa
     state,
     list: { reload: async () => undefined, more: async () => undefined, hasMore: () => false, invalidate: () => undefined },
     categories: { value: [] },
+    choicesFailed: reactive({ categories: failed, sports: false }),
     sports: { value: [] },
     loadChoices: async () => undefined,
   } as unknown as Market
@@ -58,6 +59,12 @@ describe('material list loading', () => {
       empty: panel.find('[data-test="local-empty"]').exists(),
       notRead: panel.findComponent({ name: 'NotRead' }).exists(),
     }).toEqual(expected)
+  })
+
+  it('a category list that could not be read says so in its choice, not that there are none', () => {
+    const panel = shallowMount(MarketPanel, { props: { market: marketOf(false, 1, true, true), mode: 'hall' }, global: { plugins: [i18n] } })
+    const [category, sport] = panel.findAll('t-select-stub')
+    expect([category.attributes('empty'), sport.attributes('empty')]).toEqual(['选项未能读取，请重新打开重试', undefined])
   })
 
   it.each(rows)('market: %s', (_name, loading, count, expected) => {

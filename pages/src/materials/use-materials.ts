@@ -29,13 +29,21 @@ export function useMarket() {
   const list = createPagedList<MarketItem>((page, size) => marketApi.list(page, size, filters), MARKET_PAGE_SIZE, state)
   const categories = shallowRef<Choice[]>([])
   const sports = shallowRef<Choice[]>([])
+  // A filter whose choices could not be read says so in its list rather than offering none.
+  const choicesFailed = reactive({ categories: false, sports: false })
   async function loadChoices(): Promise<void> {
     await Promise.all([
-      marketApi.categories().then((v) => (categories.value = v), () => undefined),
-      marketApi.sports().then((v) => (sports.value = v), () => undefined),
+      marketApi.categories().then(
+        (v) => ((categories.value = v), (choicesFailed.categories = false)),
+        () => (choicesFailed.categories = true),
+      ),
+      marketApi.sports().then(
+        (v) => ((sports.value = v), (choicesFailed.sports = false)),
+        () => (choicesFailed.sports = true),
+      ),
     ])
   }
-  return { filters, state, list, categories, sports, loadChoices }
+  return { filters, state, list, categories, sports, choicesFailed, loadChoices }
 }
 
 export type Market = ReturnType<typeof useMarket>
