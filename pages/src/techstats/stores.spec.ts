@@ -510,6 +510,8 @@ describe('subscribing', () => {
     const { subscription } = setup({ 'GET /user/plaza/relay/subscribe-list': listReply })
     expect(await subscription.loadCandidates()).toBe(false)
     expect(toasts.filter((text) => text.startsWith('error:'))).toEqual(expected)
+    // The window tells the rooms as not read, never as none to subscribe to.
+    expect(subscription.candidatesFailed).toBe(true)
   })
 
   it('a restore waits for a load already running instead of finding no room', async () => {
