@@ -107,7 +107,8 @@ describe('the apply form', () => {
 
   it.each([
     ['the subject has no products', () => Promise.resolve([]), ['certification.apply.noProducts']],
-    ['the list failed untold', () => Promise.reject(new Error('no reply')), ['certification.apply.noProducts']],
+    // Not read is not "none to apply for".
+    ['the list failed untold', () => Promise.reject(new Error('no reply')), ['certification.apply.productsNotRead']],
     // The client showed the network error: that is the one message, and no claim that nothing is for sale.
     ['the client told the failure', () => Promise.reject(new CloudError('网络请求错误', { status: 502, told: true })), []],
   ])('without products when %s', async (_name, reply, shown) => {

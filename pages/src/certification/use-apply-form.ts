@@ -66,7 +66,6 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
   // Set once the user picks a type, which onboarding details then leave alone.
   let typePicked = false
   const detailRequest = createLatestRequest()
-  const accountsRequest = createLatestRequest()
   const onboardingRequest = createLatestRequest()
   let onboardingRead: Promise<void> | null = null
 
@@ -78,7 +77,8 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     } catch (error) {
       products.value = []
       // The list is not a quiet call: the client has told this failure, and "no products" would be untrue.
-      if (toldByClient(error)) return false
+      if (!toldByClient(error)) toast.warning(t('certification.apply.productsNotRead'))
+      return false
     }
     if (!products.value.length) {
       toast.warning(t('certification.apply.noProducts'))

@@ -446,6 +446,9 @@ describe('events and matches, and camera positions', () => {
     assert.ok(await games.evaluate(() => [...document.querySelectorAll('.t-message')].some((el) => el.textContent.includes('赛事创建成功'))), 'the toast was still on screen')
     if (process.env.VELKO_E2E_SHOTS) await games.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, 'games-toast-tab.png') })
     await pointer.to(5, 300)
+    // The tests after this one work in the matches tab.
+    await clickTab(games, '赛程(')
+    await byText(games, '.t-tabs__nav-item.t-is-active', '赛程(0)')
   })
 
   test('the camera positions list the seeded cameras under each filter', async () => {
