@@ -241,10 +241,12 @@ describe('sources and outputs of a broadcast', () => {
     assert.deepEqual(remoteRelays.map((r) => [r.target, r.width, r.stopped]), [[4001, 1920, false]])
     await control.requestAndClose({ op: 'quit' })
     control = null
-    await waitFor('every output ended in the cloud', () =>
-      cloud.state.cameras.remoteRelays.every((r) => r.stopped) && cloud.state.cameras.pushes.every((p) => p.ended),
+    // The plaza pulls end in the same sweep, each after its own call: waited for like the outputs.
+    await waitFor('every output and pull ended in the cloud', () =>
+      cloud.state.cameras.remoteRelays.every((r) => r.stopped) &&
+      cloud.state.cameras.pushes.every((p) => p.ended) &&
+      cloud.state.cameras.relays.every((r) => r.ended),
     )
     assert.equal(pushes.length, 2)
-    assert.ok(cloud.state.cameras.relays.every((r) => r.ended))
   })
 })
