@@ -25,8 +25,11 @@ void on_desktop_notification(const ShellHandle& shell, const std::string& payloa
     if (!payload || !payload->is_object()) return;
     std::string body = text_field(*payload, "body");
     if (body.empty()) return;
-    // Only where the user cannot see the page's own toast.
-    auto visible = shell->window_is_visible("main");
+    // Only where the user cannot see the page's own toast: the window the page names, the main window when
+    // it names none (the one that hides during a broadcast).
+    std::string window = text_field(*payload, "window");
+    if (window.empty()) window = "main";
+    auto visible = shell->window_is_visible(window);
     if (!visible || *visible) return;
     std::string title = text_field(*payload, "title");
     if (title.empty()) title = std::string(config::product_name);
@@ -36,7 +39,11 @@ void on_desktop_notification(const ShellHandle& shell, const std::string& payloa
     notification.urgency =
         text_field(*payload, "level") == "error" ? platform::NotificationUrgency::critical : platform::NotificationUrgency::normal;
     // One line per message, whatever the text holds: a server's text must not write lines of its own.
-    log_stdout(format("[通知] 主窗口隐藏，桌面通知: {}", one_line(cut_utf8(notification.body, 200))));
+    std::string body_line = one_line(cut_utf8(notification.body, 200));
+    if (window == "main")
+        log_stdout(format("[通知] 主窗口隐藏，桌面通知: {}", body_line));
+    else
+        log_stdout(format("[通知] 窗口 {} 隐藏，桌面通知: {}", one_line(cut_utf8(window, 60)), body_line));
     shell->notify_desktop(notification);
 }
 

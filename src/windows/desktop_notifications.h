@@ -1,6 +1,6 @@
 // Raises what a page has to tell the user as a desktop notification while the main window is hidden: during a
 // broadcast the main window's page keeps working out of sight, and its toasts would reach nobody. A page
-// raises "desktop-notification" with {"body", "title", "level"}; the toast in the page stays as it is.
+// raises "desktop-notification" with {"body", "title", "level", "window"}; the toast in the page stays as it is.
 #pragma once
 
 #include <string>

@@ -45,6 +45,39 @@ TEST(DesktopNotifications, WhileTheMainWindowIsHiddenAPageMessageReachesTheDeskt
     }
 }
 
+TEST(DesktopNotifications, APageThatNamesItsWindowIsToldByThatWindowsVisibility) {
+    struct Case {
+        bool main_visible;
+        bool tool_visible;
+        const char* payload;
+        bool shown;
+    } cases[] = {
+        // A tool window in sight while the main window is hidden shows its own toast.
+        {false, true, R"({"body":"x","window":"games"})", false},
+        {true, false, R"({"body":"x","window":"games"})", true},
+        {false, true, R"({"body":"x","window":"main"})", true},
+        {true, false, R"({"body":"x","window":""})", false},
+        // A window that does not exist is not known to be hidden.
+        {false, false, R"({"body":"x","window":"nowhere"})", false},
+    };
+    for (const Case& c : cases) {
+        auto shell = shell_with_main(c.main_visible);
+        platform::WindowOptions options;
+        options.label = "games";
+        options.visible = c.tool_visible;
+        (void)shell->build_window(options);
+        auto logs = capture_logs([&] { on_desktop_notification(shell, c.payload); });
+        EXPECT_EQ(shell->notifications().size(), c.shown ? 1u : 0u) << c.payload;
+    }
+    auto shell = shell_with_main(true);
+    platform::WindowOptions options;
+    options.label = "games";
+    options.visible = false;
+    (void)shell->build_window(options);
+    auto logs = capture_logs([&] { on_desktop_notification(shell, R"({"body":"赛事创建成功","window":"games"})"); });
+    EXPECT_EQ(logs.out, "[通知] 窗口 games 隐藏，桌面通知: 赛事创建成功\n");
+}
+
 TEST(DesktopNotifications, TheLogKeepsOneLinePerMessage) {
     auto shell = shell_with_main(false);
     auto logs = capture_logs([&] { on_desktop_notification(shell, R"({"body":"断开\r\n[系统] 账户已注销\n"})"); });

@@ -31,6 +31,8 @@ describe('a failed list load', () => {
     expect(fakes.errors).toEqual(expected)
     expect(store.assistants).toEqual([{ id: 1 }])
     expect(store.isLoading).toBe(false)
+    // The window tells the kept list as not read, with a retry.
+    expect(store.listRead).toMatchObject({ failed: true })
   })
 })
 

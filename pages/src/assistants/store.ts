@@ -1,9 +1,10 @@
 // The assistants store: the list and the add, edit and delete actions, each reloading the list.
 import { defineStore } from 'pinia'
-import { ref } from 'vue'
+import { reactive, ref } from 'vue'
 import { outcomeUnknown, toldByClient, userText } from '@/cloud/api'
 import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { t } from '@/shell/catalogue'
+import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import { toast } from '@/shell/toast'
 import { addAssistantCall, deleteAssistantCall, editAssistantCall, loadAssistants } from './api'
 import { assistantsFromReply, permissionOf, type AssistantRecord } from './rules'
@@ -18,23 +19,23 @@ export const useAssistantStore = defineStore('assistant', () => {
   const isLoading = ref(false)
   const isAddLoading = ref(false)
   const assistants = ref<AssistantRecord[]>([])
+  // A list that could not be read keeps what it showed and is told as not read.
+  const listRead = createReadTracker(reactive(unreadStatus()))
 
   resetOnAccountLeft(() => {
     isLoading.value = false
     isAddLoading.value = false
     assistants.value = []
+    listRead.forget()
   })
 
   async function refreshAssistantList(): Promise<void> {
     isLoading.value = true
-    try {
-      assistants.value = assistantsFromReply(await loadAssistants())
-    } catch (error) {
+    const outcome = await listRead.run(loadAssistants, (reply) => (assistants.value = assistantsFromReply(reply)), (error) => {
       // The client has already shown the cloud's text or the lost sign-in: one message, not two.
       if (!toldByClient(error)) toast.error(t('assistant.listFailed'))
-    } finally {
-      isLoading.value = false
-    }
+    })
+    if (outcome !== 'overtaken') isLoading.value = false
   }
 
   // Runs one change; true when it succeeded.
@@ -79,5 +80,14 @@ export const useAssistantStore = defineStore('assistant', () => {
     return change(() => deleteAssistantCall(safe), 'assistant.deleted')
   }
 
-  return { isLoading, isAddLoading, assistants, refreshAssistantList, addAssistant, editAssistant, deleteAssistant }
+  return {
+    listRead: listRead.status,
+    isLoading,
+    isAddLoading,
+    assistants,
+    refreshAssistantList,
+    addAssistant,
+    editAssistant,
+    deleteAssistant,
+  }
 })

@@ -40,6 +40,22 @@ describe('remote cameras', () => {
   })
 })
 
+describe('what the window and the console may take as a fact', () => {
+  it.each<[string, 'refreshRemoteCameras' | 'refreshPlazaCameras', 'remoteRead' | 'plazaRead']>([
+    ['the remote list', 'refreshRemoteCameras', 'remoteRead'],
+    ['the event-square list', 'refreshPlazaCameras', 'plazaRead'],
+  ])('%s is not known until answered; a later failure keeps the answer and is told as not read', async (_name, refresh, read) => {
+    const replies: unknown[] = [new Error('HTTP 502'), { list: [] }, new Error('timeout')]
+    const { store } = setup(() => replies.shift())
+    await store[refresh]()
+    expect(store[read]).toEqual({ known: false, failed: true, reading: false })
+    await store[refresh]()
+    expect(store[read]).toEqual({ known: true, failed: false, reading: false })
+    await store[refresh]()
+    expect(store[read]).toEqual({ known: true, failed: true, reading: false })
+  })
+})
+
 describe('event-square cameras', () => {
   const plazas = {
     list: [

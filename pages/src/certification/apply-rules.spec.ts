@@ -86,6 +86,7 @@ describe('the checks before a submit, in order', () => {
     ['a rejected onboarding', org({ onboarding: { state: 'rejected', organizationId: 0, applicationId: 0 } }), { warn: 'check.orgRejected' }],
     ['not onboarded and not tied', org({ onboarding: { state: 'apply', organizationId: 0, applicationId: 0 } }), { needOrgApply: true }],
     ['its status not read yet', org({ onboarding: { state: 'unknown', organizationId: 0, applicationId: 0 } }), { warn: 'apply.onboardingState.unknown' }],
+    ['its status that could not be read: no onboarding dialog', org({ onboarding: { state: 'unread', organizationId: 0, applicationId: 0 } }), { warn: 'apply.onboardingState.unread' }],
     ['tied to an onboarding under review', org({ onboarding: { state: 'reviewing', organizationId: 0, applicationId: 4 } }), null],
     ['no identity, sport or account needed', org(), null],
     ['phones are not checked for format or sameness', org({}, { contactPhone: '123', backupContactPhone: '123', idCard: 'x' }), null],

@@ -6,7 +6,8 @@ export type Subject = 'org' | 'personal'
 
 export const subjectOf = (subjectType: string): Subject => (subjectType === 'org' ? 'org' : 'personal')
 
-export type OnboardingState = 'unknown' | 'ok' | 'reviewing' | 'rejected' | 'apply'
+// 'unread': the organisation's status could not be read, which says nothing about its onboarding.
+export type OnboardingState = 'unknown' | 'unread' | 'ok' | 'reviewing' | 'rejected' | 'apply'
 
 export interface Onboarding {
   state: OnboardingState
@@ -80,6 +81,7 @@ export function checkApplication(input: ApplyCheckInput): ApplyCheck {
     if (!input.orgType) return { warn: 'check.orgType' }
     // Until the organisation's status is read an onboarded organisation looks like one that never applied.
     if (input.onboarding.state === 'unknown') return { warn: 'apply.onboardingState.unknown' }
+    if (input.onboarding.state === 'unread') return { warn: 'apply.onboardingState.unread' }
     if (input.onboarding.state === 'rejected') return { warn: 'check.orgRejected' }
     if (input.onboarding.organizationId <= 0 && input.onboarding.applicationId <= 0) return { needOrgApply: true }
   }

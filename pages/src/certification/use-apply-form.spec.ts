@@ -107,7 +107,8 @@ describe('the apply form', () => {
 
   it.each([
     ['the subject has no products', () => Promise.resolve([]), ['certification.apply.noProducts']],
-    ['the list failed untold', () => Promise.reject(new Error('no reply')), ['certification.apply.noProducts']],
+    // Not read is not "none to apply for".
+    ['the list failed untold', () => Promise.reject(new Error('no reply')), ['certification.apply.productsNotRead']],
     // The client showed the network error: that is the one message, and no claim that nothing is for sale.
     ['the client told the failure', () => Promise.reject(new CloudError('网络请求错误', { status: 502, told: true })), []],
   ])('without products when %s', async (_name, reply, shown) => {
@@ -161,6 +162,47 @@ describe('the apply form', () => {
     read.resolve({ organizationId: 9, application: null })
     await waiting
     expect(form.onboarding.value).toEqual({ state: 'ok', organizationId: 9, applicationId: 0 })
+  })
+
+  it('tells a status it could not read as such, never as "not onboarded", and reads it again on a retry or a submit', async () => {
+    api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
+    api.getOrganizationStatus.mockRejectedValueOnce(new Error('HTTP 502')).mockRejectedValueOnce(new Error('timeout'))
+    api.getOrganizationStatus.mockResolvedValue({ organizationId: 9, application: null })
+    const form = useApplyForm({ subject: 'org', tiedApplicationId: 0, modifyId: 0 }, vi.fn())
+    await form.start()
+    await settle()
+    expect(form.onboarding.value.state).toBe('unread')
+    await form.readOnboarding()
+    expect(form.onboarding.value.state).toBe('unread')
+    await form.onboardingReady()
+    expect(form.onboarding.value).toEqual({ state: 'ok', organizationId: 9, applicationId: 0 })
+    expect(api.getOrganizationStatus).toHaveBeenCalledTimes(3)
+  })
+
+  it.each([
+    ['the sports', 'listSports', 'sportsRead', 'sports', 'reloadSports'],
+    ['the media accounts', 'listMediaAccounts', 'accountsRead', 'accounts', 'reloadAccounts'],
+    ['the services', 'listServices', 'servicesRead', 'services', 'reloadServices'],
+  ] as const)('%s that could not be read are told as such, not as none, and read again on a retry', async (_name, call, read, list, reload) => {
+    api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
+    api.getOrganizationStatus.mockResolvedValue({ organizationId: 9, application: null })
+    api[call].mockRejectedValueOnce(new Error('HTTP 502'))
+    const form = useApplyForm({ subject: 'org', tiedApplicationId: 0, modifyId: 0 }, vi.fn())
+    await form.start()
+    expect(form[read]).toEqual({ known: false, failed: true, reading: false })
+    api[call].mockResolvedValueOnce([{ id: 3 }])
+    await form[reload]()
+    expect(form[read]).toEqual({ known: true, failed: false, reading: false })
+    expect(form[list].value).toEqual([{ id: 3 }])
+  })
+
+  it('leaves a change whose application could not be read saying so, not that it cannot be changed', async () => {
+    api.getMyCertifications.mockRejectedValue(new Error('timeout'))
+    const leave = vi.fn()
+    const form = useApplyForm({ subject: 'personal', tiedApplicationId: 0, modifyId: 7 }, leave)
+    await form.start()
+    expect(warnings).toEqual(['certification.apply.applicationNotRead'])
+    expect(leave).toHaveBeenCalledTimes(1)
   })
 
   it('ties a new organisation application to the given onboarding application without asking', async () => {

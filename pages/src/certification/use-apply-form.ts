@@ -5,6 +5,7 @@ import { computed, reactive, ref } from 'vue'
 import { toldByClient } from '@/cloud/api'
 import { createLatestRequest } from '@/hall'
 import { t } from '@/shell/catalogue'
+import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import { toast } from '@/shell/toast'
 import {
   getMyCertifications,
@@ -65,7 +66,6 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
   // Set once the user picks a type, which onboarding details then leave alone.
   let typePicked = false
   const detailRequest = createLatestRequest()
-  const accountsRequest = createLatestRequest()
   const onboardingRequest = createLatestRequest()
   let onboardingRead: Promise<void> | null = null
 
@@ -77,7 +77,8 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     } catch (error) {
       products.value = []
       // The list is not a quiet call: the client has told this failure, and "no products" would be untrue.
-      if (toldByClient(error)) return false
+      if (!toldByClient(error)) toast.warning(t('certification.apply.productsNotRead'))
+      return false
     }
     if (!products.value.length) {
       toast.warning(t('certification.apply.noProducts'))
@@ -101,14 +102,16 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     try {
       found = onboardingFrom(0, await getOrganizationStatus())
     } catch {
-      found = onboardingFrom(0, null)
+      // Not read is not "never applied": the form says so and reads again on a retry or a submit.
+      found = { state: 'unread', organizationId: 0, applicationId: 0 }
+      if (onboardingRequest.isCurrent(ticket)) onboardingRead = null
     }
     if (onboardingRequest.isCurrent(ticket)) onboarding.value = found
   }
 
   // Waits for the onboarding state a submit depends on; nothing to wait for once it is known.
   async function onboardingReady(): Promise<void> {
-    if (onboarding.value.state === 'unknown') await readOnboarding()
+    if (onboarding.value.state === 'unknown' || onboarding.value.state === 'unread') await readOnboarding()
   }
 
   // The onboarding details fill what is still empty; their type replaces only a type the user did not pick.
@@ -167,14 +170,22 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     }
   }
 
+  // The choices and the accounts: a list that could not be read keeps what it showed and says so (a
+  // producer told "no accounts yet" would add the same account again).
+  const servicesRead = createReadTracker(reactive(unreadStatus()))
+  const sportsRead = createReadTracker(reactive(unreadStatus()))
+  const accountsRead = createReadTracker(reactive(unreadStatus()))
+
   async function reloadAccounts(): Promise<void> {
-    const ticket = accountsRequest.begin()
-    try {
-      const list = await listMediaAccounts()
-      if (accountsRequest.isCurrent(ticket)) accounts.value = list
-    } catch {
-      if (accountsRequest.isCurrent(ticket)) accounts.value = []
-    }
+    await accountsRead.run(listMediaAccounts, (list) => (accounts.value = list))
+  }
+
+  async function reloadServices(): Promise<void> {
+    if (isOrg.value) await servicesRead.run(listServices, (list) => (services.value = list))
+  }
+
+  async function reloadSports(): Promise<void> {
+    await sportsRead.run(listSports, (list) => (sports.value = list))
   }
 
   async function start(): Promise<void> {
@@ -185,7 +196,10 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
         try {
           found = applicationsFromReply(await getMyCertifications()).find((a) => a.id === options.modifyId)
         } catch {
-          found = undefined
+          // Not read is not "no longer modifiable".
+          toast.warning(t('certification.apply.applicationNotRead'))
+          onLeave()
+          return
         }
         if (!found || found.status !== 3) {
           toast.warning(t('certification.apply.notModifiable'))
@@ -207,13 +221,7 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
         const wanted = prefill ? products.value.find((p) => p.id === prefill?.productId) : undefined
         void selectProduct((wanted ?? products.value[0]).id)
       }
-      const [serviceList, sportList] = await Promise.all([
-        isOrg.value ? listServices().catch(() => []) : Promise.resolve([]),
-        listSports().catch(() => []),
-        reloadAccounts(),
-      ])
-      services.value = serviceList
-      sports.value = sportList
+      await Promise.all([reloadServices(), reloadSports(), reloadAccounts()])
     } finally {
       loading.value = false
     }
@@ -240,7 +248,13 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
     start,
     selectProduct,
     reloadAccounts,
+    reloadServices,
+    reloadSports,
+    servicesRead: servicesRead.status,
+    sportsRead: sportsRead.status,
+    accountsRead: accountsRead.status,
     onboardingReady,
+    readOnboarding,
     onboarded,
     pickOrgType,
   }

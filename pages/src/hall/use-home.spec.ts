@@ -114,6 +114,19 @@ describe('the home tab', () => {
     expect(home.shown.value.map((card) => card.id)).toEqual([7, 8, 9])
   })
 
+  it('favourites that could not be read are told as failed on their own tab, never as none', async () => {
+    localStorage.setItem(favoritesStorageKey, '[7]')
+    calls.plazaEvents.mockRejectedValue(new Error('502'))
+    const home = useHome()
+    await home.load()
+    expect(home.failed.value).toBe(false)
+    home.category.value = 'favorite'
+    expect([home.failed.value, home.shown.value.length]).toEqual([true, 0])
+    calls.plazaEvents.mockResolvedValue({ list: [{ id: 7, eventName: '甲' }] })
+    await home.load()
+    expect([home.failed.value, home.shown.value.map((card) => card.id)]).toEqual([false, [7]])
+  })
+
   it('shows the favourites loading until they are known, while the own events show as soon as they are', async () => {
     account.isLogin = true
     let answer: (value: unknown) => void = () => undefined

@@ -16,7 +16,10 @@ export function useHome() {
   // Own events and favourites load one after the other: each list shows its loading mark until it is known.
   const ownLoading = ref(false)
   const favoritesLoading = ref(false)
-  const failed = ref(false)
+  // Each list's newest full load failed: its category says so instead of "none" (a favourite list that
+  // could not be read is not an empty one).
+  const ownFailed = ref(false)
+  const favoritesFailed = ref(false)
   const own = ref<EventCard[]>([])
   const favorites = ref<EventCard[]>([])
   const category = ref<HomeCategory>('created')
@@ -68,24 +71,27 @@ export function useHome() {
       fullLoad = mine
       ownLoading.value = true
       favoritesLoading.value = true
-      failed.value = false
+      ownFailed.value = false
+      favoritesFailed.value = false
     }
     try {
       try {
         const reply = await hallApi.ownEvents()
         if (!current()) return
         own.value = ownEventsFromReply(reply).map(cardFromOwnEvent)
-        failed.value = false
+        ownFailed.value = false
       } catch {
         if (!current() || quiet) return
-        failed.value = true
+        ownFailed.value = true
       } finally {
         if (mine === latest) ownLoading.value = false
       }
       const events = await loadFavorites(quiet)
       if (!current()) return
-      if (events !== null) favorites.value = events.map((event) => cardFromPlazaEvent(event, formatDay))
-      else if (!quiet) favorites.value = []
+      if (events !== null) {
+        favorites.value = events.map((event) => cardFromPlazaEvent(event, formatDay))
+        favoritesFailed.value = false
+      } else if (!quiet) favoritesFailed.value = true
     } finally {
       if (mine === latest) {
         favoritesLoading.value = false
@@ -93,6 +99,8 @@ export function useHome() {
       }
     }
   }
+
+  const failed = computed(() => (category.value === 'favorite' ? favoritesFailed.value : category.value === 'created' && ownFailed.value))
 
   const categoryList = computed<EventCard[]>(() => {
     if (category.value === 'created') return own.value

@@ -58,6 +58,24 @@ describe('lists the console asks for', () => {
     ])
   })
 
+  it.each([
+    ['remote_camera_list_request', 'remote_camera_list'],
+    ['market_camera_list_request', 'market_camera_list'],
+  ])('%s sends the last list the store was told, and nothing while no read has answered', async (request, cmd) => {
+    const world = await createSourcesWorld()
+    world.remoteKnown = false
+    world.plazaKnown = false
+    await world.event(request)
+    expect(world.actions).toEqual([])
+    // A later read failed: the store keeps what it was told last, and that is what the console gets.
+    world.remoteKnown = true
+    world.plazaKnown = true
+    world.remoteCameras = [{ id: 11, name: '主机位', user_id: 2001, user: null }]
+    world.plazaGroups = [{ plazaId: 31, name: '城市联赛', cameras: [] }]
+    await world.event(request)
+    expect(world.actions.map((action) => [action.cmd, ((action.cameras ?? action.plazas) as unknown[]).length])).toEqual([[cmd, 1]])
+  })
+
   it('lists plaza cameras by event', async () => {
     const world = await createSourcesWorld()
     world.plazaGroups = [{ plazaId: 31, name: '城市联赛', cameras: [{ cameraId: 3101, name: '主机位', living: true }] }]
@@ -82,10 +100,10 @@ describe('plaza events and mounted cameras', () => {
     },
     { name: 'one scope failing counts as none', mine: fail, assist: () => ({ list: [event(2, 'b')] }), ids: [2], toast: [] },
     {
-      name: 'both failing warns and still sends an empty list',
+      name: 'both failing warns and sends no list, which the console would show as none',
       mine: fail,
       assist: fail,
-      ids: [],
+      ids: undefined,
       toast: ['获取可挂载的广场赛事失败，请检查网络或登录状态'],
     },
   ])('$name', async ({ mine, assist, ids, toast }) => {
@@ -93,8 +111,8 @@ describe('plaza events and mounted cameras', () => {
     world.routes.set('GET /user/plaza/mount/events', (_body, call) => (call.options?.params?.scope === 'mine' ? mine() : assist()))
     await world.event('live_mount_event_request')
     const sent = world.actions[0]
-    expect(sent.cmd).toBe('live_mount_event_list')
-    expect((sent.events as JsonRecord[]).map((e) => e.event_id)).toEqual(ids)
+    expect(sent?.cmd).toBe(ids ? 'live_mount_event_list' : undefined)
+    expect((sent?.events as JsonRecord[] | undefined)?.map((e) => e.event_id)).toEqual(ids)
     expect(world.toasts.map((t) => t.text)).toEqual(toast)
     expect(world.restCalls.map((call) => call.options?.params)).toEqual([
       { scope: 'mine', keyword: '', page: 1, size: 50 },
@@ -111,7 +129,7 @@ describe('plaza events and mounted cameras', () => {
     ])
   })
 
-  it('sends the mounted cameras of a plaza, or an empty list with a warning when they cannot be read', async () => {
+  it('sends the mounted cameras of a plaza, or only a warning when they cannot be read', async () => {
     const world = await createSourcesWorld()
     world.routes.set('GET /user/plaza/mount/cameras', (_body, call) => {
       if (call.options?.params?.plazaId === 32) fail()
@@ -122,14 +140,27 @@ describe('plaza events and mounted cameras', () => {
     await world.event('live_mount_camera_request', { plaza_id: -1 })
     expect(world.actions).toEqual([
       { cmd: 'live_mount_camera_list', plaza_id: 31, cameras: [{ camera_id: 3101, name: '主机位', living: true }] },
-      { cmd: 'live_mount_camera_list', plaza_id: 32, cameras: [] },
     ])
     expect(world.toasts.map((t) => t.text)).toEqual(['获取机位列表失败，请稍后重试'])
   })
 
   it.each([
     { name: 'added', add: () => null, toast: [] },
-    { name: 'refused', add: fail, toast: ['新增机位失败，请检查机位名称是否重复'] },
+    { name: 'refused by the cloud', add: fail, toast: ['新增机位失败，请检查机位名称是否重复'] },
+    {
+      name: 'lost to a server fault',
+      add: () => {
+        throw Object.assign(new Error('HTTP 502'), { status: 502 })
+      },
+      toast: ['新增机位未能完成，请稍后重试'],
+    },
+    {
+      name: 'lost to a time-out',
+      add: () => {
+        throw new Error('timeout of 15000ms exceeded')
+      },
+      toast: ['新增机位未能完成，请稍后重试'],
+    },
   ])('a mounted camera $name is followed by the list either way', async ({ add, toast }) => {
     const world = await createSourcesWorld()
     world.routes.set('POST /user/plaza/mount/cameras', add)

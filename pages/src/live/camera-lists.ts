@@ -1,6 +1,7 @@
 // The lists the console asks for: remote hosts to push to, remote cameras and plaza cameras to pull from,
 // and the plaza events and cameras an output can be mounted on.
 import { apiPaths } from '@/cloud/paths'
+import { cloudRefused } from './failures'
 import type { RemoteCameraRow } from './deps'
 import { positiveId, textOf, type SourceKit } from './source-kit'
 import { isRecord, toNumber, type JsonRecord } from './types'
@@ -71,12 +72,15 @@ export interface CameraLists {
 export function createCameraLists(kit: SourceKit): CameraLists {
   const { deps, state } = kit.host
 
+  // A list that could not be read is not sent: the console would show it as "no cameras" and keeps what
+  // it showed instead; the user is told by the warning.
   async function sendMountedCameras(plazaId: number): Promise<void> {
-    let cameras: JsonRecord[] = []
+    let cameras: JsonRecord[]
     try {
       cameras = toMountedCameras(await kit.get(apiPaths.plaza.mountCameras, { plazaId }))
     } catch {
       kit.toast('warning', 'mountCamerasFailed')
+      return
     }
     await kit.fire({ cmd: 'live_mount_camera_list', plaza_id: plazaId, cameras })
   }
@@ -91,12 +95,16 @@ export function createCameraLists(kit: SourceKit): CameraLists {
       }
       await kit.fire({ cmd: 'live_remote_host_list', hosts })
     },
+    // The store keeps its last answer when a read fails: the console gets that, or nothing when no read of
+    // this account ever answered, never an empty list that was not read.
     async remoteCameras() {
       await deps.cameras.refreshRemoteCameras()
+      if (!deps.cameras.remoteKnown()) return
       await kit.fire({ cmd: 'remote_camera_list', cameras: toRemoteCameras(deps.cameras.remoteCameras(), state.userId) })
     },
     async marketCameras() {
       await deps.cameras.refreshPlazaCameras()
+      if (!deps.cameras.plazaKnown()) return
       const plazas = deps.cameras.plazaGroups().map((group) => ({
         plaza_id: group.plazaId,
         name: group.name,
@@ -110,7 +118,10 @@ export function createCameraLists(kit: SourceKit): CameraLists {
           .get(apiPaths.plaza.mountEvents, { scope: name, keyword: '', page: 1, size: 50 })
           .then((reply) => listOf(reply), () => undefined)
       const [mine, assist] = await Promise.all([scope('mine'), scope('assist')])
-      if (!mine && !assist) kit.toast('warning', 'mountEventsFailed')
+      if (!mine && !assist) {
+        kit.toast('warning', 'mountEventsFailed')
+        return
+      }
       await kit.fire({ cmd: 'live_mount_event_list', events: mergeMountEvents(mine ?? [], assist ?? []) })
     },
     async mountCameras(data) {
@@ -124,8 +135,9 @@ export function createCameraLists(kit: SourceKit): CameraLists {
       if (plazaId === undefined || !name) return
       try {
         await kit.post(apiPaths.plaza.mountCameras, { plazaId, name })
-      } catch {
-        kit.toast('error', 'mountCameraAddFailed')
+      } catch (error) {
+        // Only a refusal by the cloud can be about the name; a lost reply or a server fault is not.
+        kit.toast('error', cloudRefused(error) ? 'mountCameraAddFailed' : 'mountCameraAddNotDone')
       }
       await sendMountedCameras(plazaId)
     },

@@ -173,6 +173,9 @@ export interface LiveCameras {
   remoteCameras(): RemoteCameraRow[]
   refreshPlazaCameras(): Promise<void>
   plazaGroups(): PlazaCameraGroupRow[]
+  /** Whether each list has ever been read: the lists hold the last answer, kept when a later read fails. */
+  remoteKnown(): boolean
+  plazaKnown(): boolean
 }
 
 export interface ImageFetchReply {

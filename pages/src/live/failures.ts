@@ -21,6 +21,14 @@ export function readFailure(error: unknown): { code?: number; message: string } 
   return { code, message: typeof text === 'string' ? text : '' }
 }
 
+/** Whether the cloud answered and refused (its envelope's code), rather than no reply or a server fault. */
+export function cloudRefused(error: unknown): boolean {
+  if (!isRecord(error)) return false
+  const status = toNumber(error.status)
+  if (status !== undefined && status >= 500) return false
+  return readFailure(error).code !== undefined
+}
+
 export function classifyStartFailure(error: unknown): StartFailure {
   const { code, message } = readFailure(error)
   if (code === 1002 || message.includes(liveRunningMarker)) return { kind: 'live-running', code, message }

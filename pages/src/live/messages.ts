@@ -19,7 +19,6 @@ const zhCn = {
   liveSeatLostTitle: '直播已中断',
   liveSeatLostBody: '本账号的直播已在其他直播界面继续，当前导播台将退出。',
   liveSeatLostConfirm: '知道了',
-  desktopNoticeTitle: 'Velko Sports 直播',
   console: {
     streamError: '直播流拉流失败',
     imageSceneMissing: '图片素材上传失败：当前场景未同步到服务器',
@@ -49,6 +48,7 @@ const zhCn = {
     mountEventsFailed: '获取可挂载的广场赛事失败，请检查网络或登录状态',
     mountCamerasFailed: '获取机位列表失败，请稍后重试',
     mountCameraAddFailed: '新增机位失败，请检查机位名称是否重复',
+    mountCameraAddNotDone: '新增机位未能完成，请稍后重试',
     plazaRelayUnpaid: '广场机位 {camera} 转播费未支付，暂不拉流',
     plazaRelayFailed: '广场机位 {camera} 拉流失败，请重试',
   },
@@ -72,7 +72,6 @@ const en = {
   liveSeatLostTitle: 'Live interrupted',
   liveSeatLostBody: "This account's live session continued in another view. The current director will exit.",
   liveSeatLostConfirm: 'OK',
-  desktopNoticeTitle: 'Velko Sports broadcast',
   console: {
     streamError: 'The live stream could not be pulled',
     imageSceneMissing: 'Image upload failed: the current scene is not synced to the server yet',
@@ -102,6 +101,7 @@ const en = {
     mountEventsFailed: 'Failed to load the plaza events you can mount to. Check the network or your sign-in',
     mountCamerasFailed: 'Failed to load the camera list, please retry later',
     mountCameraAddFailed: 'Failed to add the camera. Check whether the camera name is already taken',
+    mountCameraAddNotDone: 'Adding the camera did not complete, please try again later',
     plazaRelayUnpaid: 'Plaza camera {camera}: relay fee not paid, not pulling',
     plazaRelayFailed: 'Plaza camera {camera} failed to pull, please retry',
   },

@@ -53,6 +53,9 @@ export interface FakeWorld {
   result(id: number, ok: boolean, data?: JsonRecord, error?: string): void
   remoteCameras: RemoteCameraRow[]
   plazaGroups: PlazaCameraGroupRow[]
+  /** Whether the camera store has ever had an answer for each list (its reads so far may all have failed). */
+  remoteKnown: boolean
+  plazaKnown: boolean
   cameraRefreshes: string[]
   restCalls: RestCall[]
   routes: Map<string, RestRoute>
@@ -133,6 +136,8 @@ export function createFakeWorld(): FakeWorld {
     },
     remoteCameras: [],
     plazaGroups: [],
+    remoteKnown: true,
+    plazaKnown: true,
     cameraRefreshes: [],
     restCalls: [],
     routes: new Map(),
@@ -299,6 +304,8 @@ export function createFakeWorld(): FakeWorld {
       remoteCameras: () => world.remoteCameras,
       refreshPlazaCameras: async () => void world.cameraRefreshes.push('plaza'),
       plazaGroups: () => world.plazaGroups,
+      remoteKnown: () => world.remoteKnown,
+      plazaKnown: () => world.plazaKnown,
     },
     async fetchImage(url) {
       world.imageFetches.push(url)

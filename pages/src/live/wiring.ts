@@ -19,7 +19,6 @@ import {
   type SceneMaterialInput,
 } from '@/material-doc'
 import { currentLocale, t } from '@/shell/catalogue'
-import { notifyDesktop } from '@/shell/desktop-notification'
 import { ask, tell } from '@/shell/question'
 import { toast } from '@/shell/toast'
 import { emitToAll } from '@/shell/window-client'
@@ -49,9 +48,8 @@ const rest: LiveRest = {
 
 const ui: LiveUi = {
   toast(theme, text, durationMs) {
+    // While the broadcast hides this window, the toast module sends warnings and errors to the desktop too.
     toast[theme](text, durationMs)
-    // While the broadcast runs nobody sees this window's toasts: warnings and errors go to the desktop too.
-    if (theme !== 'success') notifyDesktop(theme, text, t('live.desktopNoticeTitle'))
   },
   confirmDanger(request) {
     ask({
@@ -146,6 +144,8 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
       remoteCameras: () => useCameraPositionStore().remoteCameras,
       refreshPlazaCameras: () => useCameraPositionStore().refreshPlazaCameras(),
       plazaGroups: () => useCameraPositionStore().plazaGroups,
+      remoteKnown: () => useCameraPositionStore().remoteRead.known,
+      plazaKnown: () => useCameraPositionStore().plazaRead.known,
     },
     fetchImage,
     storage: localStorage,

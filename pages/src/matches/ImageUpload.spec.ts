@@ -52,19 +52,24 @@ describe('the event cover upload', () => {
     ['a failed upload says so', new Error('图片上传失败'), [['图片上传失败']]],
     // The cloud client has shown the server's text, the network failure or the lost sign-in already.
     ['a failure the client has told adds no second message', new CloudError('网络请求错误', { status: 503, told: true }), []],
-  ])('%s and leaves the field empty', async (_name, failure, toasts) => {
+  ])('%s and keeps the image shown before', async (_name, failure, toasts) => {
     fakes.uploadImage.mockRejectedValue(failure)
-    const upload = mountUpload()
+    // An edited event's cover: a replacement that failed must not wipe it and then ask for a cover.
+    const upload = mount(ImageUpload, {
+      props: { modelValue: 'event/cover-old.png', accept: 'image/png', maxBytes: fiveMegabytes, sizeMessage: '' },
+      global: { plugins: [i18n] },
+    })
     await pick(upload, 'image/png', 1024)
     expect(fakes.toastError.mock.calls).toEqual(toasts)
-    expect(upload.emitted('update:modelValue')).toEqual([['']])
+    expect(upload.emitted('update:modelValue')).toBeUndefined()
+    expect(upload.find('img').attributes('src')).toContain('cover-old.png')
   })
 
   // The form holds its save while the box says an upload runs; a box that goes away mid-upload frees it,
   // and its late result reaches no form.
   it.each([
     ['a finished upload', 'resolve', false, ['https://files/logo.png']],
-    ['a failed upload', 'reject', false, ['']],
+    ['a failed upload', 'reject', false, []],
     ['an upload whose box goes away first', 'resolve', true, []],
   ])('%s reports the upload running, then over', async (_name, outcome, unmountFirst, stored) => {
     let settle: (ok: boolean) => void = () => undefined

@@ -141,6 +141,17 @@ describe('event details', () => {
     expect(known()).toEqual([true, true])
   })
 
+  it('an event list that could not be read keeps what it listed and is told as not read, not as no events', async () => {
+    const replies: unknown[] = [new Error('HTTP 502'), { list: [event(1)] }, new Error('timeout')]
+    const { games } = setup((request) => (request.path === '/user/event/list' ? replies.shift() : { list: [] }))
+    await games.loadEventList()
+    expect([games.listRead.known, games.listRead.failed, games.games.length]).toEqual([false, true, 0])
+    await games.loadEventList()
+    expect([games.listRead.known, games.listRead.failed, games.games.map((g) => g.id)]).toEqual([true, false, [1]])
+    await games.loadEventList()
+    expect([games.listRead.known, games.listRead.failed, games.games.map((g) => g.id)]).toEqual([true, true, [1]])
+  })
+
   it('with no event at all, the empty counts are known', async () => {
     const { games } = setup(() => ({ list: [] }))
     await games.loadEventList()

@@ -1,6 +1,6 @@
 // The competitions manager's state: the events with their teams and matches, the event and match dialogs.
 import { defineStore } from 'pinia'
-import { computed, ref } from 'vue'
+import { computed, reactive, ref } from 'vue'
 import {
   assignSides,
   createEvent,
@@ -19,6 +19,7 @@ import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { outcomeUnknown } from '@/cloud/api'
 import { positiveId } from './ids'
 import { t } from '@/shell/catalogue'
+import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import { toastSuccess, toastWarning } from './notify'
 import { eventBody, linkTeams, matchBody, type EventForm, type MatchForm } from './rows'
 import type { EventView, MatchRow } from './types'
@@ -63,6 +64,7 @@ export const useGamesStore = defineStore('games-management', () => {
   const currentGameId = ref(0)
   const refreshing = ref(false)
   const listLoaded = ref(false)
+  const listRead = createReadTracker(reactive(unreadStatus()))
   const setGamesData = ref<EventView>(blankEvent())
   const setGamesId = ref(0)
   const setGamesType = ref<'add' | 'edit'>('add')
@@ -95,6 +97,7 @@ export const useGamesStore = defineStore('games-management', () => {
     currentGameId.value = 0
     refreshing.value = false
     listLoaded.value = false
+    listRead.forget()
     setGamesData.value = blankEvent()
     setGamesId.value = 0
     setGamesType.value = 'add'
@@ -112,17 +115,19 @@ export const useGamesStore = defineStore('games-management', () => {
     if (currentGameId.value > 0) void queryGamesDetailsById(currentGameId.value)
   }
 
-  /** Loads the list; an empty list clears it, a failure leaves it as it was. */
+  /**
+   * Loads the list; an empty list clears it, a failure leaves it as it was (the client has shown the
+   * server's text) and is told as not read: a list that could not be read is not "no events".
+   */
   async function loadEventList(): Promise<void> {
     try {
-      const list = await listEvents()
-      if (list.length > 0) dataFill(list)
-      else {
-        games.value = []
-        currentGameId.value = 0
-      }
-    } catch {
-      // The client has shown the server's text; the shown list stays.
+      await listRead.run(listEvents, (list) => {
+        if (list.length > 0) dataFill(list)
+        else {
+          games.value = []
+          currentGameId.value = 0
+        }
+      })
     } finally {
       listLoaded.value = true
     }
@@ -356,6 +361,7 @@ export const useGamesStore = defineStore('games-management', () => {
     dataFill,
     loadEventList,
     refreshEventList,
+    listRead: listRead.status,
     queryGamesDetailsById,
     followMatchStatus,
     switchCurrentGame,

@@ -24,14 +24,34 @@ describe('paged list', () => {
     expect(calls).toHaveLength(3)
     calls[2].reply.reject(new Error('offline'))
     await failing
-    expect(list.state).toMatchObject({ list: [1, 2], page: 1, loadingMore: false })
+    expect(list.state).toMatchObject({ list: [1, 2], page: 1, loadingMore: false, known: true, failed: true })
 
     const next = list.more()
     expect(calls[3].page).toBe(2)
     calls[3].reply.resolve({ total: 5, list: [3, 4] })
     await next
-    expect(list.state).toMatchObject({ list: [1, 2, 3, 4], page: 2 })
+    expect(list.state).toMatchObject({ list: [1, 2, 3, 4], page: 2, failed: false })
     expect(list.hasMore()).toBe(true)
+  })
+
+  it('is not known before an answer; a failed filter keeps the list, says so, and the retry loads that page again', async () => {
+    const replies: Array<PageReply<string> | Error> = [{ total: 1, list: ['免费'] }, new Error('HTTP 502'), new Error('HTTP 502'), { total: 0, list: [] }]
+    const pages: number[] = []
+    const list = createPagedList<string>(async (page) => {
+      pages.push(page)
+      const reply = replies.shift()!
+      if (reply instanceof Error) throw reply
+      return reply
+    }, 12)
+    expect(list.state).toMatchObject({ known: false, failed: false })
+    await list.reload()
+    await list.reload()
+    expect(list.state).toMatchObject({ list: ['免费'], known: true, failed: true, loading: false })
+    await list.retry()
+    expect(list.state).toMatchObject({ list: ['免费'], failed: true })
+    await list.retry()
+    expect(list.state).toMatchObject({ list: [], known: true, failed: false })
+    expect(pages).toEqual([1, 1, 1, 1])
   })
 })
 

@@ -1,11 +1,12 @@
 // A list loaded page by page (the market, my publications). Every load is numbered and only the latest
 // one applies, so a slow page 1 of an old filter never replaces a newer list; the page number moves on
 // only when a page arrived; a press of "load more" while a page is loading is ignored; failures keep the
-// list as it was.
-import { createLatestRequest } from '@/hall'
+// list as it was and mark it not read (a list never answered is not an empty one), and a retry loads the
+// page that failed again.
+import { createReadTracker, type ReadStatus } from '@/shell/read-state'
 import type { PageReply } from './types'
 
-export interface PagedState<T> {
+export interface PagedState<T> extends ReadStatus {
   list: T[]
   total: number
   page: number
@@ -17,12 +18,13 @@ export interface PagedList<T> {
   readonly state: PagedState<T>
   reload(): Promise<void>
   more(): Promise<void>
+  retry(): Promise<void>
   hasMore(): boolean
   invalidate(): void
 }
 
 export function initialPagedState<T>(): PagedState<T> {
-  return { list: [], total: 0, page: 0, loading: false, loadingMore: false }
+  return { list: [], total: 0, page: 0, loading: false, loadingMore: false, known: false, failed: false, reading: false }
 }
 
 export function createPagedList<T>(
@@ -30,34 +32,39 @@ export function createPagedList<T>(
   size: number,
   state: PagedState<T> = initialPagedState<T>(),
 ): PagedList<T> {
-  const latest = createLatestRequest()
+  const read = createReadTracker(state)
+  let lastPage = 1
 
   async function load(page: number): Promise<void> {
-    const ticket = latest.begin()
+    lastPage = page
     state.loading = page === 1
     state.loadingMore = page > 1
-    try {
-      const reply = await fetch(page, size)
-      if (!latest.isCurrent(ticket)) return
-      state.list = page === 1 ? reply.list : [...state.list, ...reply.list]
-      state.total = reply.total ?? state.list.length
-      state.page = page
-    } catch {
-      // The list stays as it was.
-    } finally {
-      if (latest.isCurrent(ticket)) {
-        state.loading = false
-        state.loadingMore = false
-      }
+    const outcome = await read.run(
+      () => fetch(page, size),
+      (reply) => {
+        state.list = page === 1 ? reply.list : [...state.list, ...reply.list]
+        state.total = reply.total ?? state.list.length
+        state.page = page
+      },
+    )
+    if (outcome !== 'overtaken') {
+      state.loading = false
+      state.loadingMore = false
     }
   }
 
+  const busy = () => state.loading || state.loadingMore
   return {
     state,
     reload: () => load(1),
-    more: () => (state.loading || state.loadingMore ? Promise.resolve() : load(state.page + 1)),
+    more: () => (busy() ? Promise.resolve() : load(state.page + 1)),
+    retry: () => (busy() ? Promise.resolve() : load(lastPage)),
     hasMore: () => state.list.length < state.total,
-    invalidate: () => latest.invalidate(),
+    invalidate: () => {
+      read.drop()
+      state.loading = false
+      state.loadingMore = false
+    },
   }
 }
 

@@ -22,13 +22,15 @@ const rows: Array<[string, boolean, number, { indicator: boolean; cards: number;
   ['loaded', false, 1, { indicator: false, cards: 1, empty: false }],
 ]
 
-function marketOf(loading: boolean, count: number): Market {
-  const state = reactive({ ...initialPagedState<MarketItem>(), loading, list: Array.from({ length: count }, () => item), total: count })
+function marketOf(loading: boolean, count: number, known = !loading, failed = false): Market {
+  const list = Array.from({ length: count }, () => item)
+  const state = reactive({ ...initialPagedState<MarketItem>(), loading, list, total: count, known, failed })
   return {
     filters: reactive({ keyword: '', priceType: '', sort: 'new' }),
     state,
     list: { reload: async () => undefined, more: async () => undefined, hasMore: () => false, invalidate: () => undefined },
     categories: { value: [] },
+    choicesFailed: reactive({ categories: failed, sports: false }),
     sports: { value: [] },
     loadChoices: async () => undefined,
   } as unknown as Market
@@ -44,9 +46,44 @@ describe('material list loading', () => {
     expect({ indicator, cards: panel.findAll('[data-test="local-card"]').length, empty: panel.find('[data-test="local-empty"]').exists() }).toEqual(expected)
   })
 
+  it.each([
+    ['never listed', 0, false, { cards: 0, empty: false, notRead: true }],
+    ['listed before', 2, true, { cards: 2, empty: false, notRead: true }],
+  ])('a local library the host could not list, %s, is not told as empty', (_name, count, known, expected) => {
+    const panel = shallowMount(LocalPanel, {
+      props: { entries: Array.from({ length: count }, (_, i) => ({ ...entry, id: `m${i}` })), loading: false, mode: 'manager', read: { known, failed: true, reading: false } },
+      global: { plugins: [i18n] },
+    })
+    expect({
+      cards: panel.findAll('[data-test="local-card"]').length,
+      empty: panel.find('[data-test="local-empty"]').exists(),
+      notRead: panel.findComponent({ name: 'NotRead' }).exists(),
+    }).toEqual(expected)
+  })
+
+  it('a category list that could not be read says so in its choice, not that there are none', () => {
+    const panel = shallowMount(MarketPanel, { props: { market: marketOf(false, 1, true, true), mode: 'hall' }, global: { plugins: [i18n] } })
+    const [category, sport] = panel.findAll('t-select-stub')
+    expect([category.attributes('empty'), sport.attributes('empty')]).toEqual(['选项未能读取，请重新打开重试', undefined])
+  })
+
   it.each(rows)('market: %s', (_name, loading, count, expected) => {
     const panel = shallowMount(MarketPanel, { props: { market: marketOf(loading, count), mode: 'hall' }, global: { plugins: [i18n] } })
     const indicator = panel.find('[data-test="list-loading"]').exists() || (count === 0 && panel.find('.mat-state t-loading-stub').exists())
     expect({ indicator, cards: panel.findAll('[data-test="market-card"]').length, empty: panel.find('[data-test="market-empty"]').exists() }).toEqual(expected)
+  })
+
+  // A market that could not be read is never "no matching materials": it keeps what it listed and says so.
+  it.each([
+    ['never answered', 0, false, { cards: 0, empty: false, notRead: true }],
+    ['answered none, then a filter failed', 0, true, { cards: 0, empty: false, notRead: true }],
+    ['a filter failed over a list', 2, true, { cards: 2, empty: false, notRead: true }],
+  ])('market that failed, %s', (_name, count, known, expected) => {
+    const panel = shallowMount(MarketPanel, { props: { market: marketOf(false, count, known, true), mode: 'manager' }, global: { plugins: [i18n] } })
+    expect({
+      cards: panel.findAll('[data-test="market-card"]').length,
+      empty: panel.find('[data-test="market-empty"]').exists(),
+      notRead: panel.findComponent({ name: 'NotRead' }).exists(),
+    }).toEqual(expected)
   })
 })

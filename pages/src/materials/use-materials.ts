@@ -1,6 +1,7 @@
 // State of the material views while they are mounted: the local library, the market with its filters,
 // and (main hall) the purchased set. Components render; these own loading and errors.
-import { reactive, ref, shallowRef } from 'vue'
+import { computed, reactive, ref, shallowRef } from 'vue'
+import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import { createWindow } from '@/shell/window-client'
 import { marketApi, type MarketFilters } from './market-api'
 import { createPagedList, initialPagedState, walkPurchased } from './paged-list'
@@ -11,21 +12,13 @@ export const MARKET_PAGE_SIZE = 12
 
 export function useLocalLibrary() {
   const entries = ref<MaterialEntry[]>([])
-  const loading = ref(false)
-  let loads = 0
+  // A library the host could not list is not an empty one: the old list stays, told as not read.
+  const read = createReadTracker(reactive(unreadStatus()))
+  const loading = computed(() => read.status.reading)
   async function reload(): Promise<void> {
-    const mine = ++loads
-    loading.value = true
-    try {
-      const list = await listMaterials()
-      if (mine === loads) entries.value = list
-    } catch {
-      // The old list stays.
-    } finally {
-      if (mine === loads) loading.value = false
-    }
+    await read.run(listMaterials, (list) => (entries.value = list))
   }
-  return { entries, loading, reload }
+  return { entries, loading, read: read.status, reload }
 }
 
 export type LocalLibrary = ReturnType<typeof useLocalLibrary>
@@ -36,13 +29,21 @@ export function useMarket() {
   const list = createPagedList<MarketItem>((page, size) => marketApi.list(page, size, filters), MARKET_PAGE_SIZE, state)
   const categories = shallowRef<Choice[]>([])
   const sports = shallowRef<Choice[]>([])
+  // A filter whose choices could not be read says so in its list rather than offering none.
+  const choicesFailed = reactive({ categories: false, sports: false })
   async function loadChoices(): Promise<void> {
     await Promise.all([
-      marketApi.categories().then((v) => (categories.value = v), () => undefined),
-      marketApi.sports().then((v) => (sports.value = v), () => undefined),
+      marketApi.categories().then(
+        (v) => ((categories.value = v), (choicesFailed.categories = false)),
+        () => (choicesFailed.categories = true),
+      ),
+      marketApi.sports().then(
+        (v) => ((sports.value = v), (choicesFailed.sports = false)),
+        () => (choicesFailed.sports = true),
+      ),
     ])
   }
-  return { filters, state, list, categories, sports, loadChoices }
+  return { filters, state, list, categories, sports, choicesFailed, loadChoices }
 }
 
 export type Market = ReturnType<typeof useMarket>

@@ -1,7 +1,9 @@
 // Short messages in the component kit's style, placed by the window's width and kept clear of the controls
-// the page shown names.
+// the page shown names. A window may be hidden while its page works (the main window during a broadcast):
+// every message but a success also goes to the desktop, which shows it only while this window is hidden.
 import type { MessageOptions } from 'tdesign-vue-next'
 import { MessagePlugin } from 'tdesign-vue-next/es/message/plugin'
+import { notifyDesktop } from './desktop-notification'
 import { toastOptions } from './toast-placement'
 
 let controlsOnTop: (() => HTMLElement | null | undefined) | null = null
@@ -28,8 +30,11 @@ const options = (text: string, durationMs?: number) => ({
 const onScreen = new Set<string>()
 
 function show(kind: 'success' | 'info' | 'warning' | 'error', shown: MessageOptions): void {
-  const key = `${kind}\n${String(shown.content)}`
+  const text = String(shown.content)
+  const key = `${kind}\n${text}`
   if (onScreen.has(key)) return
+  // A success answers what the user just did where they are looking; the rest must reach them anywhere.
+  if (kind !== 'success') notifyDesktop(kind, text)
   onScreen.add(key)
   const gone = () => void onScreen.delete(key)
   void MessagePlugin[kind]({ ...shown, onDurationEnd: gone, onCloseBtnClick: gone }).catch(gone)

@@ -111,6 +111,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const stat = ref<unknown>(null)
   let loadNumber = 0
   let statNumber = 0
+  // The match whose figures `stat` holds (0: none).
+  let statOfMatch = 0
 
   const sport = computed(() => match.value.sport)
   const legacy = computed(() => isLegacySport(sport.value))
@@ -209,7 +211,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     // Records made here are the figures of a legacy match: reloading the same match must not lose them.
     if (!sameMatch) records.value = (Array.isArray(view.records) ? view.records : []) as LegacyRecord[]
     stages.value = view.stages ?? {}
-    stat.value = view.stat ?? null
+    // The same match's figures stay until its next statistics read answers.
+    if (view.stat || !sameMatch) stat.value = view.stat ?? null
   }
 
   async function refreshStat(): Promise<void> {
@@ -223,9 +226,15 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     try {
       reply = await getMatchStat(matchId)
     } catch {
-      reply = null
+      // Figures that could not be read again are not zeros: the match's last figures stay; another
+      // match's are not shown for this one.
+      if (number === statNumber && matchId === id.value && statOfMatch !== matchId) stat.value = null
+      return
     }
-    if (number === statNumber && matchId === id.value) stat.value = reply ?? null
+    if (number === statNumber && matchId === id.value) {
+      stat.value = reply ?? null
+      statOfMatch = matchId
+    }
   }
 
   /** Loads a match; only the most recently requested load is applied, an older one rejects. */
@@ -245,6 +254,7 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   function clear(): void {
     ++loadNumber
     ++statNumber
+    statOfMatch = 0
     id.value = 0
     game_id.value = 0
     match.value = placeholder()

@@ -266,6 +266,22 @@ describe('recording', () => {
     expect(timeoutBadge(matches.figures.home, matches.timeoutWindow)).toBe(badge)
   })
 
+  it("figures that could not be read again stay the match's last ones; another match's are not shown for it", async () => {
+    const stat = (score: number) => ({ teams: [{ participantId: 7, score, totals: {}, stageTotals: {}, players: [] }] })
+    const replies: unknown[] = [stat(12), new Error('HTTP 502'), new Error('HTTP 502')]
+    const { matches } = setup({
+      'GET /user/match/5': () => cloudMatch(5),
+      'GET /user/match/6': () => cloudMatch(6),
+      'GET /user/match/stat': () => replies.shift(),
+    })
+    await matches.changeCurrentMatch(5)
+    expect(matches.stat).toEqual(stat(12))
+    await matches.reloadCurrentMatch()
+    expect(matches.stat).toEqual(stat(12))
+    await matches.changeCurrentMatch(6)
+    expect(matches.stat).toBeNull()
+  })
+
   it('a legacy match counts the timeouts of the current period alone', async () => {
     let next = 20
     const { matches } = setup({ 'GET /user/match/5': () => legacyMatch(5, 'Q-4'), 'POST /user/match/record': () => ({ id: ++next }) })
@@ -517,6 +533,8 @@ describe('subscribing', () => {
     const { subscription } = setup({ 'GET /user/plaza/relay/subscribe-list': listReply })
     expect(await subscription.loadCandidates()).toBe(false)
     expect(toasts.filter((text) => text.startsWith('error:'))).toEqual(expected)
+    // The window tells the rooms as not read, never as none to subscribe to.
+    expect(subscription.candidatesFailed).toBe(true)
   })
 
   it('a restore waits for a load already running instead of finding no room', async () => {

@@ -47,6 +47,8 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
   const candidates = ref<SubscribableRoom[]>([])
   const active = ref<SubscribableRoom | null>(null)
   const loading = ref(false)
+  // The newest load failed: the rooms shown are kept and told as not read, never as "no rooms".
+  const candidatesFailed = ref(false)
   const subscribeTimeEnabled = ref(false)
   const timePrepared = ref(false)
   /** The match current before the first subscription; null until a subscription starts. */
@@ -63,6 +65,7 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
     store(null)
     inFlight = null
     loading.value = false
+    candidatesFailed.value = false
     subscribeTimeEnabled.value = false
     timePrepared.value = false
   })
@@ -72,10 +75,17 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
     if (inFlight) return inFlight
     loading.value = true
     inFlight = listSubscribableRooms()
-      .then((rooms) => {
-        candidates.value = rooms
-        return rooms
-      })
+      .then(
+        (rooms) => {
+          candidates.value = rooms
+          candidatesFailed.value = false
+          return rooms
+        },
+        (error: unknown) => {
+          candidatesFailed.value = true
+          throw error
+        },
+      )
       .finally(() => {
         loading.value = false
         inFlight = null
@@ -227,6 +237,7 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
   }
 
   return {
+    candidatesFailed,
     candidates,
     active,
     loading,

@@ -234,12 +234,19 @@ test('an organisation application keeps what was typed through the onboarding it
   await clickText(centre, '.t-select-option', '场馆运营方')
   await typeInto(centre, '[data-test="org-contact"] input', '王强')
   await typeInto(centre, '[data-test="org-phone"] input', '13700001111')
-  // The status cannot be read after this onboarding, so the form opens untied and not onboarded.
+  // The status cannot be read after this onboarding: the form opens untied and says the status could not
+  // be read, never that the organisation has not onboarded.
   await cloud.control('force', { method: 'GET', path: '/user/organization', times: 2 })
   await shot(centre, 'cert-org-dialog.png')
   await clickTextInView(centre, '[data-test="org-submit"]', '提交入驻申请')
-  await waitForText(centre, '尚未提交机构入驻信息')
+  await waitForText(centre, '机构入驻状态未能读取')
+  assert.ok(!(await centre.evaluate(() => document.body.innerText)).includes('尚未提交机构入驻信息'))
   assert.equal(onboardings().length, onboardedBefore + 1)
+  await shot(centre, 'cert-org-status-not-read.png')
+  // The cloud has lost that onboarding meanwhile: read again, the form knows there is none.
+  delete cloud.state.certification.organizationApplications['1001']
+  await click(centre, '[data-test="apply-onboarding-retry"]')
+  await waitForText(centre, '尚未提交机构入驻信息')
 
   // What was given at onboarding is in the application already.
   await waitFor('the carried name', async () => (await valueOf(centre, '[data-field="orgName"] input')) === '星火体育')

@@ -205,6 +205,30 @@ describe('sources and outputs of a broadcast', () => {
     assert.equal(cloud.state.cameras.relays.length, relaysBefore + 1)
   })
 
+  // The main window is hidden during the broadcast: what it has to say reaches the desktop instead.
+  test('a camera list the cloud fails to give reaches the console as nothing, never as no cameras, and the desktop is told', async () => {
+    const told = (text) => host.waitForLine(`[通知] 主窗口隐藏，桌面通知: ${text}`, 60000)
+    const failing = { method: 'GET', path: '/user/assistant/remote-cps', status: 502, body: 'Bad Gateway', times: 100 }
+    await cloud.control('force', failing)
+    const listsBefore = ofCmd(await received(control), 'remote_camera_list').length
+    await control.request({ op: 'event', event: 'remote_camera_list_request', data: {} })
+    await told('获取机位列表失败')
+    assert.equal(ofCmd(await received(control), 'remote_camera_list').length, listsBefore)
+    cloud.forced = cloud.forced.filter((forced) => forced.path !== failing.path)
+    await control.request({ op: 'event', event: 'remote_camera_list_request', data: {} })
+    await waitForCount(control, 'remote_camera_list', listsBefore + 1)
+    const lists = ofCmd(await received(control), 'remote_camera_list')
+    assert.ok(lists.every((list) => list.fields.cameras.length > 0), JSON.stringify(lists))
+
+    // A camera add lost to a server fault is not blamed on its name; the list that follows is read again.
+    const mountListsBefore = ofCmd(await received(control), 'live_mount_camera_list').length
+    await cloud.control('force', { method: 'POST', path: '/user/plaza/mount/cameras', status: 502, body: 'Bad Gateway', times: 1 })
+    await control.request({ op: 'event', event: 'live_mount_camera_add', data: { plaza_id: 31, name: '新机位' } })
+    await told('新增机位未能完成，请稍后重试')
+    await waitForCount(control, 'live_mount_camera_list', mountListsBefore + 1)
+    assert.equal(host.linesMatching(/新增机位失败，请检查机位名称是否重复/).length, 0)
+  })
+
   test("the console's end leaves nothing open in the cloud", async () => {
     await control.request({
       op: 'event',
@@ -217,10 +241,12 @@ describe('sources and outputs of a broadcast', () => {
     assert.deepEqual(remoteRelays.map((r) => [r.target, r.width, r.stopped]), [[4001, 1920, false]])
     await control.requestAndClose({ op: 'quit' })
     control = null
-    await waitFor('every output ended in the cloud', () =>
-      cloud.state.cameras.remoteRelays.every((r) => r.stopped) && cloud.state.cameras.pushes.every((p) => p.ended),
+    // The plaza pulls end in the same sweep, each after its own call: waited for like the outputs.
+    await waitFor('every output and pull ended in the cloud', () =>
+      cloud.state.cameras.remoteRelays.every((r) => r.stopped) &&
+      cloud.state.cameras.pushes.every((p) => p.ended) &&
+      cloud.state.cameras.relays.every((r) => r.ended),
     )
     assert.equal(pushes.length, 2)
-    assert.ok(cloud.state.cameras.relays.every((r) => r.ended))
   })
 })

@@ -135,7 +135,7 @@ describe('a live start from the hall', () => {
     const shown = await notifications.waitForShown('of the stream error', (n) => n.body.includes('机位2 拉流失败'))
     // Notification services read markup in the body: the console's text arrives escaped, to show as it is.
     assert.deepEqual([shown.app_name, shown.summary, shown.body, shown.urgency],
-      ['Velko Sports', 'Velko Sports 直播', '机位2 拉流失败 &lt;rtmp://10.0.0.2/live&gt;', 2])
+      ['Velko Sports', 'Velko Sports', '机位2 拉流失败 &lt;rtmp://10.0.0.2/live&gt;', 2])
     await waitFor('the toast in the hidden page', async () => (await textOf(main)).includes(message), 20000)
   })
 

@@ -91,6 +91,47 @@ async function clickTab(page, prefix) {
   await clickText(page, '.t-tabs__nav-item', label)
 }
 
+// The real pointer (xdotool) over the window titled `title`: `to` moves it to a page point and waits until
+// the page has seen it there; `click` presses there.
+async function realPointer(page, display, title) {
+  const id = await waitFor(`the ${title} window`, () => display.run('wmctrl', ['-l']).split('\n')
+    .filter((line) => line.endsWith(` ${title}`)).map((line) => line.split(/\s+/)[0])[0], 20000, 100)
+  await waitFor(`the ${title} window on top`, () => {
+    const stacking = display.run('xprop', ['-root', '_NET_CLIENT_LIST_STACKING']).match(/0x[0-9a-f]+/gi) ?? []
+    if (Number(stacking[stacking.length - 1]) === Number(id)) return true
+    display.run('wmctrl', ['-i', '-a', id])
+    return false
+  }, 20000, 100)
+  await page.evaluate(() => {
+    window.__e2eSeen = null
+    window.addEventListener('mousemove', (event) => { window.__e2eSeen = [event.clientX, event.clientY] }, true)
+  })
+  const origin = () => {
+    const info = display.run('xwininfo', ['-id', id])
+    const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+    return { x: number('Absolute upper-left X'), y: number('Absolute upper-left Y') }
+  }
+  const to = async (x, y) => {
+    const at = origin()
+    const sx = Math.round(at.x + x)
+    const sy = Math.round(at.y + y)
+    const [, cx, cy] = display.run('xdotool', ['getmouselocation']).match(/x:(-?\d+) y:(-?\d+)/).map(Number)
+    if (cx === sx && cy === sy) return
+    display.run('xdotool', ['mousemove', String(sx), String(sy)])
+    await waitFor(`the page to see the pointer at ${Math.round(x)},${Math.round(y)}`, async () => {
+      const seen = await page.evaluate(() => window.__e2eSeen)
+      return seen && seen[0] === sx - at.x && seen[1] === sy - at.y
+    }, 10000, 20)
+  }
+  return {
+    to,
+    async click(x, y) {
+      await to(x, y)
+      display.run('xdotool', ['click', '1'])
+    },
+  }
+}
+
 // The second account, B, with a phone of its own.
 const secondUser = { id: 1002, phone: '13900139000', password: '', nickname: '第二主播', avatar: '', gender: 0, groupId: 0, status: 1 }
 
@@ -370,6 +411,46 @@ describe('events and matches, and camera positions', () => {
     await waitFor('the bar marked current', () => games.$('.match-bar--current[data-match-id="202"]'), 20000, 100)
   })
 
+  // The kit holds a toast on screen while the pointer is over it; one that took clicks would keep the tabs
+  // under it from the producer for as long as the pointer stays.
+  test('a tab clicked through "赛事创建成功" with the real pointer switches at once', async () => {
+    const games = await pageFor(host, 'games')
+    await clickText(games, 'button', '添加赛事')
+    await waitFor('the event dialog', () => openDialog(games), 20000, 100)
+    const coverBox = await waitFor('the cover box', () => games.$('.t-dialog .image-upload__box'), 20000, 100)
+    const [chooser] = await Promise.all([games.waitForFileChooser(), clickStill(games, coverBox, 'the cover box')])
+    await chooser.accept([coverPng])
+    await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
+    await typeInto(games, '[data-field="name"] input, input[data-field="name"]', '秋季联赛')
+    await choose(games, '[data-field="sport_id"]', '篮球')
+    const pointer = await realPointer(games, display, '赛事管理')
+    await clickText(games, '.t-dialog button', '确认')
+    await byText(games, '.games__event--current .games__event-name', '秋季联赛')
+    await byText(games, '.t-tabs__nav-item.t-is-active', '赛程(0)')
+    // A point of the teams tab that the toast covers, while the toast is on screen.
+    const spot = await waitFor('the toast over the teams tab', () => games.evaluate(() => {
+      const toast = [...document.querySelectorAll('.t-message')].find((el) => el.textContent.includes('赛事创建成功'))
+      const tab = [...document.querySelectorAll('.t-tabs__nav-item')].find((el) => el.textContent.trim().startsWith('球队('))
+      if (!toast || !tab) return null
+      const a = toast.getBoundingClientRect()
+      const b = tab.getBoundingClientRect()
+      const left = Math.max(a.left, b.left)
+      const right = Math.min(a.right, b.right)
+      const top = Math.max(a.top, b.top)
+      const bottom = Math.min(a.bottom, b.bottom)
+      return right - left > 4 && bottom - top > 4 ? { x: (left + right) / 2, y: (top + bottom) / 2 } : { apart: [a.toJSON(), b.toJSON()] }
+    }), 20000, 20)
+    assert.ok(!spot.apart, `the toast does not lie over the teams tab: ${JSON.stringify(spot.apart)}`)
+    await pointer.click(spot.x, spot.y)
+    await byText(games, '.t-tabs__nav-item.t-is-active', '球队(0)', 5000)
+    assert.ok(await games.evaluate(() => [...document.querySelectorAll('.t-message')].some((el) => el.textContent.includes('赛事创建成功'))), 'the toast was still on screen')
+    if (process.env.VELKO_E2E_SHOTS) await games.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, 'games-toast-tab.png') })
+    await pointer.to(5, 300)
+    // The tests after this one work in the matches tab.
+    await clickTab(games, '赛程(')
+    await byText(games, '.t-tabs__nav-item.t-is-active', '赛程(0)')
+  })
+
   test('the camera positions list the seeded cameras under each filter', async () => {
     const cameras = await pageFor(host, 'camera-position')
     await byText(cameras, '.cameras__name', '主机位')
@@ -380,6 +461,33 @@ describe('events and matches, and camera positions', () => {
     assert.deepEqual(await names(), ['全景（直播中）', '机位3102', '球门'])
     const owners = await cameras.$$eval('.cameras__owner', (els) => els.map((el) => el.textContent.replace(/\s+/g, ' ').trim()))
     assert.deepEqual(owners, ['省篮协直播', '省篮协直播', '高校足球邀请赛'])
+  })
+
+  test('a camera list that could not be read says so in both languages, never 暂无机位, and 重试 reads it again', async () => {
+    const cameras = await pageFor(host, 'camera-position')
+    await clickText(cameras, 'button', '全部')
+    await byText(cameras, '.cameras__name', '主机位')
+    const failing = { method: 'GET', path: '/user/assistant/remote-cps', status: 502, body: 'Bad Gateway', times: 100 }
+    await cloud.control('force', failing)
+    const shots = process.env.VELKO_E2E_SHOTS
+    try {
+      for (const [locale, text] of [['zh-cn', '机位列表未能读取'], ['en', 'The camera positions could not be read']]) {
+        await cameras.evaluate((l) => localStorage.setItem('app-locale', l), locale)
+        await cameras.reload()
+        await byText(cameras, '[data-test="cameras-failed"] span', text, 60000)
+        const shown = await cameras.evaluate(() => document.body.innerText)
+        assert.ok(!shown.includes('暂无机位') && !shown.includes('No camera positions'), shown)
+        if (shots) await cameras.screenshot({ path: path.join(shots, `cameras-not-read-${locale}.png`) })
+      }
+    } finally {
+      await cameras.evaluate(() => localStorage.removeItem('app-locale'))
+    }
+    await cameras.reload()
+    await byText(cameras, '[data-test="cameras-failed"] span', '机位列表未能读取', 60000)
+    cloud.forced = cloud.forced.filter((forced) => forced.path !== failing.path)
+    await clickStill(cameras, await cameras.waitForSelector('[data-test="cameras-retry"]'), '重试')
+    await byText(cameras, '.cameras__name', '主机位', 30000)
+    await waitFor('the notice to go', async () => !(await cameras.$('[data-test="cameras-failed"]')), 20000, 100)
   })
 
   test('the cover box opens the host\'s own picker, in Chinese, dark, in the home folder, and the chosen file uploads', async () => {

@@ -143,6 +143,46 @@ describe('materials, market and cashier', () => {
     assert.equal(await cards(), 1)
   })
 
+  // A filter whose page the cloud fails to give is not "no matching materials": the cards shown stay,
+  // told as not read, and 重试 reads the filter's page again.
+  test('a market filter the cloud fails to answer keeps what was listed, says so in both languages, and 重试 reads it', async () => {
+    const shots = process.env.VELKO_E2E_SHOTS
+    const failing = { method: 'GET', path: '/user/material-market/list', status: 502, body: 'Bad Gateway', times: 100 }
+    const recover = () => (cloud.forced = cloud.forced.filter((forced) => forced.path !== failing.path))
+    const marketTab = async () => {
+      const tabs = await waitFor('the tabs', async () => ((await manager.$$('.t-tabs__nav-item')).length >= 2 ? manager.$$('.t-tabs__nav-item') : null), 30000)
+      await tabs[1].click()
+    }
+    await marketTab()
+    await waitFor('the free card', () => manager.$('[data-test="market-card"][data-id="501"]'), 30000)
+    await cloud.control('force', failing)
+    await clickText(manager, '.t-radio-button', '付费')
+    await waitForText(manager, '素材市场未能读取')
+    assert.ok(!(await textOf(manager)).includes('暂无匹配素材'))
+    assert.ok(await manager.$('[data-test="market-card"][data-id="501"]'), 'the cards shown stay beside the notice')
+    if (shots) await manager.screenshot({ path: path.join(shots, 'market-not-read-zh-cn.png') })
+    recover()
+    await click(manager, '[data-test="market-retry"]')
+    await waitFor('the paid page', async () => (await manager.$('[data-test="market-card"][data-id="503"]')) && !(await manager.$('[data-test="market-card"][data-id="501"]')), 30000)
+    assert.equal(await manager.$('[data-test="market-failed"]'), null)
+    try {
+      await cloud.control('force', failing)
+      await manager.evaluate(() => localStorage.setItem('app-locale', 'en'))
+      await manager.reload()
+      await marketTab()
+      await waitForText(manager, 'The market could not be read')
+      assert.ok(!(await textOf(manager)).includes('No matching materials'))
+      if (shots) await manager.screenshot({ path: path.join(shots, 'market-not-read-en.png') })
+    } finally {
+      recover()
+      await manager.evaluate(() => localStorage.removeItem('app-locale'))
+    }
+    // The tests after this one work in the market tab with every price shown.
+    await manager.reload()
+    await marketTab()
+    await waitFor('the market cards', () => manager.$('[data-test="market-card"][data-id="503"]'), 30000)
+  })
+
   test('a paid market item is paid by QR code through the cashier and then applied', async () => {
     await clickText(manager, '.t-tabs__nav-item', '素材市场')
     await click(manager, '[data-test="market-card"][data-id="503"] [data-test="market-apply"]')

@@ -155,6 +155,34 @@ describe('user centre, assistants and sign-out', () => {
     await retryUntil('[data-test="uc-traffic-retry"]', async () => !(await center.$('[data-test="uc-traffic-failed"]')))
   })
 
+  test('offers the cloud failed to give are told as not read, in both languages, never as none for sale, and 重试 reads them', async () => {
+    const failing = { method: 'GET', path: '/user/plaza/traffic/packages', status: 502, body: 'Bad Gateway', times: 100 }
+    await cloud.control('force', failing)
+    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
+    center = await pageFor(host, 'user-center', 60000)
+    const shots = process.env.VELKO_E2E_SHOTS
+    try {
+      for (const [locale, text, none] of [
+        ['en', 'The packages on sale could not be read', 'No traffic package for sale'],
+        ['zh-cn', '可购买的流量包未能读取', '暂无可购买的流量包'],
+      ]) {
+        await center.evaluate((l) => localStorage.setItem('app-locale', l), locale)
+        await center.reload()
+        await clickStill(center, await center.waitForSelector('[data-test="uc-buy-traffic"]', { visible: true, timeout: 60000 }), 'the buy button')
+        await waitForText(center, text)
+        const panel = await textIn(center, '[data-test="uc-offers"]')
+        assert.ok(!panel.includes(none), panel)
+        if (shots) await center.screenshot({ path: path.join(shots, `uc-offers-not-read-${locale}.png`) })
+      }
+    } finally {
+      await center.evaluate(() => localStorage.removeItem('app-locale'))
+    }
+    cloud.forced = cloud.forced.filter((forced) => forced.path !== failing.path)
+    await retryUntil('[data-test="uc-offers-retry"]', () => center.$('[data-test="uc-offer"]'))
+    assert.equal(await center.$('[data-test="uc-offers-failed"]'), null)
+    await closeDialogOf(center, '[data-test="uc-offers"]', 'the purchase panel')
+  })
+
   test('the user centre shows the held certification and buys a traffic package from the balance', async () => {
     await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true }), 'the user card')
     center = await pageFor(host, 'user-center', 60000)
