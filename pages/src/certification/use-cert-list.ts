@@ -1,7 +1,7 @@
 // The list view's data: the account's certifications and applications with the products, read together;
 // a reload that is overtaken by a newer one is dropped.
 import { computed, ref } from 'vue'
-import { createLatestRequest } from '@/hall'
+import { createLatestRequest } from '@/shell/latest-request'
 import { getMyCertifications, listProducts } from './api'
 import { heldShown, methodCards, offersMethods } from './list-rules'
 import { applicationsFromReply, type Application, type Product } from './records'

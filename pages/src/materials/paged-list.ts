@@ -2,7 +2,7 @@
 // one applies, so a slow page 1 of an old filter never replaces a newer list; the page number moves on
 // only when a page arrived; a press of "load more" while a page is loading is ignored; failures keep the
 // list as it was.
-import { createLatestRequest } from '@/hall'
+import { createLatestRequest } from '@/shell/latest-request'
 import type { PageReply } from './types'
 
 export interface PagedState<T> {
