@@ -63,6 +63,7 @@ const allowed: Record<string, string> = {
   'designer/font-options.ts': 'font family names',
   'designer/preview.ts': 'sample match data of the preview',
   'designer/store.ts': 'the name a new material is stored with',
+  'techstats/stat-names.ts': 'the statistics schemas\' names it recognises',
   'techstats/periods.ts': 'the period table\'s label for a match that has not started',
   'techstats/match-store.ts': 'the team names of an empty match record before the cloud\'s arrive',
   'live/camera-lists.ts': 'the camera name the phone app and the console know the user\'s own camera by',
