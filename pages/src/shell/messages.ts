@@ -39,6 +39,10 @@ export const commonMessages = defineMessages(
     signingOut: '正在退出登录…',
     loadMore: '加载更多',
     openLinkFailed: '无法打开链接：本机没有可用的浏览器',
+    numberMin: '不能小于 {limit}',
+    numberMax: '不能大于 {limit}',
+    numberMinOf: '{label}不能小于 {limit}',
+    numberMaxOf: '{label}不能大于 {limit}',
     // The component kit's own texts, in our words.
     kit: {
       qrExpired: '二维码过期',
@@ -72,6 +76,10 @@ export const commonMessages = defineMessages(
     signingOut: 'Signing out…',
     loadMore: 'Load More',
     openLinkFailed: 'Could not open the link: no browser is available on this computer',
+    numberMin: 'Must be at least {limit}',
+    numberMax: 'Must be at most {limit}',
+    numberMinOf: '{label} must be at least {limit}',
+    numberMaxOf: '{label} must be at most {limit}',
     kit: {
       qrExpired: 'QR code expired',
       qrRefresh: 'Refresh',
