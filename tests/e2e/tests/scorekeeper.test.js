@@ -285,7 +285,11 @@ describe('the scorekeeper window during a broadcast', () => {
       await shoot(keeper, 'scorekeeper-basic-en.png')
       await clickText(keeper, 'button', 'History')
       await waitFor('a first-period row in English', async () => (await textOf(keeper)).includes('Q1'), 20000)
-      assert.ok(!(await keeper.$eval('[data-history]', (el) => el.innerText)).includes('第一节'))
+      const history = await keeper.$eval('[data-history]', (el) => el.innerText)
+      assert.ok(!history.includes('第一节'))
+      // The statistics are named in English too.
+      assert.ok(history.includes('2-pointer'), history)
+      assert.ok(!/犯规|罚球|两分|三分/.test(history), history)
       await shoot(keeper, 'scorekeeper-history-en.png')
       await keeper.keyboard.press('Escape')
       await waitFor('the history closed', async () => !(await keeper.$('[data-history]')), 20000, 100)
