@@ -742,7 +742,7 @@ describe('the material designer', () => {
       }, 20000, 100)
       if (process.env.VELKO_E2E_SHOTS) {
         const png = await page.evaluate(() => document.querySelector('#materialDesignerView .leafer-canvas-view').toDataURL('image/png'))
-        fs.writeFileSync(path.join(process.env.VELKO_E2E_SHOTS, `warp-seam-${kinds.indexOf(kinds.find((k) => k[0] === what))}.png`), Buffer.from(png.split(',')[1], 'base64'))
+        fs.writeFileSync(path.join(process.env.VELKO_E2E_SHOTS, `warp-seam-${kind}-${rotation}.png`), Buffer.from(png.split(',')[1], 'base64'))
       }
       assert.equal(drawn.bad, 0, `${what}: ${drawn.bad} of ${drawn.drawn} pixels not drawn whole inside the element, such as ${drawn.sample.join(" ")}`)
       await closeDesigner(host, display, page)
