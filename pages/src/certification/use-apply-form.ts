@@ -3,7 +3,7 @@
 // taken once, the onboarding state, services, sports and media accounts.
 import { computed, reactive, ref } from 'vue'
 import { toldByClient } from '@/cloud/api'
-import { createLatestRequest } from '@/hall'
+import { createLatestRequest } from '@/shell/latest-request'
 import { t } from '@/shell/catalogue'
 import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import { toast } from '@/shell/toast'

@@ -3,7 +3,7 @@
 // as not read: an account whose certifications could not be read is not one without any (the method
 // cards would invite it to apply again).
 import { computed, reactive, ref } from 'vue'
-import { createLatestRequest } from '@/hall'
+import { createLatestRequest } from '@/shell/latest-request'
 import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import { getMyCertifications, listProducts } from './api'
 import { heldShown, methodCards, offersMethods } from './list-rules'

@@ -59,6 +59,7 @@ import { useTeamSetStore } from '@/matches/team-store'
 import type { MatchRow } from '@/matches/types'
 import { useCurrentMatchInfo } from '@/techstats/match-store'
 import { SUBSCRIBE_KEY, useTechStatsSubscribe } from '@/techstats/subscribe-store'
+import { readAccountItem, setStorageAccount } from './account-storage'
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0))
 
@@ -129,15 +130,18 @@ const rows: Record<string, () => Row> = {
       },
     }
   },
-  'subscriptions: the rooms loading and the room kept for the next opening': () => {
+  'subscriptions: the rooms loading, and the room kept for the next opening stays with its account': () => {
     const subscribe = useTechStatsSubscribe()
+    const kept = JSON.stringify({ plazaId: 1, roomId: 3, matchId: 202 })
     return {
       start() {
-        localStorage.setItem(SUBSCRIBE_KEY, JSON.stringify({ plazaId: 1, roomId: 3, matchId: 202 }))
+        setStorageAccount(5)
+        localStorage.setItem(`${SUBSCRIBE_KEY}.5`, kept)
         return subscribe.loadCandidates()
       },
       after() {
-        expect([subscribe.candidates, subscribe.loading, localStorage.getItem(SUBSCRIBE_KEY)]).toEqual([[], false, null])
+        expect([subscribe.candidates, subscribe.loading, readAccountItem(SUBSCRIBE_KEY)]).toEqual([[], false, null])
+        expect(localStorage.getItem(`${SUBSCRIBE_KEY}.5`)).toBe(kept)
       },
     }
   },
@@ -179,6 +183,7 @@ describe('when the account leaves the window', () => {
     const sentByA = wire.sent.length
     expect(sentByA).toBeGreaterThan(0)
 
+    setStorageAccount(6)
     accountLeft()
     wire.token = 'B'
     wire.open()

@@ -4,6 +4,7 @@ import { signOutLimits } from './sign-out-limits'
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from '@/bridge/fake'
 import { freshEmptyAccount, leavesAccount, shouldAdopt, type AccountInfo } from './account-info'
 import { accountGeneration, resetOnAccountLeft } from './account-boundary'
+import { storageAccount } from './account-storage'
 
 vi.mock('@/shell/router', () => ({ router: { push: vi.fn(async () => undefined) } }))
 
@@ -218,7 +219,7 @@ describe('where one account ends and the next begins', () => {
     expect(leavesAccount(current, next)).toBe(leaves)
   })
 
-  it("every window resets its areas when the account leaves, by its own sign-out or another window's", async () => {
+  it("every window resets its areas when the account leaves, by its own sign-out or another window's, its page storage already the next account's", async () => {
     setActivePinia(createPinia())
     const bridge = installFakeBridge({ get_account_info: null, director_stop: null, user_logout: null, emit_to_all_renderer: null })
     try {
@@ -226,21 +227,26 @@ describe('where one account ends and the next begins', () => {
       const s = useAccountStore()
       await s.listenSyncEvents()
       let resets = 0
-      resetOnAccountLeft(() => resets++)
+      const storageAtReset: number[] = []
+      resetOnAccountLeft(() => {
+        resets++
+        storageAtReset.push(storageAccount())
+      })
       const generation = accountGeneration()
       const later = (n: number) => Math.floor(Date.now() / 1000) + n
-      const steps: Array<[string, () => unknown, number]> = [
-        ['A relayed', () => bridge.deliver('set-account-info', as('a', 1)), 0],
-        ["A's renewed token", () => s.updateTokens('a2'), 0],
-        ['B relayed over A', () => bridge.deliver('set-account-info', { ...as('b', 2), version: later(10) }), 1],
-        ['a relayed sign-out', () => bridge.deliver('user-logout', null), 2],
-        ['A again', () => bridge.deliver('set-account-info', { ...as('a', 1), version: later(20) }), 2],
-        ["this window's own sign-out", () => s.logout(), 3],
+      const steps: Array<[string, () => unknown, number, number]> = [
+        ['A relayed', () => bridge.deliver('set-account-info', as('a', 1)), 0, 1],
+        ["A's renewed token", () => s.updateTokens('a2'), 0, 1],
+        ['B relayed over A', () => bridge.deliver('set-account-info', { ...as('b', 2), version: later(10) }), 1, 2],
+        ['a relayed sign-out', () => bridge.deliver('user-logout', null), 2, 0],
+        ['A again', () => bridge.deliver('set-account-info', { ...as('a', 1), version: later(20) }), 2, 1],
+        ["this window's own sign-out", () => s.logout(), 3, 0],
       ]
-      for (const [step, act, expected] of steps) {
+      for (const [step, act, expected, owner] of steps) {
         await act()
-        expect([step, resets, accountGeneration() - generation]).toEqual([step, expected, expected])
+        expect([step, resets, accountGeneration() - generation, storageAccount()]).toEqual([step, expected, expected, owner])
       }
+      expect(storageAtReset).toEqual([2, 0, 0])
     } finally {
       removeFakeBridge()
     }

@@ -11,6 +11,7 @@ import { t } from '@/shell/catalogue'
 import { cloudApi } from './api'
 import { refreshUserInfo, wireCloudToAccount } from './session'
 import { accountLeft } from './account-boundary'
+import { setStorageAccount } from './account-storage'
 import { freshEmptyAccount, leavesAccount, nowSeconds, shouldAdopt, type AccountInfo } from './account-info'
 import { signOutLimits } from './sign-out-limits'
 import { whileEndingWork } from './ending-work'
@@ -60,6 +61,8 @@ export const useAccountStore = defineStore('account', () => {
   function moveTo(next: AccountInfo): void {
     const leaving = leavesAccount(state.value, next)
     state.value = next
+    // Page storage follows the account before the areas reset, so nothing they do reaches the last one's keys.
+    setStorageAccount(next.token ? next.user?.id : 0)
     if (leaving) accountLeft()
   }
 

@@ -1,15 +1,20 @@
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h, nextTick, ref } from 'vue'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+
+const warnings = vi.hoisted(() => [] as string[])
+vi.mock('@/shell/toast', () => ({ toast: { warning: (text: string) => warnings.push(text) } }))
+
 import NumberField from './NumberField.vue'
 
 // The field as the properties panel holds it: the element's value goes in, an applied value changes
 // the element, and the element's (rounded) value comes back to the field.
-function panelWith(start: number) {
+function panelWith(start: number, limits: { min?: number; max?: number } = {}) {
   const applied: number[] = []
   const Panel = defineComponent(() => {
     const value = ref(start)
-    return () => h(NumberField, { value: value.value, decimalPlaces: 0, onApply: (v: number) => (applied.push(v), (value.value = Math.round(v))) })
+    return () =>
+      h(NumberField, { value: value.value, decimalPlaces: 0, ...limits, onApply: (v: number) => (applied.push(v), (value.value = Math.round(v))) })
   })
   return { wrapper: mount(Panel, { attachTo: document.body }), applied }
 }
@@ -60,6 +65,28 @@ describe('a number field of the designer', () => {
     if (how === 'Enter') input.blur()
     await flushPromises()
     expect(input.value).toBe(shown)
+  })
+
+  it.each([
+    // [limits, typed, applied, the message]
+    [{ min: 0 }, '-5', [], ['不能小于 0']],
+    [{ min: 1, max: 20 }, '21', [], ['不能大于 20']],
+    [{ min: 0 }, '0', [0], []],
+    [{ min: -85, max: 85 }, '-85', [-85], []],
+  ] as const)('with limits %o, typing %s applies %o and tells %o', async (limits, text, applied, told) => {
+    warnings.length = 0
+    const panel = panelWith(600, limits)
+    mounted = panel.wrapper
+    const input = panel.wrapper.get('input').element as HTMLInputElement
+    input.focus()
+    await typeText(input, text)
+    await leave(input, 'Enter')
+    expect(panel.applied).toEqual(applied)
+    expect(warnings).toEqual(told)
+    input.blur()
+    await flushPromises()
+    // A refused value leaves the element's own on show.
+    if (applied.length === 0) expect(input.value).toBe('600')
   })
 
   it('applies a step of the arrow keys at once', async () => {

@@ -69,6 +69,7 @@ export default defineMessages(
     props: {
       board: '画板属性',
       suffix: ' 属性',
+      withRole: '{title}（{role}）',
       nothing: '在画布或图层中选中元素后编辑属性',
       selected: '已选中',
       selectedTail: '个元素（下方属性作用于首个）',
@@ -239,6 +240,7 @@ export default defineMessages(
     props: {
       board: 'Board properties',
       suffix: ' properties',
+      withRole: '{title} ({role})',
       nothing: 'Select an element on the canvas or in the layers to edit it',
       selected: 'Selected',
       selectedTail: 'elements (the properties below apply to the first)',

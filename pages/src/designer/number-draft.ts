@@ -21,7 +21,15 @@ function numberOf(value: unknown): number | undefined {
   return Number.isFinite(n) ? n : undefined
 }
 
-export function useNumberDraft(current: () => number, apply: (value: number) => void): NumberDraft {
+/**
+ * `refuse` sees a typed value before it is applied and answers whether it is refused (it tells the user
+ * why); a refused value is dropped and the field shows the element's value again.
+ */
+export function useNumberDraft(
+  current: () => number,
+  apply: (value: number) => void,
+  refuse: (value: number) => boolean = () => false,
+): NumberDraft {
   const typing = ref(false)
   const draft = ref<number | undefined>()
   const shown = computed(() => (typing.value ? draft.value : current()))
@@ -44,7 +52,7 @@ export function useNumberDraft(current: () => number, apply: (value: number) => 
     typing.value = false
     const n = draft.value
     draft.value = undefined
-    if (n !== undefined && n !== current()) apply(n)
+    if (n !== undefined && n !== current() && !refuse(n)) apply(n)
   }
 
   return { shown, change, settle }

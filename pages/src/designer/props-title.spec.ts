@@ -12,8 +12,10 @@ const zh: Record<string, string> = {
   'designer.kinds.Rect': '矩形',
   'designer.kinds.Text': '文本',
   'designer.roles.homeTeamScoreText': '主队得分',
+  'designer.props.withRole': '{title}（{role}）',
 }
-const t = (key: string) => zh[key] ?? key
+const t = (key: string, named: Record<string, string> = {}) =>
+  (zh[key] ?? key).replace(/\{(\w+)\}/g, (_all, name: string) => named[name] ?? '')
 
 afterEach(() => set_font_aliases({}))
 

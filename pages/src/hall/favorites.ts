@@ -1,4 +1,7 @@
-// The event-square favourites kept in page storage, shared by every window and kept across sign-outs.
+// The event-square favourites kept in page storage: the signed-in account's last known set, shared by every
+// window and kept across sign-outs for that account only. With no account nothing is kept.
+import { readAccountItem, writeAccountItem } from '@/cloud/account-storage'
+
 export const favoritesStorageKey = 'velko_plaza_favorites'
 
 // Only the positive numbers of a stored array count; anything unreadable is an empty set.
@@ -24,18 +27,11 @@ export function favoriteIdsFromReply(reply: unknown): Set<number> {
   return Array.isArray(ids) ? parseFavorites(JSON.stringify(ids)) : new Set()
 }
 
-export function readStoredFavorites(storage: Pick<Storage, 'getItem'> = localStorage): Set<number> {
-  try {
-    return parseFavorites(storage.getItem(favoritesStorageKey))
-  } catch {
-    return new Set()
-  }
+export function readStoredFavorites(): Set<number> {
+  return parseFavorites(readAccountItem(favoritesStorageKey))
 }
 
-export function writeStoredFavorites(ids: Iterable<number>, storage: Pick<Storage, 'setItem'> = localStorage): void {
-  try {
-    storage.setItem(favoritesStorageKey, serializeFavorites(ids))
-  } catch {
-    // Storage full or unavailable: the in-memory set still holds the change for this page.
-  }
+// Storage full or unavailable: the in-memory set still holds the change for this page.
+export function writeStoredFavorites(ids: Iterable<number>): void {
+  writeAccountItem(favoritesStorageKey, serializeFavorites(ids))
 }

@@ -3,7 +3,6 @@ import { debounce } from './debounce'
 import { cardFromOwnEvent, cardFromPlazaEvent, cardStatusLabel, emptyText, filterCards } from './event-cards'
 import { favoriteIdsFromReply, parseFavorites, serializeFavorites } from './favorites'
 import { positiveId } from './ids'
-import { createLatestRequest } from './latest-request'
 import { clampPage, jumpTarget, pageCount, pagerButtons, pageSlice } from './paging'
 import { feeYuan, namedToast, plazaPageFromReply, plazaStatus } from './plaza'
 import { feeLine } from './plaza-texts'
@@ -193,19 +192,9 @@ describe('home cards', () => {
   })
 })
 
-describe('overlapping loads and the search delay', () => {
+describe('the search delay', () => {
   beforeEach(() => vi.useFakeTimers())
   afterEach(() => vi.useRealTimers())
-
-  it('applies only the latest request', () => {
-    const latest = createLatestRequest()
-    const first = latest.begin()
-    const second = latest.begin()
-    expect(latest.isCurrent(first)).toBe(false)
-    expect(latest.isCurrent(second)).toBe(true)
-    latest.invalidate()
-    expect(latest.isCurrent(second)).toBe(false)
-  })
 
   it('five quick keystrokes fire once, 300 ms after the last', () => {
     const action = vi.fn()

@@ -22,8 +22,14 @@ vi.mock('./api', () => ({
 }))
 
 import { CloudError } from '@/cloud/api'
+import { accountLeft } from '@/cloud/account-boundary'
+import { setStorageAccount } from '@/cloud/account-storage'
 import { useFavorites } from './use-favorites'
 import { favoritesStorageKey } from './favorites'
+
+// The keys of the accounts A (user 7) and B (user 8).
+const keyOfA = `${favoritesStorageKey}.7`
+const keyOfB = `${favoritesStorageKey}.8`
 
 const event = { id: 5, eventName: '决赛' }
 
@@ -34,19 +40,53 @@ describe('square favourites', () => {
     toggleFavorite.mockReset()
     favoriteIds.mockReset()
     account.isLogin = true
+    setStorageAccount(7)
   })
 
-  it('signed out, toggles the stored set and names the event', async () => {
+  it("reads only the positive numbers of the account's stored set", () => {
+    localStorage.setItem(keyOfA, '["3",0,-2,5]')
+    expect(Array.from(useFavorites().ids.value)).toEqual([5])
+  })
+
+  it('signed out, toggles the set in this page, names the event, and keeps nothing in storage', async () => {
     account.isLogin = false
-    localStorage.setItem(favoritesStorageKey, '["3",0,-2,5]')
+    setStorageAccount(0)
+    localStorage.setItem(favoritesStorageKey, '[5]')
+    localStorage.setItem(keyOfA, '[5]')
     const favorites = useFavorites()
+    expect(Array.from(favorites.ids.value)).toEqual([])
+    await favorites.toggle(event)
     expect(Array.from(favorites.ids.value)).toEqual([5])
     await favorites.toggle(event)
-    expect(localStorage.getItem(favoritesStorageKey)).toBe('[]')
-    await favorites.toggle(event)
-    expect(localStorage.getItem(favoritesStorageKey)).toBe('[5]')
-    expect(shown).toEqual(['info main.hotEvents.unfavorited「决赛」', 'success main.hotEvents.favorited「决赛」'])
+    expect(Array.from(favorites.ids.value)).toEqual([])
+    expect(shown).toEqual(['success main.hotEvents.favorited「决赛」', 'info main.hotEvents.unfavorited「决赛」'])
     expect(toggleFavorite).not.toHaveBeenCalled()
+    expect([localStorage.getItem(favoritesStorageKey), localStorage.getItem(keyOfA), localStorage.length]).toEqual(['[5]', '[5]', 2])
+  })
+
+  it.each([
+    ['a new square for B', () => useFavorites()],
+    ['the square shown when B is taken', (reused?: ReturnType<typeof useFavorites>) => reused!],
+  ])("%s shows none of A's stars while B's ids load, and keeps none of them when that read fails", async (_name, square) => {
+    localStorage.setItem(keyOfA, '[5,6]')
+    const shownForA = useFavorites()
+    expect(shownForA.has(5)).toBe(true)
+    setStorageAccount(8)
+    accountLeft()
+    const favorites = square(shownForA)
+    let answer!: (value: unknown) => void
+    favoriteIds.mockReturnValueOnce(new Promise((_resolve, reject) => (answer = reject)))
+    const loading = favorites.loadIds()
+    expect([favorites.has(5), favorites.has(6)]).toEqual([false, false])
+    answer(new CloudError('HTTP 502', { status: 502 }))
+    await loading
+    expect(Array.from(favorites.ids.value)).toEqual([])
+    toggleFavorite.mockResolvedValueOnce({ favorited: true })
+    await favorites.toggle({ id: 9, eventName: 'B的赛事' })
+    expect(localStorage.getItem(keyOfB)).toBe('[9]')
+    expect(localStorage.getItem(keyOfA)).toBe('[5,6]')
+    setStorageAccount(7)
+    expect(Array.from(useFavorites().ids.value)).toEqual([5, 6])
   })
 
   it('signed in, drops a second toggle while the first is in flight', async () => {
@@ -59,7 +99,7 @@ describe('square favourites', () => {
     await first
     expect(toggleFavorite).toHaveBeenCalledTimes(1)
     expect(favorites.has(5)).toBe(true)
-    expect(localStorage.getItem(favoritesStorageKey)).toBe('[5]')
+    expect(localStorage.getItem(keyOfA)).toBe('[5]')
   })
 
   it.each([
@@ -68,7 +108,7 @@ describe('square favourites', () => {
     ['the cloud answers 502', () => Promise.reject(new CloudError('HTTP 502', { status: 502 })), true, ['error main.hotEvents.favoriteFailed「决赛」']],
     ['the client told it already', () => Promise.reject(new CloudError('登录已过期', { code: 401, told: true })), true, []],
   ])('signed in, %s', async (_name, reply, kept, toasts) => {
-    localStorage.setItem(favoritesStorageKey, '[5]')
+    localStorage.setItem(keyOfA, '[5]')
     toggleFavorite.mockImplementationOnce(reply)
     const favorites = useFavorites()
     await favorites.toggle(event)
@@ -83,11 +123,11 @@ describe('square favourites', () => {
   })
 
   it('the cloud ids replace the stored set; a failure keeps it', async () => {
-    localStorage.setItem(favoritesStorageKey, '[1]')
+    localStorage.setItem(keyOfA, '[1]')
     favoriteIds.mockResolvedValueOnce({ ids: [2, 3] }).mockRejectedValueOnce(new Error('x'))
     const favorites = useFavorites()
     await favorites.loadIds()
-    expect(localStorage.getItem(favoritesStorageKey)).toBe('[2,3]')
+    expect(localStorage.getItem(keyOfA)).toBe('[2,3]')
     await favorites.loadIds()
     expect(Array.from(favorites.ids.value)).toEqual([2, 3])
   })

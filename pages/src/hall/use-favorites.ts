@@ -1,8 +1,9 @@
 // The event square's favourite set: the cloud's list when signed in, the stored set otherwise; every
-// change is written to page storage so the last known set survives sign-outs and restarts.
+// change is written to the account's page storage so its last known set survives sign-outs and restarts.
 import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { useAccountStore } from '@/cloud/account'
+import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { toldByClient } from '@/cloud/api'
 import { toast } from '@/shell/toast'
 import { hallApi } from './api'
@@ -16,6 +17,13 @@ export function useFavorites() {
   const account = useAccountStore()
   const ids = ref<Set<number>>(readStoredFavorites())
   let toggling = false
+
+  // Another account taken while the square is shown starts from its own last known set: the stars of the
+  // account that left are neither shown to it nor written into its storage by its next change.
+  resetOnAccountLeft(() => {
+    ids.value = readStoredFavorites()
+    toggling = false
+  })
 
   function replace(next: Set<number>): void {
     ids.value = next

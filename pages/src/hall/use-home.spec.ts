@@ -11,20 +11,30 @@ vi.mock('./api', () => ({
   },
 }))
 
+import { setStorageAccount } from '@/cloud/account-storage'
 import { useHome } from './use-home'
 import { favoritesStorageKey } from './favorites'
+
+// The signed-in account's (user 7) stored set.
+const KEY = `${favoritesStorageKey}.7`
+function signIn(yes: boolean): void {
+  account.isLogin = yes
+  setStorageAccount(yes ? 7 : 0)
+}
 
 const own = (count: number) => ({ list: Array.from({ length: count }, (_, n) => ({ id: n + 1, name: `赛事${n + 1}` })) })
 
 describe('the home tab', () => {
   beforeEach(() => {
     localStorage.clear()
-    account.isLogin = false
+    signIn(false)
     for (const call of Object.values(calls)) call.mockReset()
     calls.ownEvents.mockResolvedValue(own(20))
   })
 
-  it('signed out with no stored favourites sends no square request', async () => {
+  it('signed out, no stored set counts (not even one kept by an account) and no square request is sent', async () => {
+    localStorage.setItem(favoritesStorageKey, '[2]')
+    localStorage.setItem(KEY, '[2]')
     const home = useHome()
     await home.load()
     expect(calls.plazaEvents).not.toHaveBeenCalled()
@@ -33,8 +43,10 @@ describe('the home tab', () => {
     expect(home.shown.value).toEqual([])
   })
 
-  it('signed out, keeps the square events whose ids are stored', async () => {
-    localStorage.setItem(favoritesStorageKey, '[2,"3",9]')
+  it('signed in without the favourite list, keeps the square events whose ids the account stored', async () => {
+    signIn(true)
+    calls.favoriteList.mockRejectedValue(new Error('x'))
+    localStorage.setItem(KEY, '[2,"3",9]')
     calls.plazaEvents.mockResolvedValue({ list: [{ id: 1 }, { id: 2, eventName: '决赛', startTime: 1748732400 }, { id: 3 }] })
     const home = useHome()
     await home.load()
@@ -44,8 +56,8 @@ describe('the home tab', () => {
   })
 
   it('signed in, a failed favourite list falls back to the stored set', async () => {
-    account.isLogin = true
-    localStorage.setItem(favoritesStorageKey, '[1]')
+    signIn(true)
+    localStorage.setItem(KEY, '[1]')
     calls.favoriteList.mockRejectedValue(new Error('x'))
     calls.plazaEvents.mockResolvedValue({ list: [{ id: 1, eventName: 'a' }] })
     const home = useHome()
@@ -92,21 +104,24 @@ describe('the home tab', () => {
   const three = { list: [{ id: 7, eventName: '甲' }, { id: 8, eventName: '乙' }, { id: 9, eventName: '丙' }] }
 
   it.each([
-    { name: 'signed in, the favourite list fails and nothing is stored', login: true, stored: null, square: 'ok' },
-    { name: 'signed in, the favourite list and the square both fail', login: true, stored: '[7]', square: 'fail' },
-    { name: 'signed in, the favourite list fails though the square answers', login: true, stored: '[7]', square: 'ok' },
-    { name: 'signed out, the square fails', login: false, stored: '[7,8,9]', square: 'fail' },
-  ])('a failed refresh keeps the favourites shown: $name', async ({ login, stored, square }) => {
-    account.isLogin = login
-    if (login) calls.favoriteList.mockResolvedValueOnce(three)
-    else localStorage.setItem(favoritesStorageKey, '[7,8,9]')
+    { name: 'signed in, the favourite list fails and nothing is stored', first: 'cloud', stored: null, square: 'ok' },
+    { name: 'signed in, the favourite list and the square both fail', first: 'cloud', stored: '[7]', square: 'fail' },
+    { name: 'signed in, the favourite list fails though the square answers', first: 'cloud', stored: '[7]', square: 'ok' },
+    { name: 'shown from the stored set, the square fails', first: 'stored', stored: '[7,8,9]', square: 'fail' },
+  ])('a failed refresh keeps the favourites shown: $name', async ({ first, stored, square }) => {
+    signIn(true)
+    if (first === 'cloud') calls.favoriteList.mockResolvedValueOnce(three)
+    else {
+      calls.favoriteList.mockRejectedValueOnce(new Error('502'))
+      localStorage.setItem(KEY, '[7,8,9]')
+    }
     calls.plazaEvents.mockResolvedValueOnce(three)
     const home = useHome()
     await home.load()
     home.category.value = 'favorite'
     expect(home.shown.value.map((card) => card.id)).toEqual([7, 8, 9])
-    localStorage.removeItem(favoritesStorageKey)
-    if (stored) localStorage.setItem(favoritesStorageKey, stored)
+    localStorage.removeItem(KEY)
+    if (stored) localStorage.setItem(KEY, stored)
     calls.favoriteList.mockRejectedValue(new Error('502'))
     if (square === 'ok') calls.plazaEvents.mockResolvedValue({ list: [{ id: 7 }] })
     else calls.plazaEvents.mockRejectedValue(new Error('502'))
@@ -128,7 +143,7 @@ describe('the home tab', () => {
   })
 
   it('shows the favourites loading until they are known, while the own events show as soon as they are', async () => {
-    account.isLogin = true
+    signIn(true)
     let answer: (value: unknown) => void = () => undefined
     calls.favoriteList.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)))
     const home = useHome()

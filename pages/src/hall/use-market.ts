@@ -2,7 +2,7 @@
 import { onBeforeUnmount, ref, watch } from 'vue'
 import { hallApi } from './api'
 import { debounce } from './debounce'
-import { createLatestRequest } from './latest-request'
+import { createLatestRequest } from '@/shell/latest-request'
 import { cardsPerPage } from './paging'
 import { plazaPageFromReply, type PlazaEvent, type PlazaFilter } from './plaza'
 

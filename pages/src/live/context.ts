@@ -57,7 +57,7 @@ export function createLiveContext(deps: LiveDeps): LiveContext {
     feed: createMatchFeed({ state, rest: deps.rest, match: deps.match, inliner, fileOrigin: deps.settings.fileOrigin, send }),
     seat: createSeatKeeper(deps.rest, () => onSeatLost(context), endingCall(deps.settings)),
     storeLastScenes() {
-      writeLastScenes(deps.storage, state.userId ?? state.viewId, {
+      writeLastScenes(deps.storage, state.userId, {
         output: state.outputSceneId,
         editing: state.editingSceneId,
       })

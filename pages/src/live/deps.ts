@@ -95,6 +95,8 @@ export interface LiveConverters {
 /** The match module's calls and relays that the live director uses. */
 export interface LiveMatchModule {
   getStoredMatchId(): number
+  /** Forgets the signed-in account's stored match. */
+  forgetStoredMatch(): void
   announceCurrentMatch(id: number): Promise<void> | void
   notifyMatchDataChanged(change: JsonRecord): Promise<void> | void
   relayDirectorMatchMessage(type: string, data: unknown): Promise<void> | void

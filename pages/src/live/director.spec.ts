@@ -274,7 +274,7 @@ describe('choosing the scenes at start', () => {
     { stored: { output: 'x', editing: null }, cloud: [null, 1], expected: { output: '1', editing: '1' } },
   ])('stored $stored with cloud $cloud', async ({ stored, cloud, expected }) => {
     const world = createFakeWorld()
-    if (stored) world.storage.set(lastScenesKey(9), JSON.stringify(stored))
+    if (stored) world.storage.set(lastScenesKey(9)!, JSON.stringify(stored))
     const base = world.routes.get('GET /user/live/init')!
     world.routes.set('GET /user/live/init', (body, call) => ({
       ...(base(body, call) as object),

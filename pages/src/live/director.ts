@@ -361,7 +361,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     }
 
     const known = state.scenes.map((scene) => scene.id)
-    const stored = readLastScenes(deps.storage, state.userId ?? state.viewId)
+    const stored = readLastScenes(deps.storage, state.userId)
     const choice = chooseScenes(known, stored, { output: view.output_scene_id, editing: view.editing_scene_id })
     if (choice.editing !== undefined) {
       state.editingSceneId = choice.editing
@@ -424,7 +424,7 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
       return
     }
     state.currentMatchId = undefined
-    deps.storage.removeItem('live.currentMatchId')
+    deps.match.forgetStoredMatch()
   }
 
   function reportFailure(error: unknown): void {

@@ -1,4 +1,5 @@
 // The output and editing scene a user last had, kept in page storage per user so the next start resumes them.
+import { accountStorageKey } from '@/cloud/account-storage'
 import type { LiveStorage } from './deps'
 import { isRecord, toNumber } from './types'
 
@@ -7,14 +8,16 @@ export interface SceneChoice {
   editing?: number
 }
 
-export function lastScenesKey(owner: number): string {
-  return `live.lastScene.${owner}`
+// The user's own key, as every piece of account state in page storage has; null without a user id.
+export function lastScenesKey(owner: number | undefined): string | null {
+  return accountStorageKey('live.lastScene', owner)
 }
 
 export function readLastScenes(storage: LiveStorage, owner: number | undefined): SceneChoice {
-  if (owner === undefined) return {}
+  const key = lastScenesKey(owner)
+  if (key === null) return {}
   try {
-    const raw = storage.getItem(lastScenesKey(owner))
+    const raw = storage.getItem(key)
     const parsed: unknown = raw ? JSON.parse(raw) : null
     if (!isRecord(parsed)) return {}
     return { output: toNumber(parsed.output), editing: toNumber(parsed.editing) }
@@ -24,8 +27,8 @@ export function readLastScenes(storage: LiveStorage, owner: number | undefined):
 }
 
 export function writeLastScenes(storage: LiveStorage, owner: number | undefined, choice: SceneChoice): void {
-  if (owner === undefined) return
   const key = lastScenesKey(owner)
+  if (key === null) return
   try {
     if (choice.output === undefined && choice.editing === undefined) storage.removeItem(key)
     else storage.setItem(key, JSON.stringify({ output: choice.output ?? null, editing: choice.editing ?? null }))

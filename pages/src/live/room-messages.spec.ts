@@ -40,7 +40,7 @@ describe('scene messages from the live room', () => {
     await deliver('switchOutputScene', { output_scene_id: 1, editing_scene_id: 2 })
     expect(world.actions).toEqual([{ cmd: 'scene_switch', id: '1' }])
     expect([state().outputSceneId, state().editingSceneId]).toEqual([1, 2])
-    expect(JSON.parse(world.storage.get(lastScenesKey(9))!)).toEqual({ output: 1, editing: 2 })
+    expect(JSON.parse(world.storage.get(lastScenesKey(9)!)!)).toEqual({ output: 1, editing: 2 })
   })
 
   it('switchOutputScene naming the current output sends nothing but still adopts the editing scene', async () => {
@@ -48,7 +48,7 @@ describe('scene messages from the live room', () => {
     await deliver('switchOutputScene', { output_scene_id: 2, editing_scene_id: 2 })
     expect(world.actions).toEqual([])
     expect(state().editingSceneId).toBe(2)
-    expect(JSON.parse(world.storage.get(lastScenesKey(9))!)).toEqual({ output: 2, editing: 2 })
+    expect(JSON.parse(world.storage.get(lastScenesKey(9)!)!)).toEqual({ output: 2, editing: 2 })
   })
 
   it.each([

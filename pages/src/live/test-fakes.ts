@@ -257,6 +257,7 @@ export function createFakeWorld(): FakeWorld {
     },
     match: {
       getStoredMatchId: () => Number(world.storage.get('live.currentMatchId') ?? 0),
+      forgetStoredMatch: () => void world.storage.delete('live.currentMatchId'),
       announceCurrentMatch: (id) => void world.relays.push(['match:current-changed', { matchId: id }]),
       notifyMatchDataChanged: (change) => void world.relays.push(['match:data-changed', change]),
       relayDirectorMatchMessage: (type, data) => void world.relays.push(['director:match-message', { type, data }]),

@@ -126,6 +126,7 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
     },
     match: {
       getStoredMatchId: matches.getStoredMatchId,
+      forgetStoredMatch: () => matches.storeMatchId(0),
       announceCurrentMatch: matches.announceCurrentMatch,
       notifyMatchDataChanged: (change) => matches.notifyMatchDataChanged(change as unknown as matches.MatchDataChange),
       relayDirectorMatchMessage: matches.relayDirectorMatchMessage,

@@ -38,9 +38,14 @@ import {
   storeMatchId,
 } from './current-match'
 import { ownedListener } from './relay'
+import { setStorageAccount } from '@/cloud/account-storage'
+
+// The signed-in account's own key.
+const KEY = `${CURRENT_MATCH_KEY}.7`
 
 beforeEach(() => {
   localStorage.clear()
+  setStorageAccount(7)
   host.relayed.length = 0
   host.listeners.clear()
 })
@@ -55,21 +60,27 @@ describe('stored current match', () => {
     ['not a number removes', 'abc', null, 0],
     ['infinity removes', Infinity, null, 0],
   ])('%s', (_name, id, stored, read) => {
-    localStorage.setItem(CURRENT_MATCH_KEY, '99')
+    localStorage.setItem(KEY, '99')
     storeMatchId(id)
-    expect(localStorage.getItem(CURRENT_MATCH_KEY)).toBe(stored)
+    expect(localStorage.getItem(KEY)).toBe(stored)
     expect(getStoredMatchId()).toBe(read)
   })
 
-  it('is forgotten when the signed-in account leaves', async () => {
+  it("is the signed-in account's: kept through the account leaving, found again by it, never by the next", async () => {
     storeMatchId(12)
     const { accountLeft } = await import('@/cloud/account-boundary')
+    setStorageAccount(0)
     accountLeft()
     expect(getStoredMatchId()).toBe(0)
+    setStorageAccount(8)
+    expect(getStoredMatchId()).toBe(0)
+    storeMatchId(0)
+    setStorageAccount(7)
+    expect(getStoredMatchId()).toBe(12)
   })
 
   it.each([['garbage', 'x1'], ['zero', '0'], ['fraction', '3.7']])('reads %s safely', (_name, text) => {
-    localStorage.setItem(CURRENT_MATCH_KEY, text)
+    localStorage.setItem(KEY, text)
     expect(getStoredMatchId()).toBe(text === '3.7' ? 3 : 0)
   })
 })
@@ -79,7 +90,7 @@ describe('relayed events', () => {
     const seen: unknown[] = []
     await onCurrentMatchChanged((payload) => seen.push(payload))
     await announceCurrentMatch(8.6)
-    expect(localStorage.getItem(CURRENT_MATCH_KEY)).toBe('8')
+    expect(localStorage.getItem(KEY)).toBe('8')
     expect(seen).toEqual([{ matchId: 8 }])
   })
 

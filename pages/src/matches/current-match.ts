@@ -1,7 +1,8 @@
 // The match shown on the broadcast, shared by every window through page storage, and the five events
-// that carry the current match and match changes between the windows.
+// that carry the current match and match changes between the windows. The stored match is the signed-in
+// account's own: the same account finds it again after a sign-out, the next one never sees it.
 import { onRelayed, relayToAll, type Unlisten } from './relay'
-import { resetOnAccountLeft } from '@/cloud/account-boundary'
+import { readAccountItem, writeAccountItem } from '@/cloud/account-storage'
 
 export const CURRENT_MATCH_KEY = 'live.currentMatchId'
 
@@ -40,29 +41,14 @@ export function wholeMatchId(value: unknown): number {
   return typeof n === 'number' && Number.isFinite(n) && n > 0 ? Math.trunc(n) : 0
 }
 
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage
-  } catch {
-    return null
-  }
-}
-
 export function getStoredMatchId(): number {
-  return wholeMatchId(storage()?.getItem(CURRENT_MATCH_KEY) ?? null)
+  return wholeMatchId(readAccountItem(CURRENT_MATCH_KEY))
 }
 
 export function storeMatchId(id: unknown): void {
-  const store = storage()
-  if (!store) return
   const whole = wholeMatchId(id)
-  if (whole > 0) store.setItem(CURRENT_MATCH_KEY, String(whole))
-  else store.removeItem(CURRENT_MATCH_KEY)
+  writeAccountItem(CURRENT_MATCH_KEY, whole > 0 ? String(whole) : null)
 }
-
-// The match on the broadcast is the signed-in account's: whichever window sees the account leave forgets it,
-// so the next account's broadcast never starts on the last one's match.
-resetOnAccountLeft(() => storeMatchId(0))
 
 export function announceCurrentMatch(id: unknown): Promise<void> {
   storeMatchId(id)

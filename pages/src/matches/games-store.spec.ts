@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
+import { setStorageAccount } from '@/cloud/account-storage'
 
 const toasts = vi.hoisted(() => ({ shown: [] as string[] }))
 vi.mock('./notify', () => ({
@@ -38,6 +39,7 @@ beforeEach(() => {
   toasts.shown.length = 0
   relays.length = 0
   localStorage.clear()
+  setStorageAccount(7)
 })
 
 describe('event list', () => {
@@ -216,7 +218,7 @@ describe('sync to the broadcast', () => {
     finish({})
     await first
     expect(current.id).toBe(9)
-    expect(localStorage.getItem('live.currentMatchId')).toBe('9')
+    expect(localStorage.getItem('live.currentMatchId.7')).toBe('9')
     expect(relays).toEqual([{ channel: 'match:current-changed', data: { matchId: 9 } }])
   })
 

@@ -63,6 +63,8 @@ const allowed: Record<string, string> = {
   'designer/font-options.ts': 'font family names',
   'designer/preview.ts': 'sample match data of the preview',
   'designer/store.ts': 'the name a new material is stored with',
+  'hall/plaza.ts': 'the quotes around an event name, chosen by the language',
+  'techstats/stat-names.ts': 'the statistics schemas\' names it recognises',
   'techstats/periods.ts': 'the period table\'s label for a match that has not started',
   'techstats/match-store.ts': 'the team names of an empty match record before the cloud\'s arrive',
   'live/camera-lists.ts': 'the camera name the phone app and the console know the user\'s own camera by',
@@ -79,14 +81,16 @@ const allowed: Record<string, string> = {
   'certification/formats.ts': 'the unit of Chinese follower counts (English counts thousands)',
 }
 
+// The lines of a source without its comments.
+function codeLines(source: string): string[] {
+  const code = source.replace(/\/\*[\s\S]*?\*\//g, '').replace(/<!--[\s\S]*?-->/g, '').replace(/(^|[^:'"`])\/\/.*$/gm, '$1')
+  return code.split('\n').map((line) => line.trim())
+}
+
 // Chinese in string literals and in template text; comments do not count.
 function chineseTexts(source: string): string[] {
-  const code = source.replace(/\/\*[\s\S]*?\*\//g, '').replace(/<!--[\s\S]*?-->/g, '').replace(/(^|[^:'"`])\/\/.*$/gm, '$1')
   // Font family names are names, not texts.
-  return code
-    .split('\n')
-    .filter((line) => chinese.test(line) && !/font-family/.test(line))
-    .map((line) => line.trim())
+  return codeLines(source).filter((line) => chinese.test(line) && !/font-family/.test(line))
 }
 
 describe('the page sources', () => {
@@ -97,6 +101,18 @@ describe('the page sources', () => {
       const name = relative(root, file)
       if (name in allowed) continue
       for (const line of chineseTexts(readFileSync(file, 'utf8'))) found.push(`${name}: ${line}`)
+    }
+    expect(found).toEqual([])
+  })
+
+  // A full-width mark written beside a catalogue text would follow its English too ("Author：").
+  it('write no full-width punctuation outside the catalogues', () => {
+    const root = join(__dirname, '..')
+    const found: string[] = []
+    for (const file of pageSources(root, /messages\.ts$/)) {
+      const name = relative(root, file)
+      if (name in allowed) continue
+      for (const line of codeLines(readFileSync(file, 'utf8'))) if (fullWidth.test(line)) found.push(`${name}: ${line}`)
     }
     expect(found).toEqual([])
   })

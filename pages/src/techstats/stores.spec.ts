@@ -30,6 +30,11 @@ import { timeoutBadge } from './figures'
 import { useCurrentMatchInfo } from './match-store'
 import { followMatchChange, followRoomMessage } from './session'
 import { SUBSCRIBE_KEY, useTechStatsSubscribe } from './subscribe-store'
+import { setStorageAccount } from '@/cloud/account-storage'
+import { accountLeft } from '@/cloud/account-boundary'
+
+// The subscription kept for the signed-in account (user 7).
+const STORED = `${SUBSCRIBE_KEY}.7`
 
 const sport = { sport_key: 'basketball', has_stat_schema: true, periods: ['Q-1', 'Q-2', 'Q-3', 'Q-4'], event_types: [{ key: 'p3', kind: 'stat', points: 3 }, { key: 'foul', kind: 'stat' }] }
 const cloudMatch = (id: number, period = 'Q-1') => ({
@@ -63,6 +68,7 @@ beforeEach(() => {
   relays.length = 0
   relayGate.wait = Promise.resolve()
   localStorage.clear()
+  setStorageAccount(7)
 })
 
 // A reply the test hands out when it chooses, as a slow cloud would.
@@ -507,10 +513,10 @@ describe('subscribing', () => {
       { action: 'subscribe', rooms: ['r502'] },
     ])
     expect(matches.id).toBe(902)
-    expect(JSON.parse(localStorage.getItem(SUBSCRIBE_KEY)!).roomId).toBe(502)
+    expect(JSON.parse(localStorage.getItem(STORED)!).roomId).toBe(502)
     await subscription.unsubscribe()
     expect(matches.id).toBe(5)
-    expect(localStorage.getItem(SUBSCRIBE_KEY)).toBeNull()
+    expect(localStorage.getItem(STORED)).toBeNull()
     expect(relays.filter((r) => r.channel === 'match:current-changed').map((r) => r.data)).toEqual([{ matchId: 5 }])
   })
 
@@ -537,13 +543,34 @@ describe('subscribing', () => {
     expect(subscription.candidatesFailed).toBe(true)
   })
 
+  it("the subscription kept for the next opening is the account's: back for it after a sign-out, never for the next", async () => {
+    const { matches, subscription } = setup({
+      'GET /user/match/901': () => cloudMatch(901),
+      'GET /user/plaza/relay/subscribe-list': () => ({ list: [room()] }),
+    })
+    await subscription.subscribe(room() as never)
+    relays.length = 0
+    setStorageAccount(0)
+    accountLeft()
+    expect(subscription.active).toBeNull()
+    expect(wssRooms()).toEqual([{ action: 'unsubscribe', rooms: ['match-room-501'] }])
+
+    setStorageAccount(8)
+    expect(await subscription.restoreSaved()).toBe('none')
+    expect(subscription.active).toBeNull()
+
+    setStorageAccount(7)
+    expect(await subscription.restoreSaved()).toBe('restored')
+    expect([subscription.active?.roomId, matches.id]).toEqual([501, 901])
+  })
+
   it('a restore waits for a load already running instead of finding no room', async () => {
     let answer: (value: unknown) => void = () => undefined
     const { matches, subscription } = setup({
       'GET /user/plaza/relay/subscribe-list': () => new Promise((resolve) => (answer = resolve)),
       'GET /user/match/901': () => cloudMatch(901),
     })
-    localStorage.setItem(SUBSCRIBE_KEY, JSON.stringify(room()))
+    localStorage.setItem(STORED, JSON.stringify(room()))
     const load = subscription.loadCandidates()
     const restore = subscription.restoreSaved()
     answer({ list: [room()] })
@@ -562,10 +589,10 @@ describe('subscribing', () => {
       'GET /user/plaza/relay/subscribe-list': listReply,
       'GET /user/match/904': () => new Error('gone'),
     })
-    localStorage.setItem(SUBSCRIBE_KEY, JSON.stringify(room()))
+    localStorage.setItem(STORED, JSON.stringify(room()))
     expect(await subscription.restoreSaved()).toBe('failed')
     expect(toasts).toContain(`warning:${text}`)
-    expect(localStorage.getItem(SUBSCRIBE_KEY) !== null).toBe(keeps)
+    expect(localStorage.getItem(STORED) !== null).toBe(keeps)
   })
 
   it.each([
@@ -594,14 +621,14 @@ describe('subscribing', () => {
       'GET /user/plaza/relay/subscribe-list': () => rooms.reply,
     })
     await matches.changeCurrentMatch(5)
-    localStorage.setItem(SUBSCRIBE_KEY, JSON.stringify(room()))
+    localStorage.setItem(STORED, JSON.stringify(room()))
     const restore = subscription.restoreSaved()
     await subscription.unsubscribe()
     rooms.answer({ list: [room()] })
     expect(await restore).toBe('none')
     expect(matches.id).toBe(5)
     expect(subscription.active).toBeNull()
-    expect(localStorage.getItem(SUBSCRIBE_KEY)).toBeNull()
+    expect(localStorage.getItem(STORED)).toBeNull()
     expect(wssRooms()).toEqual([])
     expect(fake.sent.some((r) => r.path === '/user/match/901')).toBe(false)
   })
@@ -620,7 +647,7 @@ describe('subscribing', () => {
     await Promise.all([subscribing, leaving])
     expect(matches.id).toBe(5)
     expect(subscription.active).toBeNull()
-    expect(localStorage.getItem(SUBSCRIBE_KEY)).toBeNull()
+    expect(localStorage.getItem(STORED)).toBeNull()
     expect(wssRooms()).toEqual([
       { action: 'subscribe', rooms: ['match-room-501'] },
       { action: 'unsubscribe', rooms: ['match-room-501'] },

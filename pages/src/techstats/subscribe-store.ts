@@ -6,6 +6,7 @@ import { ref } from 'vue'
 import { announceCurrentMatch, listSubscribableRooms, requestWssRooms, type SubscribableRoom } from '@/matches'
 import { toldByClient } from '@/cloud/api'
 import { resetOnAccountLeft } from '@/cloud/account-boundary'
+import { readAccountItem, writeAccountItem } from '@/cloud/account-storage'
 import { t } from '@/shell/catalogue'
 import { toast } from '@/shell/toast'
 import { useCurrentMatchInfo } from './match-store'
@@ -21,9 +22,11 @@ export function roomNameOf(room: Pick<SubscribableRoom, 'subscribeRoom' | 'roomI
 const sameRoom = (a: SubscribableRoom, b: Pick<SubscribableRoom, 'plazaId' | 'roomId'>) =>
   a.plazaId === b.plazaId && a.roomId === b.roomId
 
+// The subscription kept for the next opening is the signed-in account's own: it survives a sign-out for the
+// same account and is never found by the next one, whichever windows were open when the account left.
 function readStored(): SubscribableRoom | null {
   try {
-    const text = localStorage.getItem(SUBSCRIBE_KEY)
+    const text = readAccountItem(SUBSCRIBE_KEY)
     if (!text) return null
     const room = JSON.parse(text) as SubscribableRoom
     return room && typeof room === 'object' ? room : null
@@ -32,13 +35,9 @@ function readStored(): SubscribableRoom | null {
   }
 }
 
+// Without page storage the subscription lasts as long as the window.
 function store(room: SubscribableRoom | null): void {
-  try {
-    if (room) localStorage.setItem(SUBSCRIBE_KEY, JSON.stringify(room))
-    else localStorage.removeItem(SUBSCRIBE_KEY)
-  } catch {
-    // Without page storage the subscription lasts as long as the window.
-  }
+  writeAccountItem(SUBSCRIBE_KEY, room ? JSON.stringify(room) : null)
 }
 
 export type RestoreResult = 'none' | 'restored' | 'failed'
@@ -58,11 +57,10 @@ export const useTechStatsSubscribe = defineStore('techStatsSubscribe', () => {
   // still waiting on the cloud or the relay when that happens gives up instead of following the room after all.
   let generation = 0
 
-  // The room followed and the one kept for the next opening were the last account's; a load of its rooms
-  // never ends, so the next account's load starts afresh.
+  // The room followed was the last account's; a load of its rooms never ends, so the next account's load
+  // starts afresh. The room kept for the next opening stays under that account's own key.
   resetOnAccountLeft(() => {
     void reset()
-    store(null)
     inFlight = null
     loading.value = false
     candidatesFailed.value = false

@@ -1,7 +1,7 @@
 // The purchases of the user centre go through one cashier. An order whose reply is slow may come back
 // after the user has placed another (closed the panel, bought push channels instead): only the newest
 // order may open the cashier, so the one being paid is never replaced by an older one.
-import { createLatestRequest } from '@/hall'
+import { createLatestRequest } from '@/shell/latest-request'
 import { orderNoOf } from './api'
 
 export interface OrderDesk {

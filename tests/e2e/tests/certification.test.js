@@ -123,6 +123,11 @@ test('a personal application is filled, paid, passed and then shown in the centr
     (await centre.$eval('[data-test="media-form"] .t-select input', (el) => el.value)) === '抖音')
   await typeInto(centre, '[data-test="media-account"] input', 'ceshi_zhubo')
   await typeInto(centre, '[data-test="media-nickname"] input', '测试主播的抖音')
+  // A follower count below the field's minimum is refused, with its message, and nothing is sent.
+  await typeInto(centre, '[data-test="media-form"] .t-input-number input', '-5')
+  await clickText(centre, '[data-test="media-save"]', '保存')
+  await waitForText(centre, '粉丝数不能小于 0')
+  assert.equal(cloud.requests.filter((r) => r.path === '/user/media-account').length, 0)
   await typeInto(centre, '[data-test="media-form"] .t-input-number input', '12345')
   const input = await waitFor('the screenshot input', () => centre.$('[data-test="media-form"] [data-test="cert-image-input"]'))
   await input.uploadFile(screenshotPng)

@@ -161,7 +161,7 @@ test('the favourite star toggles through the cloud and names the event', async (
   await waitForText(main, `${was === 'true' ? '已取消收藏' : '已收藏'}「${name}」`)
   await waitFor('the star to change', async () => (await pressed()) !== was)
   const favourites = () => cloud.state.hall.favorites['1001']
-  const stored = await main.evaluate(() => window.localStorage.getItem('velko_plaza_favorites'))
+  const stored = await main.evaluate(() => window.localStorage.getItem('velko_plaza_favorites.1001'))
   assert.deepEqual(JSON.parse(stored).sort(), favourites().slice().sort())
   await stars[1].click()
   await waitFor('the star back', async () => (await pressed()) === was)

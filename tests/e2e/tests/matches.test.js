@@ -406,7 +406,7 @@ describe('events and matches, and camera positions', () => {
     await clickText(games, '.t-dialog button', '同步到画面')
     const payload = await waitFor('match:current-changed in the main window', async () => (await main.evaluate(() => window.__e2eCurrent))[0], 20000, 100)
     assert.deepEqual(payload, { matchId: 202 })
-    assert.equal(await main.evaluate(() => localStorage.getItem('live.currentMatchId')), '202')
+    assert.equal(await main.evaluate(() => localStorage.getItem('live.currentMatchId.1001')), '202')
     assert.equal(cloud.state.matches.syncedMatchId, 202)
     await waitFor('the bar marked current', () => games.$('.match-bar--current[data-match-id="202"]'), 20000, 100)
   })

@@ -12,7 +12,7 @@ const os = require('node:os')
 const path = require('node:path')
 const { onScreen, repo, waitFor, startDisplay, startHost, pageFor, xWindows } = require('../support/host')
 const { startCloud } = require('../support/cloud')
-const { signInThroughHost, waitForRoute } = require('../support/session')
+const { signIn, signInThroughHost, waitForRoute } = require('../support/session')
 const { byText, clickStill, clickText, stillPoint } = require('../support/clicks')
 const { netWmState } = require('../support/pages')
 const { pointerTo } = require('../support/pointer')
@@ -287,7 +287,11 @@ describe('the scorekeeper window during a broadcast', () => {
       await shoot(keeper, 'scorekeeper-basic-en.png')
       await clickText(keeper, 'button', 'History')
       await waitFor('a first-period row in English', async () => (await textOf(keeper)).includes('Q1'), 20000)
-      assert.ok(!(await keeper.$eval('[data-history]', (el) => el.innerText)).includes('第一节'))
+      const history = await keeper.$eval('[data-history]', (el) => el.innerText)
+      assert.ok(!history.includes('第一节'))
+      // The statistics are named in English too.
+      assert.ok(history.includes('2-pointer'), history)
+      assert.ok(!/犯规|罚球|两分|三分/.test(history), history)
       await shoot(keeper, 'scorekeeper-history-en.png')
       await keeper.keyboard.press('Escape')
       await waitFor('the history closed', async () => !(await keeper.$('[data-history]')), 20000, 100)
@@ -631,5 +635,114 @@ describe('a match the statistics window starts', () => {
         await games.evaluate(() => window.localStorage.setItem('app-locale', 'zh-cn'))
       }
     }
+  })
+})
+
+describe("an account's state kept in page storage", () => {
+  let display
+  let cloud
+  let host
+  let main
+  let control
+  let port
+  let center
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-keeper-accounts-'))
+  const controlPath = path.join(home, 'console.sock')
+  // The second account, B, with a phone of its own.
+  const secondUser = { id: 1002, phone: '13900139000', password: '', nickname: '第二主播', avatar: '', gender: 0, groupId: 0, status: 1 }
+  const stored = (key) => main.evaluate((k) => localStorage.getItem(k), key)
+
+  before(async () => {
+    cloud = await startCloud()
+    cloud.state.auth.users.push({ ...secondUser })
+    display = await startDisplay()
+    host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai' } })
+    main = await pageFor(host, 'main')
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+    port = await hubPort(host)
+  })
+
+  after(async () => {
+    control?.close()
+    await host?.stop()
+    await display?.stop()
+    await cloud?.stop()
+    fs.rmSync(home, { recursive: true, force: true })
+  })
+
+  async function openUserCenter() {
+    await clickStill(main, await main.waitForSelector('[data-test="user-card"]', { visible: true, timeout: 30000 }), 'the user card')
+    center = await pageFor(host, 'user-center', 60000)
+    await waitForRoute(center, '/plugin/user-center', 30000)
+  }
+
+  // " 退出登录 " in the user centre, then "退出" in its question; the main window shows the sign-in page.
+  async function signOutFromUserCenter() {
+    await clickText(center, '[data-test="uc-logout"]', '退出登录')
+    await waitFor('the sign-out question', async () => (await textOf(center)).includes('退出登录会先关闭导播台'), 30000, 100)
+    await clickText(center, '.t-dialog__footer button', '退出')
+    await waitForRoute(main, '/login', 60000)
+  }
+
+  // The statistics window in subscribe mode once its list of rooms has come in.
+  async function openKeeperOnRooms() {
+    await openPlugin('scorekeeper', port)
+    const keeper = await pageFor(host, 'scorekeeper')
+    await waitForRoute(keeper, '/plugin/technical-statistics', 30000)
+    await waitFor('the room list', () => keeper.$('[data-room="501"]'), 30000, 100)
+    return keeper
+  }
+
+  test("a room A follows during a broadcast stays A's: B signing in next finds no subscription", async () => {
+    // The user centre is opened from the hall, which the broadcast hides.
+    await openUserCenter()
+    await main.click('[data-test="menu-openLive"]')
+    control = await connectConsole(controlPath)
+    assert.deepEqual(await control.request({ op: 'wait', cmd: 'set_pro_certified', count: 1, timeout_ms: 60000 }), { ok: true, count: 1 })
+
+    // A puts match 202 on the broadcast in the competitions manager.
+    await openPlugin('games', port)
+    const games = await pageFor(host, 'games')
+    await clickStill(games, await waitFor('match 202', () => games.$('.match-bar[data-match-id="202"]'), 30000, 100), 'match 202')
+    await clickText(games, '.t-dialog button', '同步到画面')
+    await waitFor('match 202 kept for A', async () => (await stored('live.currentMatchId.1001')) === '202', 20000, 100)
+
+    // A follows another producer's room in the statistics window.
+    await openPlugin('scorekeeper', port)
+    const keeper = await pageFor(host, 'scorekeeper')
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '订阅', 30000), 'the subscribe chip')
+    await clickStill(keeper, await waitFor('the room', () => keeper.$('[data-room="501"] [data-action="subscribe"]'), 30000, 100), 'subscribe')
+    await waitFor('the room followed', async () => (await broadcastRooms(cloud)).includes('match-room-501'), 20000)
+
+    // The sign-out stops the console, and the host closes the tool windows with it.
+    await signOutFromUserCenter()
+    control.close()
+    control = null
+    await waitFor('the statistics window closed', () => keeperWindows(display).length === 0, 30000)
+
+    await signIn(main, cloud, { phone: secondUser.phone })
+    await waitForRoute(main, '/', 60000)
+    const keeperOfB = await openKeeperOnRooms()
+    await waitFor('the window on its own account', async () => (await textOf(keeperOfB)).includes('可订阅的直播间'), 30000, 100)
+    assert.equal(await keeperOfB.$('[data-active-room]'), null, "no subscription of A's")
+    assert.ok(await keeperOfB.$('[data-room="501"] [data-action="subscribe"]'), 'room 501 offered to B, not followed')
+    assert.ok(!(await textOf(keeperOfB)).includes('已恢复订阅'))
+    assert.deepEqual(
+      [await stored('velko.subscribe.active.1002'), await stored('live.currentMatchId.1002')],
+      [null, null],
+    )
+  })
+
+  test('A signing back in finds the match it put on the broadcast and the room it followed', async () => {
+    await openUserCenter()
+    await signOutFromUserCenter()
+    await signInThroughHost(main)
+    await waitForRoute(main, '/', 60000)
+    assert.equal(await stored('live.currentMatchId.1001'), '202')
+    const keeper = await openKeeperOnRooms()
+    await waitFor('the room followed again', () => keeper.$('[data-active-room]'), 30000, 100)
+    await byText(keeper, '[data-team="home"]', '青年队', 30000)
   })
 })

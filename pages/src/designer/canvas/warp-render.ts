@@ -63,8 +63,9 @@ const spreadOf = (value: unknown): number =>
   typeof value === 'number' ? value : Array.isArray(value) ? Math.max(0, ...value.filter((n) => typeof n === 'number')) : 0
 
 // How far each triangle's clip reaches past its edges, in device pixels: the anti-aliased fringe of a
-// clip is about one pixel wide, so both sides of a shared edge cover it fully.
-const SEAM_OVERLAP_PX = 0.6
+// clip is about one pixel wide and reaches half a pixel each way, so each side of a shared edge covers
+// the other's fringe wholly, also where a thin triangle keeps its sharp corner from growing (less left faint lines along the edges).
+const SEAM_OVERLAP_PX = 2
 // The preview paints at this fraction of the exact surface's resolution.
 const PREVIEW_RESOLUTION = 0.5
 
@@ -311,11 +312,14 @@ export class WarpRegistry {
       if (!affine) continue
       const xs = triangle.src.map((p) => (p.x + pad) * ratio)
       const ys = triangle.src.map((p) => (p.y + pad) * ratio)
-      // One pixel more on every side: the grown clip reaches a little past the triangle's own pixels.
-      const sx = Math.max(0, Math.floor(Math.min(...xs)) - 1)
-      const sy = Math.max(0, Math.floor(Math.min(...ys)) - 1)
-      const ex = Math.min(pixelsWide, Math.ceil(Math.max(...xs)) + 1)
-      const ey = Math.min(pixelsHigh, Math.ceil(Math.max(...ys)) + 1)
+      // The part of the surface drawn reaches past the grown clip and its smoothed fringe, by what they
+      // span in surface pixels where the warp shrinks the most: the drawn part's own smoothed edge must lie
+      // outside the clip, or it shows inside the element as a fainter line.
+      const margin = sourceMargin(affine, (SEAM_OVERLAP_PX + 2) / device, ratio)
+      const sx = Math.max(0, Math.floor(Math.min(...xs)) - margin)
+      const sy = Math.max(0, Math.floor(Math.min(...ys)) - margin)
+      const ex = Math.min(pixelsWide, Math.ceil(Math.max(...xs)) + margin)
+      const ey = Math.min(pixelsHigh, Math.ceil(Math.max(...ys)) + margin)
       if (ex <= sx || ey <= sy) continue
       ctx.save()
       ctx.beginPath()
@@ -357,6 +361,19 @@ export class WarpRegistry {
     }
     return current
   }
+}
+
+/**
+ * How many surface pixels a reach of `reach` element units on the canvas spans in the surface, where the
+ * triangle's map (surface element units to canvas element units) shrinks the most; at least 2, at most 64.
+ */
+export function sourceMargin(affine: readonly number[], reach: number, ratio: number): number {
+  const [a, b, c, d] = affine
+  const sum = a * a + b * b + c * c + d * d
+  const det = a * d - b * c
+  const smallest = Math.sqrt(Math.max(0, (sum - Math.sqrt(Math.max(0, sum * sum - 4 * det * det))) / 2))
+  if (!(smallest > 1e-6) || !Number.isFinite(reach)) return 64
+  return Math.min(64, Math.max(2, Math.ceil((reach / smallest) * ratio) + 1))
 }
 
 /** Whether a triangle in element units, placed by the world transform, reaches into the render bounds. */

@@ -1,2 +1,0 @@
-// What other areas use from the main hall.
-export { createLatestRequest, type LatestRequest } from './latest-request'
