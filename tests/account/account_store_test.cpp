@@ -334,7 +334,7 @@ TEST_F(AccountTest, StoresThatCannotBeOpenedNowStayWhereTheyAreForALaterStart) {
         EXPECT_TRUE(logs.err.starts_with("[账号] 暂时无法读取 " + store_path().string() + "（")) << logs.err;
         EXPECT_NE(logs.err.find(c.reason), std::string::npos) << logs.err;
         EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1) << logs.err;
-        EXPECT_EQ(read_file(backup), "older backup");
+        EXPECT_EQ(bytes_if_ordinary(backup), "older backup");
 
         // The next normal start finds the account where it was.
         logs = capture_logs([&] { manager = load_account_store(shell); });
@@ -363,6 +363,7 @@ TEST_F(AccountTest, LoadingRemovesTheTempFilesOfKilledWritesAndNothingElse) {
     auto folder = shell->app_data_folder;
     const char* leftovers[] = {"secure-store.json.0123456789abcdef.tmp", "secure-store.json.fedcba9876543210.tmp"};
     const char* others[] = {"secure-store.json.tmp", "secure-store.json.0123456789ABCDEF.tmp",
+                            "secure-store.json.beforeupgrade123.tmp",
                             "secure-store.json.0123456789abcde.tmp", "notes.0123456789abcdef.tmp",
                             "secure-store.json.0123456789abcdef.tmp.keep"};
     for (const char* name : leftovers) write_file(folder / name, "sealed token");

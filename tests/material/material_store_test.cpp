@@ -548,7 +548,7 @@ TEST_F(MaterialStoreTest, IndexThatCannotBeReadNowIsLeftWhereItIsAndEveryOperati
             EXPECT_TRUE(logs.err.starts_with("[素材] 暂时无法读取 " + index_path().string() + "（")) << logs.err;
             EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1) << logs.err;
             EXPECT_TRUE(fs::exists(fs::symlink_status(index_path())));
-            EXPECT_EQ(read_file(store() / "index.json.bak"), "older backup");
+            EXPECT_EQ(bytes_if_ordinary(store() / "index.json.bak"), "older backup");
             EXPECT_FALSE(fs::exists(store() / "b"));
         }
         fs::remove(index_path());
@@ -726,6 +726,7 @@ TEST_F(MaterialStoreTest, StartRemovesWhatKilledWritesLeftAndNothingElse) {
         "index.tmp",
         "notes.0123456789abcdef.tmp",
         "kept/material.0123456789ABCDEF.tmp",
+        "kept/material.beforeupgrade123.tmp",  // 16 letters and digits, not the writer's hex
         "kept/material.0123456789abcdef.tmp.keep",
         "mine/keep.txt",
         "mine/material.0123456789abcdef.tmp",  // beside a file of the user's: the folder stays

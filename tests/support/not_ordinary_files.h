@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
+
+#include "support/temp_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +24,14 @@ inline void make_fifo(const std::filesystem::path& path) { ::mkfifo(path.c_str()
 inline void free_fifo_reader(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) ::close(fd);
+}
+
+// The bytes of an ordinary file, or a mark for anything else: a check after a failed step must not block on
+// a FIFO the code under test moved there.
+inline std::string bytes_if_ordinary(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return "(not an ordinary file)";
+    return read_file(path);
 }
 
 // Runs `call` on a thread of its own and answers whether it ended within `limit`. When it did not, `unblock`
