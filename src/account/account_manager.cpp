@@ -54,6 +54,10 @@ Result<void> set_account_info(AccountManager& manager, const JsonValue& info) {
         log_stderr("[账号] 设置账号信息: token 为空，已忽略");
         return ok();
     }
+    if (auto size = dump_compact(info).size(); size > max_account_text_bytes) {
+        log_stderr(format("[账号] 设置账号信息: 账号信息过大（{} 字节），已忽略", size));
+        return ok();
+    }
     std::int64_t new_version = account_version(info);
     {
         std::lock_guard lock(manager.mutex);
@@ -63,13 +67,16 @@ Result<void> set_account_info(AccountManager& manager, const JsonValue& info) {
             return ok();
         }
         if (new_version == stored_version && has_token(manager.account) &&
-            manager.account.at("token") == info.at("token"))
-            return ok();
-        log_stdout(format("[账号] 设置账号信息: {}, 版本: {}", account_nickname(info), new_version));
-        manager.account = info;
+            manager.account.at("token") == info.at("token")) {
+            // Nothing new, but an account that never reached the store is written now.
+            if (!manager.unsaved) return ok();
+        } else {
+            log_stdout(format("[账号] 设置账号信息: {}, 版本: {}", account_nickname(info), new_version));
+            manager.account = info;
+            manager.unsaved = true;
+        }
     }
-    // All callers run on the UI thread, so two writes never overlap even though the lock is released.
-    return write_account_store(manager.store_path, info);
+    return write_pending_account(manager);
 }
 
 void user_logout(AccountManager& manager) {
@@ -78,7 +85,11 @@ void user_logout(AccountManager& manager) {
     {
         std::lock_guard lock(manager.mutex);
         manager.account = nullptr;
+        // Removing the store is this change's write.
+        manager.unsaved = false;
     }
+    std::lock_guard writing(manager.write_mutex);
+    manager.write_failing = false;
     remove_account_store(manager.store_path);
 }
 

@@ -2,6 +2,7 @@
 // "secure-store.json" (protected for the current user) in the application-data folder.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,10 +14,27 @@
 
 namespace velko {
 
-struct AccountManager {
+// An account is a few kilobytes (tokens, a profile). One far larger is refused when a page sets it, so that
+// every store the host writes (the account's text, sealed with a header and a tag) is read back within the
+// store's bound.
+inline constexpr std::uint64_t max_account_text_bytes = 4u << 20;
+inline constexpr std::uint64_t max_account_store_bytes = max_account_text_bytes + 4096;
+
+struct AccountManager : std::enable_shared_from_this<AccountManager> {
     std::filesystem::path store_path;
     std::mutex mutex;
     JsonValue account;  // null when nobody is stored
+    // The account above has not reached the store yet (its write failed): it is written again at the next
+    // change, after retry_interval, and before the application ends. Under `mutex`.
+    bool unsaved = false;
+
+    // Writes take turns (the retry timer's among them); held across a write, never with `mutex`.
+    std::mutex write_mutex;
+    bool write_failing = false;    // under write_mutex: the last write failed and its line was logged
+    bool retry_scheduled = false;  // under write_mutex
+    std::chrono::milliseconds retry_interval{5000};
+    // The retry runs on the shell's UI thread, where every other write runs.
+    std::weak_ptr<platform::Shell> shell;
 };
 
 // Reads the store at setup; the caller registers the state with the shell.
@@ -44,9 +62,14 @@ std::string account_nickname(const JsonValue& account);
 std::filesystem::path store_temp_path(const std::filesystem::path& store_path);
 std::filesystem::path store_backup_path(const std::filesystem::path& store_path);
 
-// Writes the account's compact JSON, protected, in place of the store; a failure is logged and answered
-// ("写入磁盘失败: {}").
-Result<void> write_account_store(const std::filesystem::path& store_path, const JsonValue& account);
+// Writes the account in memory, protected, in place of the store when it has not reached it yet (nothing to
+// do otherwise). A failure is answered ("写入磁盘失败: {}"), logged once until a write succeeds again, and
+// tried again after the manager's retry interval.
+Result<void> write_pending_account(AccountManager& manager);
+
+// The application is ending: an account that has not reached the store is written one last time, and a
+// store that still cannot take it is logged (the next start will be signed out).
+void write_account_before_exit(const ShellHandle& shell);
 
 // Removes the store (logout); a failure is logged.
 void remove_account_store(const std::filesystem::path& store_path);

@@ -1,12 +1,15 @@
 // Loading and writing "secure-store.json".
 #include <system_error>
 
+#include <boost/asio/steady_timer.hpp>
+
 #include "account/account_manager.h"
 #include "lib/backups.h"
 #include "lib/log.h"
 #include "lib/text.h"
 #include "platform/files.h"
 #include "platform/protect.h"
+#include "platform/runtime.h"
 
 namespace velko {
 
@@ -46,7 +49,7 @@ StoreRead read_store(const std::filesystem::path& store_path) {
         log_stderr(format("[账号] {} 损坏（{}），备份为 .bak 后重新开始", store_path.string(), reason));
         return StoreRead{};
     };
-    auto bytes = platform::read_file_bytes(store_path);
+    auto bytes = platform::read_file_bytes(store_path, max_account_store_bytes);
     if (!bytes) {
         std::error_code ignored;
         if (std::filesystem::exists(std::filesystem::symlink_status(store_path, ignored))) return left(bytes.error());
@@ -118,7 +121,8 @@ Result<void> write_locked(const std::filesystem::path& store_path, const std::st
     return ok();
 }
 
-Result<void> seal_and_write(const std::filesystem::path& store_path, const JsonValue& account, bool held) {
+Result<void> seal_and_write(const std::filesystem::path& store_path, const JsonValue& account, bool held,
+                            bool log_failure = true) {
     auto written = [&]() -> Result<void> {
         auto sealed = platform::protect_for_user(dump_compact(account));
         if (!sealed) return sealed.failure();
@@ -128,14 +132,72 @@ Result<void> seal_and_write(const std::filesystem::path& store_path, const JsonV
         return write_locked(store_path, *sealed);
     }();
     if (written) return ok();
-    log_stderr(format("[账号] 写入磁盘失败: {}（内存中的账号信息仍然有效，下次写入时重试）", written.error()));
+    if (log_failure)
+        log_stderr(format("[账号] 写入磁盘失败: {}（内存中的账号信息仍然有效，下次写入时重试）", written.error()));
     return fail(format("写入磁盘失败: {}", written.error()));
+}
+
+// A write that failed (a full disk, a quota, a store folder that went away) is tried again a little later on
+// the UI thread, until the account reaches the store or is replaced by one that does.
+void schedule_retry(AccountManager& manager) {
+    if (manager.retry_scheduled) return;
+    manager.retry_scheduled = true;
+    auto timer = std::make_shared<boost::asio::steady_timer>(platform::Runtime::instance().io(), manager.retry_interval);
+    timer->async_wait([timer, weak = manager.weak_from_this()](const boost::system::error_code&) {
+        auto manager = weak.lock();
+        if (!manager) return;
+        auto shell = manager->shell.lock();
+        if (!shell) return;
+        shell->run_on_ui(
+            [weak] {
+                auto manager = weak.lock();
+                if (!manager) return;
+                {
+                    std::lock_guard writing(manager->write_mutex);
+                    manager->retry_scheduled = false;
+                }
+                (void)write_pending_account(*manager);
+            },
+            false);
+    });
 }
 
 }  // namespace
 
-Result<void> write_account_store(const std::filesystem::path& store_path, const JsonValue& account) {
-    return seal_and_write(store_path, account, false);
+Result<void> write_pending_account(AccountManager& manager) {
+    std::lock_guard writing(manager.write_mutex);
+    JsonValue account;
+    {
+        std::lock_guard lock(manager.mutex);
+        if (!manager.unsaved) return ok();
+        account = manager.account;
+    }
+    // One line for a run of failures, not one for every retry.
+    auto written = seal_and_write(manager.store_path, account, false, !manager.write_failing);
+    if (!written) {
+        manager.write_failing = true;
+        if (!manager.weak_from_this().expired()) schedule_retry(manager);
+        return written;
+    }
+    {
+        std::lock_guard lock(manager.mutex);
+        // A change made meanwhile is still to be written: its own write follows this one.
+        if (manager.account == account) manager.unsaved = false;
+    }
+    if (manager.write_failing) log_stdout("[账号] 账号信息已重新写入磁盘");
+    manager.write_failing = false;
+    return ok();
+}
+
+void write_account_before_exit(const ShellHandle& shell) {
+    auto manager = shell->state<AccountManager>();
+    if (!manager) return;
+    {
+        std::lock_guard lock(manager->mutex);
+        if (!manager->unsaved) return;
+    }
+    if (auto written = write_pending_account(*manager); !written)
+        log_stderr(format("[账号] 退出前仍未能保存账号信息（{}），下次启动需要重新登录", written.error()));
 }
 
 void remove_account_store(const std::filesystem::path& store_path) {
@@ -161,6 +223,7 @@ std::shared_ptr<AccountManager> load_account_store(const ShellHandle& shell) {
 
     auto manager = std::make_shared<AccountManager>();
     manager->store_path = folder / k_store_file;
+    manager->shell = shell;
     // Files left by an older build may carry wider rights; the backups may hold a token too.
     std::vector<std::filesystem::path> files{manager->store_path, store_temp_path(manager->store_path)};
     for (auto& backup : backup_paths(manager->store_path)) files.push_back(std::move(backup));

@@ -16,6 +16,9 @@ namespace velko {
 
 namespace {
 
+// Several times the largest display font shipped (a full CJK face is tens of MB).
+constexpr std::uint64_t k_font_file_bytes = 256u << 20;
+
 constexpr std::uint32_t tag(char a, char b, char c, char d) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 24 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 16 |
@@ -115,7 +118,7 @@ Result<JsonValue> list_fonts_in(const std::filesystem::path& dir) {
     JsonValue fonts = JsonValue::array();
     for (const auto& file : files) {
         JsonValue families = JsonValue::array();
-        if (auto mapped = platform::MappedFile::open(file))
+        if (auto mapped = platform::MappedFile::open(file, k_font_file_bytes))
             for (auto& name : font_file_families((*mapped)->bytes())) families.push_back(std::move(name));
         fonts.push_back({{"families", std::move(families)}, {"file", to_valid_utf8(file.filename().string())}});
     }

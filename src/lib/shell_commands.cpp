@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <system_error>
@@ -12,6 +11,7 @@
 #include "lib/base64.h"
 #include "lib/log.h"
 #include "lib/text.h"
+#include "platform/files.h"
 #include "platform/opener.h"
 #include "platform/runtime.h"
 
@@ -475,13 +475,9 @@ Result<JsonValue> ShellCommands::image_command(const std::string& label, const s
         auto path = path_arg(name, args, "path");
         if (!path) return path.failure();
         const std::string shown = one_line(path->string());
-        std::error_code error;
-        auto size = fs::file_size(*path, error);
-        if (error) return fail(format("cannot read {}: {}", shown, error.message()));
-        if (size > max_image_file_bytes) return fail(format("{} is too large for an image", shown));
-        std::ifstream in(*path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) return fail(format("cannot read {}", shown));
+        auto read = platform::read_file_bytes(*path, max_image_file_bytes);
+        if (!read) return fail(format("cannot read {}: {}", shown, read.error()));
+        std::vector<std::uint8_t> bytes(read->begin(), read->end());
         auto image = m_shell.decode_image(bytes);
         if (!image) return image.failure();
         return add_image(label, std::move(*image));

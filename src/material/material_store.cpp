@@ -19,6 +19,15 @@ namespace {
 constexpr const char* k_invalid_id = "非法素材 id";
 constexpr const char* k_thumbnail_prefix = "data:image/png;base64,";
 
+// What the store reads of each kind of file, and never writes more of: an index holds entries of a few
+// hundred bytes; a document may carry its pictures as data URLs, and reaches the director console in one hub
+// message at most; a thumbnail is rendered at half the pixel ratio.
+constexpr std::uint64_t k_index_bytes = 16u << 20;
+constexpr std::uint64_t k_document_bytes = 64u << 20;
+constexpr std::uint64_t k_thumbnail_bytes = 16u << 20;
+
+std::string larger_than(std::uint64_t bytes) { return format("larger than {} bytes", bytes); }
+
 std::span<const std::uint8_t> as_bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -74,7 +83,7 @@ void store_thumbnail(const std::filesystem::path& material_dir, const std::strin
     auto comma = data_url.find(',');
     if (comma == std::string::npos) return;
     auto bytes = base64_decode(std::string_view(data_url).substr(comma + 1));
-    if (!bytes) return;
+    if (!bytes || bytes->size() > k_thumbnail_bytes) return;
     (void)replace_file(material_dir / "thumb.png", *bytes);
 }
 
@@ -99,7 +108,7 @@ struct DocumentRead {
 };
 
 DocumentRead read_document(const std::filesystem::path& doc_path) {
-    auto text = platform::read_file_bytes(doc_path);
+    auto text = platform::read_file_bytes(doc_path, k_document_bytes);
     if (!text) return {fail(format("读取素材失败: {}", text.error()))};
     if (!is_valid_utf8(*text)) return {fail("读取素材失败: stream did not contain valid UTF-8"), true};
     auto doc = parse_json(*text);
@@ -199,7 +208,7 @@ Result<std::filesystem::path> materials_dir(const ShellHandle& shell) {
 
 Result<std::vector<MaterialEntry>> read_index(const std::filesystem::path& store_dir) {
     auto index_path = store_dir / "index.json";
-    auto text = platform::read_file_bytes(index_path);
+    auto text = platform::read_file_bytes(index_path, k_index_bytes);
     std::error_code error;
     bool missing = !text && !std::filesystem::exists(std::filesystem::symlink_status(index_path, error));
     if (!text && !missing) {
@@ -237,6 +246,7 @@ Result<std::vector<MaterialEntry>> read_index(const std::filesystem::path& store
 Result<void> write_index(const std::filesystem::path& store_dir, const std::vector<MaterialEntry>& entries) {
     auto text = index_text(entries);
     if (!text) return text.failure();
+    if (text->size() > k_index_bytes) return fail("序列化索引失败: " + larger_than(k_index_bytes));
     return replace_file(store_dir / "index.json", *text);
 }
 
@@ -308,6 +318,7 @@ Result<JsonValue> save_material(const ShellHandle& shell, const SaveMaterialArgs
     } catch (const JsonValue::exception& e) {
         return failed(fail(format("序列化素材失败: {}", e.what())));
     }
+    if (document.size() > k_document_bytes) return failed(fail("序列化素材失败: " + larger_than(k_document_bytes)));
     if (auto written = replace_file(material_dir / "material.json", document); !written)
         return failed(written.failure());
     if (args.thumbnail) store_thumbnail(material_dir, *args.thumbnail);
@@ -346,7 +357,7 @@ Result<JsonValue> list_materials_in(const std::filesystem::path& store_dir) {
         entry.thumbnail.reset();
         // An id edited into the index by hand must not become a path outside the store.
         if (!is_valid_material_id(entry.id)) continue;
-        if (auto bytes = platform::read_file_bytes(store_dir / entry.id / "thumb.png"))
+        if (auto bytes = platform::read_file_bytes(store_dir / entry.id / "thumb.png", k_thumbnail_bytes))
             entry.thumbnail = k_thumbnail_prefix + base64_encode(*bytes);
     }
     std::stable_sort(entries.begin(), entries.end(),

@@ -52,13 +52,18 @@ private:
     int m_file_fd;  // -1 where the lock file cannot be made (a folder this user may only read)
 };
 
-// Whole file as bytes; the failure text is the system's message.
-Result<std::string> read_file_bytes(const std::filesystem::path& path);
+// The one way the host reads a file: the whole of an ordinary file of at most `max_bytes`, a bound that fits
+// the kind of file. Opening never waits, so a FIFO or a device in the file's place cannot hang the caller;
+// anything that is not an ordinary file (a FIFO, a device, a folder, a link to one) and a larger file are
+// refused unread: "not an ordinary file", "larger than {} bytes"; other failures give the system's message.
+// A link to an ordinary file is read as the file: links in a user's folders are theirs to make.
+Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes);
 
-// A file mapped read-only for as long as the value lives.
+// A file mapped read-only for as long as the value lives; opened as read_file_bytes opens, with its rules
+// and failure texts.
 class MappedFile {
 public:
-    static Result<std::unique_ptr<MappedFile>> open(const std::filesystem::path& path);
+    static Result<std::unique_ptr<MappedFile>> open(const std::filesystem::path& path, std::uint64_t max_bytes);
     ~MappedFile();
     std::span<const std::uint8_t> bytes() const { return {m_data, m_size}; }
 

@@ -1,5 +1,5 @@
-// The run loop's event callback: at the final exit step the hub stops restarting the media server and
-// every child process it started is terminated.
+// The run loop's event callback: at the final exit step an account that has not reached its store is written
+// once more, the hub stops restarting the media server and every child process it started is terminated.
 #pragma once
 
 #include "platform/shell.h"

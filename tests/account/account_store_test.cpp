@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "platform/protect.h"
+#include "ws_server/app_exit.h"
 #include "support/file_size_limit.h"
+#include "support/not_ordinary_files.h"
 
 namespace velko::testing {
 namespace {
@@ -254,7 +256,59 @@ TEST_F(AccountTest, StoresThatCannotBeOpenedNowStayWhereTheyAreForALaterStart) {
              fs::remove(store_path());
              fs::rename(data / "store-copy", store_path());
          },
-         "Is a directory"},
+         "not an ordinary file"},
+        // What is not an ordinary file is refused before a byte is read: opening a FIFO nobody writes, or
+        // reading a device that never ends, would hang the start.
+        {"a store that is a FIFO",
+         [&] {
+             fs::rename(store_path(), data / "store-copy");
+             make_fifo(store_path());
+         },
+         [&] {
+             fs::remove(store_path());
+             fs::rename(data / "store-copy", store_path());
+         },
+         "not an ordinary file"},
+        {"a store that is a link to a device",
+         [&] {
+             fs::rename(store_path(), data / "store-copy");
+             fs::create_symlink("/dev/zero", store_path());
+         },
+         [&] {
+             fs::remove(store_path());
+             fs::rename(data / "store-copy", store_path());
+         },
+         "not an ordinary file"},
+        {"a store larger than any account",
+         [&] {
+             fs::rename(store_path(), data / "store-copy");
+             write_file(store_path(), std::string(max_account_store_bytes + 1, '{'));
+         },
+         [&] {
+             fs::remove(store_path());
+             fs::rename(data / "store-copy", store_path());
+         },
+         "larger than 4198400 bytes"},
+        {"a key that is a FIFO",
+         [&] {
+             fs::rename(key_path, key_copy);
+             make_fifo(key_path);
+         },
+         [&] {
+             fs::remove(key_path);
+             fs::rename(key_copy, key_path);
+         },
+         "is not a protection key (not an ordinary file)"},
+        {"a key that is a link to a device",
+         [&] {
+             fs::rename(key_path, key_copy);
+             fs::create_symlink("/dev/zero", key_path);
+         },
+         [&] {
+             fs::remove(key_path);
+             fs::rename(key_copy, key_path);
+         },
+         "Too many levels of symbolic links"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,14 +320,21 @@ TEST_F(AccountTest, StoresThatCannotBeOpenedNowStayWhereTheyAreForALaterStart) {
         write_file(backup, "older backup");
 
         c.block();
-        CapturedLogs logs = capture_logs([&] { manager = load_account_store(shell); });
+        CapturedLogs logs = capture_logs([&] {
+            EXPECT_TRUE(ends_within(
+                std::chrono::seconds(10), [&] { manager = load_account_store(shell); },
+                [&] {
+                    free_fifo_reader(store_path());
+                    free_fifo_reader(key_path);
+                }));
+        });
         c.unblock();
         EXPECT_FALSE(is_logged_in(*manager));
         EXPECT_EQ(logs.out, "[账号] 未找到用户数据或用户未登录\n");
         EXPECT_TRUE(logs.err.starts_with("[账号] 暂时无法读取 " + store_path().string() + "（")) << logs.err;
         EXPECT_NE(logs.err.find(c.reason), std::string::npos) << logs.err;
         EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1) << logs.err;
-        EXPECT_EQ(read_file(backup), "older backup");
+        EXPECT_EQ(bytes_if_ordinary(backup), "older backup");
 
         // The next normal start finds the account where it was.
         logs = capture_logs([&] { manager = load_account_store(shell); });
@@ -302,6 +363,7 @@ TEST_F(AccountTest, LoadingRemovesTheTempFilesOfKilledWritesAndNothingElse) {
     auto folder = shell->app_data_folder;
     const char* leftovers[] = {"secure-store.json.0123456789abcdef.tmp", "secure-store.json.fedcba9876543210.tmp"};
     const char* others[] = {"secure-store.json.tmp", "secure-store.json.0123456789ABCDEF.tmp",
+                            "secure-store.json.beforeupgrade123.tmp",
                             "secure-store.json.0123456789abcde.tmp", "notes.0123456789abcdef.tmp",
                             "secure-store.json.0123456789abcdef.tmp.keep"};
     for (const char* name : leftovers) write_file(folder / name, "sealed token");
@@ -354,6 +416,94 @@ TEST_F(AccountTest, FailedWriteIsAnsweredKeepsTheAccountInMemoryAndTheNextChange
     auto third = account("third", 3);
     capture_logs([&] { ASSERT_TRUE(set_account_info(*manager, third)); });
     EXPECT_EQ(*platform::unprotect_for_user(read_file(store_path())), dump_compact(third));
+}
+
+// Whether the store holds `expected`, sealed; waits for it up to `limit` when a retry is to write it.
+bool store_holds(const fs::path& store, const JsonValue& expected, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        auto opened = platform::unprotect_for_user(read_file(store));
+        if (opened && *opened == dump_compact(expected)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST_F(AccountTest, ASignInThatCouldNotBeWrittenIsWrittenOnceTheDiskTakesIt) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds retry_interval;
+        std::function<void(AccountManager&, const JsonValue& signed_in)> after_space_freed;
+    };
+    const Case cases[] = {
+        {"by the same account sent again", std::chrono::hours(1),
+         [](AccountManager& manager, const JsonValue& signed_in) {
+             EXPECT_TRUE(set_account_info(manager, signed_in));
+         }},
+        {"by the next change", std::chrono::hours(1),
+         [](AccountManager& manager, const JsonValue& signed_in) {
+             auto renamed = signed_in;
+             renamed["user"]["nickname"] = "Bo";
+             renamed["version"] = 6;
+             EXPECT_TRUE(set_account_info(manager, renamed));
+             EXPECT_EQ(get_account_info(manager), renamed);
+         }},
+        {"by the retry a moment later", std::chrono::milliseconds(50), [](AccountManager&, const JsonValue&) {}},
+        {"at the quit", std::chrono::hours(1),
+         [this](AccountManager&, const JsonValue&) { on_app_exit(shell, platform::RunEvent::final_exit); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(shell->app_data_folder);
+        shell = std::make_shared<FakeShell>();
+        shell->app_data_folder = data / "com.velkoplay.live";
+        auto manager = load();
+        manager->retry_interval = c.retry_interval;
+        auto signed_in = account("new", 5);
+        signed_in["note"] = std::string(4000, 'n');  // larger than the limit below, unlike the captured log lines
+        CapturedLogs logs = capture_logs([&] {
+            FileSizeLimit full(2000);  // a full disk
+            EXPECT_FALSE(set_account_info(*manager, signed_in));
+            // Still full: told once, not at every attempt.
+            EXPECT_FALSE(set_account_info(*manager, signed_in));
+        });
+        EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1) << logs.err;
+        EXPECT_FALSE(fs::exists(store_path()));
+
+        logs = capture_logs([&] {
+            c.after_space_freed(*manager, signed_in);
+            EXPECT_TRUE(store_holds(store_path(), get_account_info(*manager), std::chrono::seconds(10)));
+        });
+        EXPECT_NE(logs.out.find("[账号] 账号信息已重新写入磁盘"), std::string::npos) << logs.out;
+        // The next start is signed in.
+        capture_logs([&] { EXPECT_EQ(get_account_info(*load_account_store(shell)), get_account_info(*manager)); });
+    }
+}
+
+TEST_F(AccountTest, ASignInTheDiskStillCannotTakeAtTheQuitIsLogged) {
+    auto manager = load();
+    auto signed_in = account("new", 5);
+    signed_in["note"] = std::string(4000, 'n');
+    CapturedLogs logs = capture_logs([&] {
+        FileSizeLimit full(2000);
+        EXPECT_FALSE(set_account_info(*manager, signed_in));
+        on_app_exit(shell, platform::RunEvent::final_exit);
+    });
+    EXPECT_TRUE(logs.err.starts_with("[账号] 写入磁盘失败: ")) << logs.err;
+    EXPECT_NE(logs.err.find("\n[账号] 退出前仍未能保存账号信息（写入磁盘失败: 写入文件失败: "), std::string::npos) << logs.err;
+    EXPECT_TRUE(logs.err.ends_with("），下次启动需要重新登录\n")) << logs.err;
+    EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 2) << logs.err;
+    // A sign-out meanwhile leaves nothing to write at the quit.
+    auto again = account("again", 6);
+    again["note"] = std::string(4000, 'n');
+    logs = capture_logs([&] {
+        FileSizeLimit full(2000);
+        EXPECT_FALSE(set_account_info(*manager, again));
+        user_logout(*manager);
+        on_app_exit(shell, platform::RunEvent::final_exit);
+    });
+    EXPECT_EQ(logs.err.find("退出前"), std::string::npos) << logs.err;
+    EXPECT_FALSE(fs::exists(store_path()));
 }
 
 TEST_F(AccountTest, TwoCopiesWritingTheStoreNeverLeaveItDamagedNorLoseAnUpdate) {
@@ -459,6 +609,24 @@ TEST_F(AccountTest, UnknownDataFolderFallsBackToTheWorkingFolder) {
     capture_logs([&] { manager = load_account_store(shell); });
     fs::current_path(previous);
     EXPECT_EQ(manager->store_path, fs::path(".") / "secure-store.json");
+}
+
+TEST_F(AccountTest, AnAccountTooLargeForTheStoreToReadBackIsRefused) {
+    auto manager = load();
+    auto kept = account("kept", 1);
+    capture_logs([&] { ASSERT_TRUE(set_account_info(*manager, kept)); });
+    auto huge = account("huge", 2);
+    huge["note"] = std::string(max_account_text_bytes, 'n');
+    CapturedLogs logs = capture_logs([&] { EXPECT_TRUE(set_account_info(*manager, huge)); });
+    EXPECT_TRUE(logs.err.starts_with("[账号] 设置账号信息: 账号信息过大（")) << logs.err;
+    EXPECT_EQ(get_account_info(*manager), kept);
+    EXPECT_TRUE(store_holds(store_path(), kept, std::chrono::milliseconds(0)));
+    // The largest account taken is read back at the next start.
+    auto largest = account("largest", 3);
+    largest["note"] = "";
+    largest["note"] = std::string(max_account_text_bytes - dump_compact(largest).size(), 'n');
+    capture_logs([&] { ASSERT_TRUE(set_account_info(*manager, largest)); });
+    capture_logs([&] { EXPECT_EQ(get_account_info(*load_account_store(shell)), largest); });
 }
 
 TEST_F(AccountTest, SetAccountInfoNeedsItsArgument) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "support/capture_logs.h"
 #include "support/fake_shell.h"
 #include "support/file_size_limit.h"
+#include "support/not_ordinary_files.h"
 #include "support/temp_folder.h"
 
 namespace velko::testing {
@@ -514,28 +516,91 @@ TEST_F(MaterialStoreTest, IndexThatCannotBeReadNowIsLeftWhereItIsAndEveryOperati
     write_file(store() / "index.json.bak", "older backup");
     auto index_copy = data / "index-copy";
     fs::rename(index_path(), index_copy);
-    // An index the process may not read. Root reads every file whatever its mode, so a folder in the index's
-    // place stands for it: it fails to read for root as well.
-    fs::create_directories(index_path());
-    for (const char* command : {"list_materials", "save_material", "delete_material"}) {
-        SCOPED_TRACE(command);
-        JsonValue args{{"id", "b"}, {"name", "n"}, {"mtrType", "other"}, {"doc", JsonValue::object()}};
-        Result<JsonValue> answer = fail("not run");
-        auto logs = capture_logs([&] { answer = call(command, args); });
-        ASSERT_FALSE(answer);
-        EXPECT_TRUE(answer.error().starts_with("读取素材索引失败: ")) << answer.error();
-        EXPECT_TRUE(logs.err.starts_with("[素材] 暂时无法读取 " + index_path().string() + "（")) << logs.err;
-        EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1) << logs.err;
-        EXPECT_TRUE(fs::is_directory(index_path()));
-        EXPECT_EQ(read_file(store() / "index.json.bak"), "older backup");
-        EXPECT_FALSE(fs::exists(store() / "b"));
+    struct Case {
+        const char* name;
+        std::function<void()> put;  // something in the index's place
+        const char* reason;
+    };
+    const Case cases[] = {
+        // An index the process may not read. Root reads every file whatever its mode, so a folder in the
+        // index's place stands for it: it fails to read for root as well.
+        {"a folder", [&] { fs::create_directories(index_path()); }, "not an ordinary file"},
+        // Opening a FIFO nobody writes would wait for ever; a device would be read without end.
+        {"a FIFO", [&] { make_fifo(index_path()); }, "not an ordinary file"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", index_path()); }, "not an ordinary file"},
+        {"larger than any index", [&] { write_file(index_path(), std::string((16u << 20) + 1, ' ')); },
+         "larger than 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.put();
+        for (const char* command : {"list_materials", "save_material", "delete_material"}) {
+            SCOPED_TRACE(command);
+            JsonValue args{{"id", "b"}, {"name", "n"}, {"mtrType", "other"}, {"doc", JsonValue::object()}};
+            Result<JsonValue> answer = fail("not run");
+            auto logs = capture_logs([&] {
+                EXPECT_TRUE(ends_within(
+                    std::chrono::seconds(10), [&] { answer = call(command, args); },
+                    [&] { free_fifo_reader(index_path()); }));
+            });
+            ASSERT_FALSE(answer);
+            EXPECT_EQ(answer.error(), std::string("读取素材索引失败: ") + c.reason);
+            EXPECT_TRUE(logs.err.starts_with("[素材] 暂时无法读取 " + index_path().string() + "（")) << logs.err;
+            EXPECT_EQ(std::count(logs.err.begin(), logs.err.end(), '\n'), 1) << logs.err;
+            EXPECT_TRUE(fs::exists(fs::symlink_status(index_path())));
+            EXPECT_EQ(bytes_if_ordinary(store() / "index.json.bak"), "older backup");
+            EXPECT_FALSE(fs::exists(store() / "b"));
+        }
+        fs::remove(index_path());
     }
     // Once it can be read again, the names only it held are all there.
-    fs::remove(index_path());
     fs::rename(index_copy, index_path());
     auto listed = list();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["name"], "Only the index knows this name");
+}
+
+TEST_F(MaterialStoreTest, DocumentsAndThumbnailsThatAreNotOrdinaryFilesAreLeftUnread) {
+    ASSERT_TRUE(save("m", JsonValue{{"v", 1}}, "data:,QUJD"));
+    auto doc = store() / "m" / "material.json";
+    auto thumb = store() / "m" / "thumb.png";
+    fs::rename(doc, data / "doc-copy");
+    fs::rename(thumb, data / "thumb-copy");
+    auto unblock = [&] {
+        free_fifo_reader(doc);
+        free_fifo_reader(thumb);
+    };
+    for (auto put : {make_fifo, +[](const fs::path& path) { fs::create_symlink("/dev/zero", path); }}) {
+        put(doc);
+        put(thumb);
+        Result<JsonValue> loaded = fail("not run");
+        JsonValue listed;
+        CapturedLogs logs = capture_logs([&] {
+            EXPECT_TRUE(ends_within(std::chrono::seconds(10), [&] { loaded = call("load_material", {{"id", "m"}}); }, unblock));
+            EXPECT_TRUE(ends_within(std::chrono::seconds(10), [&] { listed = list(); }, unblock));
+        });
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error(), "读取素材失败: not an ordinary file");
+        // Not damage: nothing is kept aside and nothing is logged.
+        EXPECT_EQ(logs.err, "");
+        EXPECT_FALSE(fs::exists(store() / "m" / "material.json.bak"));
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_FALSE(listed[0].contains("thumbnail"));
+        fs::remove(doc);
+        fs::remove(thumb);
+    }
+    fs::rename(data / "doc-copy", doc);
+    fs::rename(data / "thumb-copy", thumb);
+    EXPECT_EQ(*call("load_material", {{"id", "m"}}), (JsonValue{{"v", 1}}));
+    EXPECT_EQ(list()[0]["thumbnail"], "data:image/png;base64,QUJD");
+}
+
+TEST_F(MaterialStoreTest, ADocumentLargerThanTheStoreReadsIsRefusedAtTheSave) {
+    ASSERT_TRUE(save("m", JsonValue{{"v", 1}}));
+    auto refused = save("m", JsonValue{{"s", std::string(64u << 20, 'x')}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "序列化素材失败: larger than 67108864 bytes");
+    EXPECT_EQ(*call("load_material", {{"id", "m"}}), (JsonValue{{"v", 1}}));
 }
 
 TEST_F(MaterialStoreTest, DamagedIndexFoundAgainKeepsTheOlderBackups) {
@@ -661,6 +726,7 @@ TEST_F(MaterialStoreTest, StartRemovesWhatKilledWritesLeftAndNothingElse) {
         "index.tmp",
         "notes.0123456789abcdef.tmp",
         "kept/material.0123456789ABCDEF.tmp",
+        "kept/material.beforeupgrade123.tmp",  // 16 letters and digits, not the writer's hex
         "kept/material.0123456789abcdef.tmp.keep",
         "mine/keep.txt",
         "mine/material.0123456789abcdef.tmp",  // beside a file of the user's: the folder stays

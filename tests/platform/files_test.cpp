@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/posix/file_descriptor.h"
 #include "support/file_size_limit.h"
+#include "support/not_ordinary_files.h"
 #include "support/temp_folder.h"
 
 namespace velko::testing {
@@ -142,26 +146,103 @@ TEST(FolderLock, IsHeldOnALockFileOpenedForWritingAndStillOnTheFolderForEarlierB
     EXPECT_TRUE(platform::FolderLock::acquire(folder.path(), std::chrono::milliseconds(0)));
 }
 
-TEST(ReadFileBytes, ReadsBinaryAndFailsOnMissingFilesAndFolders) {
+// As a network file system does: every exclusive lock on a folder is refused; files lock as usual.
+int refuse_folder_locks(int fd, int operation) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::flock(fd, operation);
+}
+
+TEST(FolderLock, AFolderLockTheFileSystemRefusesLeavesTheLockFilesLock) {
+    platform::posix::flock_call = refuse_folder_locks;
+    struct Restore {
+        ~Restore() { platform::posix::flock_call = ::flock; }
+    } restore;
+    TempFolder folder;
+    auto held = platform::FolderLock::acquire(folder.path(), std::chrono::seconds(5));
+    ASSERT_TRUE(held) << held.error();
+    // The lock file alone still keeps a second holder out.
+    auto second = platform::FolderLock::acquire(folder.path(), std::chrono::milliseconds(50));
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), "等待超时");
+}
+
+TEST(ReadFileBytes, ReadsOrdinaryFilesWithinTheirBoundAndRefusesEverythingElseUnread) {
     TempFolder folder;
     std::string binary("\x00\xff\x01", 3);
     write_file(folder / "b", binary);
-    EXPECT_EQ(*platform::read_file_bytes(folder / "b"), binary);
-    EXPECT_FALSE(platform::read_file_bytes(folder / "missing"));
-    EXPECT_FALSE(platform::read_file_bytes(folder.path()));
+    write_file(folder / "over", std::string(101, 'x'));
+    write_file(folder / "at", std::string(100, 'x'));
+    make_fifo(folder / "fifo");
+    fs::create_symlink("/dev/zero", folder / "zero-link");
+    fs::create_symlink(folder / "fifo", folder / "fifo-link");
+    fs::create_symlink(folder / "b", folder / "b-link");
+    fs::create_directory(folder / "dir");
+    struct Case {
+        const char* name;
+        std::string answer;  // the bytes, or "!" and the failure text
+    };
+    const Case cases[] = {
+        {"b", binary},
+        {"b-link", binary},  // a link to an ordinary file is the file
+        {"at", std::string(100, 'x')},
+        {"over", "!larger than 100 bytes"},
+        {"fifo", "!not an ordinary file"},
+        {"fifo-link", "!not an ordinary file"},
+        {"zero-link", "!not an ordinary file"},
+        {"dir", "!not an ordinary file"},
+        {"missing", "!No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Result<std::string>> read;
+        auto path = folder / c.name;
+        ASSERT_TRUE(ends_within(
+            std::chrono::seconds(10), [&] { read = platform::read_file_bytes(path, 100); },
+            [&] { free_fifo_reader(folder / "fifo"); }));
+        if (c.answer.starts_with("!")) {
+            ASSERT_FALSE(*read);
+            EXPECT_EQ(read->error(), c.answer.substr(1));
+        } else {
+            ASSERT_TRUE(*read) << read->error();
+            EXPECT_EQ(**read, c.answer);
+        }
+    }
 }
 
-TEST(MappedFile, MapsContentsAndEmptyFiles) {
+TEST(ReadFileBytes, AFileThatGrowsPastTheBoundWhileReadIsRefused) {
+    // A kernel file reports no size and still has bytes: the bound holds on what is read, not on the size.
+    auto status = platform::read_file_bytes("/proc/self/status", 10);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "larger than 10 bytes");
+    EXPECT_TRUE(platform::read_file_bytes("/proc/self/status", 1u << 20));
+}
+
+TEST(MappedFile, MapsOrdinaryFilesWithinTheirBoundAndNothingElse) {
     TempFolder folder;
     write_file(folder / "f", "mapped");
     write_file(folder / "empty", "");
-    auto mapped = platform::MappedFile::open(folder / "f");
+    make_fifo(folder / "fifo");
+    fs::create_symlink("/dev/zero", folder / "zero-link");
+    auto mapped = platform::MappedFile::open(folder / "f", 6);
     ASSERT_TRUE(mapped);
     auto bytes = (*mapped)->bytes();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "mapped");
-    EXPECT_TRUE((*platform::MappedFile::open(folder / "empty"))->bytes().empty());
-    EXPECT_FALSE(platform::MappedFile::open(folder / "missing"));
-    EXPECT_FALSE(platform::MappedFile::open(folder.path()));
+    EXPECT_TRUE((*platform::MappedFile::open(folder / "empty", 6))->bytes().empty());
+    EXPECT_EQ(platform::MappedFile::open(folder / "f", 5).error(), "larger than 5 bytes");
+    EXPECT_FALSE(platform::MappedFile::open(folder / "missing", 6));
+    for (const char* name : {"fifo", "zero-link", "."}) {
+        SCOPED_TRACE(name);
+        std::optional<Result<std::unique_ptr<platform::MappedFile>>> opened;
+        ASSERT_TRUE(ends_within(
+            std::chrono::seconds(10), [&] { opened = platform::MappedFile::open(folder / name, 6); },
+            [&] { free_fifo_reader(folder / "fifo"); }));
+        ASSERT_FALSE(*opened);
+        EXPECT_EQ(opened->error(), "not an ordinary file");
+    }
 }
 
 TEST(RestrictToOwner, FilesAndFoldersButNeverThroughALink) {

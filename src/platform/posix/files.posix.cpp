@@ -100,7 +100,7 @@ Result<FolderLock> FolderLock::acquire(const std::filesystem::path& folder, std:
     auto deadline = std::chrono::steady_clock::now() + patience;
     auto take = [&](int fd, bool needed) -> Result<void> {
         for (;;) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return ok();
+            if (posix::flock_call(fd, LOCK_EX | LOCK_NB) == 0) return ok();
             if (errno != EWOULDBLOCK && errno != EINTR) {
                 // A network file system refuses an exclusive lock on a folder (EBADF); the file's lock holds.
                 if (!needed) return ok();
@@ -122,37 +122,60 @@ FolderLock::~FolderLock() {
     if (m_file_fd >= 0) ::close(m_file_fd);
 }
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-    FileDescriptor file(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) return fail(system_message(errno));
+namespace posix {
+
+int (*flock_call)(int fd, int operation) = ::flock;
+
+Result<OrdinaryFile> open_ordinary_file(const char* path, LinkRule links, std::uint64_t max_bytes, int* system_error) {
+    if (system_error) *system_error = 0;
+    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == LinkRule::refuse ? O_NOFOLLOW : 0);
+    FileDescriptor file(open_retrying(path, flags));
+    if (file.fd < 0) {
+        if (system_error) *system_error = errno;
+        return fail(system_message(errno));
+    }
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return fail(system_message(errno));
-    if (S_ISDIR(info.st_mode)) return fail(system_message(EISDIR));
+    if (!S_ISREG(info.st_mode)) return fail("not an ordinary file");
+    auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > max_bytes) return fail(format("larger than {} bytes", max_bytes));
+    return OrdinaryFile{std::move(file), size};
+}
+
+}  // namespace posix
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto opened = posix::open_ordinary_file(path.c_str(), posix::LinkRule::follow, max_bytes);
+    if (!opened) return opened.failure();
+    const int fd = opened->file.fd;
     std::string bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    bytes.reserve(static_cast<std::size_t>(opened->size));
+    // Up to the end of the file, which may have grown since it was opened; never past the bound. The
+    // descriptor stays non-blocking: an ordinary file never waits, and a file of a kernel interface that
+    // would wait says so instead.
     char buffer[65536];
     for (;;) {
-        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        std::uint64_t room = max_bytes - bytes.size();
+        std::size_t wanted = room < sizeof buffer ? static_cast<std::size_t>(room) + 1 : sizeof buffer;
+        ssize_t got = ::read(fd, buffer, wanted);
         if (got < 0) {
             if (errno == EINTR) continue;
             return fail(system_message(errno));
         }
         if (got == 0) break;
+        if (static_cast<std::uint64_t>(got) > room) return fail(format("larger than {} bytes", max_bytes));
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;
 }
 
-Result<std::unique_ptr<MappedFile>> MappedFile::open(const std::filesystem::path& path) {
-    FileDescriptor file(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) return fail(system_message(errno));
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return fail(system_message(errno));
-    if (!S_ISREG(info.st_mode)) return fail(system_message(EINVAL));
-    auto size = static_cast<std::size_t>(info.st_size);
+Result<std::unique_ptr<MappedFile>> MappedFile::open(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto opened = posix::open_ordinary_file(path.c_str(), posix::LinkRule::follow, max_bytes);
+    if (!opened) return opened.failure();
+    auto size = static_cast<std::size_t>(opened->size);
     // An empty file cannot be mapped; it is simply an empty view.
     if (size == 0) return std::unique_ptr<MappedFile>(new MappedFile(nullptr, 0));
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, opened->file.fd, 0);
     if (data == MAP_FAILED) return fail(system_message(errno));
     return std::unique_ptr<MappedFile>(new MappedFile(static_cast<const std::uint8_t*>(data), size));
 }

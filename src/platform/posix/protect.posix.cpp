@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <sodium.h>
 #include <sys/stat.h>
 
@@ -54,20 +55,23 @@ Result<std::filesystem::path> key_folder() {
 enum class KeyState { missing, found, unusable };
 
 // A key file that exists but cannot be a key (a regular file of the wrong size: cut short, emptied) is
-// reported as unusable, so that protecting can replace it; other failures are reported as text.
+// reported as unusable, so that protecting can replace it; other failures (no access, not an ordinary file,
+// a link) are reported as text. The key's kind is checked before a byte is read, on a descriptor whose
+// opening cannot wait: a FIFO in its place must not hang the start.
 Result<KeyState> read_key(const std::filesystem::path& path, Key& key) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (file.fd < 0) {
-        if (errno == ENOENT) return KeyState::missing;
-        return fail(format("cannot open {}: {}", path.string(), system_message(errno)));
+    int open_error = 0;
+    auto opened = posix::open_ordinary_file(path.c_str(), posix::LinkRule::refuse,
+                                            std::numeric_limits<std::uint64_t>::max(), &open_error);
+    if (!opened) {
+        if (open_error == ENOENT) return KeyState::missing;
+        if (open_error != 0) return fail(format("cannot open {}: {}", path.string(), opened.error()));
+        return fail(format("{} is not a protection key ({})", path.string(), opened.error()));
     }
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return fail(format("cannot read {}: {}", path.string(), system_message(errno)));
-    if (!S_ISREG(info.st_mode)) return fail(format("{} is not a protection key", path.string()));
-    if (info.st_size != static_cast<off_t>(key.size())) return KeyState::unusable;
+    // Only the key's own size is ever read.
+    if (opened->size != key.size()) return KeyState::unusable;
     std::size_t done = 0;
     while (done < key.size()) {
-        ssize_t got = ::read(file.fd, key.data() + done, key.size() - done);
+        ssize_t got = ::read(opened->file.fd, key.data() + done, key.size() - done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return fail(format("cannot read {}: {}", path.string(), system_message(errno)));
         done += static_cast<std::size_t>(got);

@@ -31,6 +31,7 @@
 
 #include "lib/log.h"
 #include "lib/text.h"
+#include "platform/files.h"
 #include "platform/qt/dialogs.qt.h"
 #include "platform/qt/qt_shell.h"
 #include "platform/system.h"
@@ -231,13 +232,12 @@ void answer_for_test(QDialog* dialog, DialogKind kind, DialogLanguage language, 
             for (auto* button : box->buttons()) buttons.append(button->text());
             record.insert(QStringLiteral("buttons"), buttons);
         }
-        QFile answer_file(QDir(folder).filePath(QStringLiteral("answer.json")));
+        const QString answer_path = QDir(folder).filePath(QStringLiteral("answer.json"));
         QJsonValue given(QJsonValue::Null);
-        if (answer_file.open(QIODevice::ReadOnly)) {
+        if (auto answer_text = read_file_bytes(answer_path.toStdString(), 1u << 20)) {
             // Wrapped, so that a bare text or null parses as a document.
-            given = QJsonDocument::fromJson("[" + answer_file.readAll() + "]").array().at(0);
-            answer_file.close();
-            answer_file.remove();
+            given = QJsonDocument::fromJson("[" + QByteArray::fromStdString(*answer_text) + "]").array().at(0);
+            QFile::remove(answer_path);
         }
         QFile out(stem + QStringLiteral(".json.part"));
         if (out.open(QIODevice::WriteOnly)) {

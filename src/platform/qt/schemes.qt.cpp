@@ -1,10 +1,10 @@
 #include <QBuffer>
-#include <QFile>
 #include <QMimeDatabase>
 #include <QUrl>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include "platform/files.h"
 #include "platform/qt/qt_shell.h"
 
 namespace velko::platform::qt {
@@ -24,6 +24,8 @@ void register_page_schemes() {
 }
 
 namespace {
+constexpr std::uint64_t max_asset_file_bytes = 256u << 20;
+
 void reply_bytes(QWebEngineUrlRequestJob* job, const QByteArray& content_type, QByteArray bytes) {
     auto* buffer = new QBuffer(job);
     buffer->setData(std::move(bytes));
@@ -64,14 +66,19 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    QFile file(QString::fromStdString(file_path->string()));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read on the UI thread: only an ordinary file, opened so that a FIFO or a device in the folder cannot
+    // hang it, and no larger than the biggest asset a page loads (a display font).
+    auto bytes = read_file_bytes(*file_path, max_asset_file_bytes);
+    if (!bytes) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
     static const QMimeDatabase mime_types;
-    const QByteArray type = mime_types.mimeTypeForFile(file.fileName(), QMimeDatabase::MatchExtension).name().toUtf8();
-    reply_bytes(job, type, file.readAll());
+    const QByteArray type =
+        mime_types.mimeTypeForFile(QString::fromStdString(file_path->string()), QMimeDatabase::MatchExtension)
+            .name()
+            .toUtf8();
+    reply_bytes(job, type, QByteArray::fromStdString(*bytes));
 }
 
 }  // namespace velko::platform::qt
