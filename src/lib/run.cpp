@@ -10,6 +10,7 @@
 #include "lib/text.h"
 #include "platform/files.h"
 #include "platform/thread.h"
+#include "windows/ending_work.h"
 #include "windows/setup.h"
 #include "ws_server/app_exit.h"
 
@@ -61,7 +62,10 @@ void run_with_config(const std::function<platform::AppConfig()>& make_config) {
         std::_Exit(EXIT_FAILURE);
     }
 
-    platform::run_shell(*shell, [](const ShellHandle& handle, platform::RunEvent event) { on_app_exit(handle, event); });
+    platform::run_shell(*shell, [](const ShellHandle& handle, platform::RunEvent event) {
+        on_app_exit(handle, event);
+        if (event == platform::RunEvent::final_exit) end_ending_work_at_exit(handle);
+    });
 }
 
 }  // namespace velko

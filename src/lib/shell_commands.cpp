@@ -252,7 +252,7 @@ bool ShellCommands::serve_command(const std::string& label, const std::string& n
         const JsonValue payload = args.value("payload", JsonValue(nullptr));
         auto sent = m_shell.emit_to(window, *event, payload);
         if (!sent) return resolve(sent.failure()), true;
-        m_shell.pass_page_event_to_host(*event, payload);
+        m_shell.pass_page_event_to_host(label, *event, payload);
         resolve(JsonValue(nullptr));
         return true;
     }

@@ -10,7 +10,8 @@ namespace velko {
 namespace {
 
 const std::set<std::string, std::less<>> k_entry_keys = {
-    "id", "name", "created_at", "mtr_type", "updated_at", "thumbnail", "source_market_id", "is_market_published"};
+    "id", "name", "created_at", "mtr_type", "updated_at", "thumbnail", "source_market_id", "is_market_published",
+    "document_stamp"};
 
 std::optional<std::int64_t> as_int64(const JsonValue& value) {
     if (value.is_number_unsigned()) {
@@ -59,12 +60,15 @@ std::optional<MaterialEntry> read_entry(const JsonValue& value) {
         if (!found->is_boolean()) return std::nullopt;
         entry.is_market_published = found->get<bool>();
     }
+    // Only ever compared: a stamp that is no text counts as none, and the entry is stamped afresh.
+    if (auto found = value.find("document_stamp"); found != value.end() && found->is_string())
+        entry.document_stamp = found->get<std::string>();
     return entry;
 }
 
 // Members in field order; a sorted JSON type reorders them, an ordered one keeps them.
 template <class Json>
-Json entry_to(MaterialEntry entry) {
+Json entry_to(MaterialEntry entry, bool with_stamp) {
     Json json = Json::object();
     json["id"] = std::move(entry.id);
     json["name"] = std::move(entry.name);
@@ -74,6 +78,7 @@ Json entry_to(MaterialEntry entry) {
     if (entry.thumbnail) json["thumbnail"] = std::move(*entry.thumbnail);
     if (entry.source_market_id) json["source_market_id"] = *entry.source_market_id;
     if (entry.is_market_published) json["is_market_published"] = true;
+    if (with_stamp && entry.document_stamp) json["document_stamp"] = std::move(*entry.document_stamp);
     return json;
 }
 
@@ -81,11 +86,11 @@ Json entry_to(MaterialEntry entry) {
 
 std::string default_mtr_type() { return "score_bar"; }
 
-JsonValue material_entry_json(MaterialEntry entry) { return entry_to<JsonValue>(std::move(entry)); }
+JsonValue material_entry_json(MaterialEntry entry) { return entry_to<JsonValue>(std::move(entry), false); }
 
 Result<std::string> index_text(const std::vector<MaterialEntry>& entries) {
     nlohmann::ordered_json index = nlohmann::ordered_json::array();
-    for (const auto& entry : entries) index.push_back(entry_to<nlohmann::ordered_json>(entry));
+    for (const auto& entry : entries) index.push_back(entry_to<nlohmann::ordered_json>(entry, true));
     try {
         return index.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
     } catch (const nlohmann::ordered_json::exception& e) {

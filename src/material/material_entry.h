@@ -20,6 +20,12 @@ struct MaterialEntry {
     std::optional<std::string> thumbnail;
     std::optional<std::int64_t> source_market_id;
     bool is_market_published = false;
+    // What the store found of "material.json" right after it wrote it: the file's write time and size, an
+    // opaque text compared only for equality. The document differs from it only when something wrote the
+    // document after the index (a save killed between the two): then the entry is taken from the document,
+    // whatever either clock said. Kept in the index only, never answered to the pages. Indexes written
+    // before it existed have none; such an entry is stamped at its next read.
+    std::optional<std::string> document_stamp;
 };
 
 // "score_bar", the type of an index entry that names none.

@@ -127,6 +127,21 @@ std::optional<std::uint64_t> document_written_at(const std::filesystem::path& do
     return millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
 }
 
+// A time to list by, never later than now: a document dated ahead (a clock that was wrong, a copied file)
+// must not head the list until that date comes.
+std::uint64_t not_after_now(std::uint64_t millis) { return std::min(millis, now_millis()); }
+
+// The document's stamp as the store writes it into the index (see MaterialEntry::document_stamp): its
+// write time to the nanosecond and its size. Nothing when the document cannot be found.
+std::optional<std::string> document_stamp(const std::filesystem::path& doc_path) {
+    std::error_code error;
+    auto written = std::filesystem::last_write_time(doc_path, error);
+    if (error) return std::nullopt;
+    auto size = std::filesystem::file_size(doc_path, error);
+    if (error) return std::nullopt;
+    return format("{}/{}", written.time_since_epoch().count(), size);
+}
+
 // What an entry can take from its document: the name and type where the document holds them, and the market
 // fields as a save takes them.
 void take_document_fields(const JsonValue& doc, MaterialEntry& entry) {
@@ -156,8 +171,9 @@ std::vector<MaterialEntry> entries_from_folders(const std::filesystem::path& sto
         entry.id = id;
         entry.name = id;
         entry.mtr_type = default_mtr_type();
-        entry.updated_at = *millis;
-        entry.created_at = utc_minutes(static_cast<std::int64_t>(*millis / 1000));
+        entry.updated_at = not_after_now(*millis);
+        entry.created_at = utc_minutes(static_cast<std::int64_t>(entry.updated_at / 1000));
+        entry.document_stamp = document_stamp(doc_path);
         if (auto read = read_document(doc_path); read.doc) take_document_fields(*read.doc, entry);
         entries.push_back(std::move(entry));
     }
@@ -167,24 +183,39 @@ std::vector<MaterialEntry> entries_from_folders(const std::filesystem::path& sto
     return entries;
 }
 
-// A save writes the document first and the index last, so a kill between the two leaves an entry older than
-// its document: such an entry is taken from the document, with the time of the document's write. A document
-// that cannot be read leaves its entry as it is (loading tells why). Answers how many entries changed.
-std::size_t catch_up_with_documents(const std::filesystem::path& store_dir, std::vector<MaterialEntry>& entries) {
-    std::size_t changed = 0;
+// A save writes the document first and the index last, so a kill between the two leaves an entry behind its
+// document: the document no longer has the stamp the entry holds. Such an entry is taken from the document.
+// Which of the two is newer is never read off the clocks, which may have been set back or ahead since: the
+// entry's time only moves forward, to the document's write time, and never past now. A document that cannot
+// be read leaves its entry as it is (loading tells why). An entry of an older index, without a stamp, is
+// taken from its document as those indexes were, when the document was written later, and stamped.
+struct CatchUp {
+    std::size_t changed = 0;  // entries taken from their documents
+    std::size_t stamped = 0;  // entries of an older index given their stamp
+};
+
+CatchUp catch_up_with_documents(const std::filesystem::path& store_dir, std::vector<MaterialEntry>& entries) {
+    CatchUp done;
     for (auto& entry : entries) {
         // An id edited into the index by hand must not become a path outside the store.
         if (!is_valid_material_id(entry.id)) continue;
         auto doc_path = store_dir / entry.id / "material.json";
+        auto stamp = document_stamp(doc_path);
         auto written = document_written_at(doc_path);
-        if (!written || *written <= entry.updated_at) continue;
+        if (!stamp || !written || stamp == entry.document_stamp) continue;
+        if (!entry.document_stamp && *written <= entry.updated_at) {
+            entry.document_stamp = stamp;
+            ++done.stamped;
+            continue;
+        }
         auto read = read_document(doc_path);
         if (!read.doc) continue;
         take_document_fields(*read.doc, entry);
-        entry.updated_at = *written;
-        ++changed;
+        entry.updated_at = std::max(entry.updated_at, not_after_now(*written));
+        entry.document_stamp = stamp;
+        ++done.changed;
     }
-    return changed;
+    return done;
 }
 
 }  // namespace
@@ -219,10 +250,10 @@ Result<std::vector<MaterialEntry>> read_index(const std::filesystem::path& store
     }
     auto parsed = text ? parse_index(*text) : Result<std::vector<MaterialEntry>>(text.failure());
     if (parsed) {
-        if (auto changed = catch_up_with_documents(store_dir, *parsed)) {
-            log_stderr(format("[素材] {} 落后于 {} 个素材的文档，已按文档更新", index_path.string(), changed));
-            (void)write_index(store_dir, *parsed);
-        }
+        auto caught_up = catch_up_with_documents(store_dir, *parsed);
+        if (caught_up.changed)
+            log_stderr(format("[素材] {} 落后于 {} 个素材的文档，已按文档更新", index_path.string(), caught_up.changed));
+        if (caught_up.changed + caught_up.stamped > 0) (void)write_index(store_dir, *parsed);
         return parsed;
     }
 
@@ -331,6 +362,7 @@ Result<JsonValue> save_material(const ShellHandle& shell, const SaveMaterialArgs
     entry.mtr_type = args.mtr_type;
     entry.updated_at = now_millis();
     take_market_fields(args.doc, entry);
+    entry.document_stamp = document_stamp(material_dir / "material.json");
 
     std::erase_if(*entries, [&](const auto& e) { return e.id == args.id; });
     entries->push_back(entry);

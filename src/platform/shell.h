@@ -156,6 +156,9 @@ struct RgbaImage {
 using ListenerId = std::uint64_t;
 // Host listeners receive the payload as JSON text ("null" when there is none).
 using EventListener = std::function<void(const std::string& payload_json)>;
+// A host listener that also learns which window's page raised the event: its label, or "" when the host
+// raised it (or the shell cannot tell).
+using SourcedEventListener = std::function<void(const std::string& source_label, const std::string& payload_json)>;
 
 class Shell {
 public:
@@ -187,6 +190,15 @@ public:
     virtual Result<void> window_run_script(const std::string& label, const std::string& script) = 0;
     // Window events arrive on the UI thread.
     virtual void on_window_event(const std::string& label, std::function<void(WindowEventKind)> handler) = 0;
+    // Asked on the UI thread whenever something would close the window: a page's command or its own
+    // window.close(), the window manager (Alt+F4, its close action), the session ending. False keeps the window
+    // open, and the guard does what the close should mean instead. A shell may ask just after the request
+    // rather than during it, so the guard may change the window freely. One guard a window; a later one
+    // replaces it.
+    virtual void guard_close(const std::string& label, std::function<bool()> allow) {
+        (void)label;
+        (void)allow;
+    }
 
     // Application events: every application page and every host listener of that name. Host listeners
     // run at once on the raising thread. Names are letters, digits, "-", "/", ":" and "_".
@@ -194,10 +206,14 @@ public:
     // The same event for one window's page only; host listeners are not called.
     virtual Result<void> emit_to(const std::string& label, const std::string& event, const JsonValue& payload) = 0;
     virtual Result<ListenerId> listen(const std::string& event, EventListener listener) = 0;
+    virtual Result<ListenerId> listen_sourced(const std::string& event, SourcedEventListener listener) {
+        return listen(event, [listener = std::move(listener)](const std::string& payload) { listener("", payload); });
+    }
     virtual void unlisten(ListenerId id) = 0;
-    // An event a page raised for one window reaches the host listeners of its name too: they run on the
+    // An event the page of window `source` raised reaches the host listeners of its name: they run on the
     // async run time, as for every event a page raises.
-    virtual void pass_page_event_to_host(const std::string& event, const JsonValue& payload) {
+    virtual void pass_page_event_to_host(const std::string& source, const std::string& event, const JsonValue& payload) {
+        (void)source;
         (void)event;
         (void)payload;
     }
@@ -248,8 +264,9 @@ public:
     virtual void exit_app(int code) = 0;
     // Work the pages must finish before the application ends (a sign-out ending a broadcast in the cloud
     // with the account's token, which only a page holds): while it is held, an exit request hides every
-    // window and ends the loop once release_exit is called or `limit` has passed, whichever comes first.
-    virtual void hold_exit(std::chrono::milliseconds limit) { (void)limit; }
+    // window and ends the loop once release_exit is called or `until` has passed, whichever comes first. A
+    // later call moves the end, sooner or later, also for an exit already waiting.
+    virtual void hold_exit(std::chrono::steady_clock::time_point until) { (void)until; }
     virtual void release_exit() {}
     virtual bool exit_held() { return false; }
     // Runs fn on the UI thread: inline when already there; otherwise posted, and waited for when asked.

@@ -64,7 +64,13 @@ Result<void> listen_for_desktop_notifications(const ShellHandle& shell) {
 }
 
 Result<void> listen_for_ending_work(const ShellHandle& shell) {
-    return listen_with_shell(shell, ending_work_event, on_ending_work);
+    shell->manage_state(std::make_shared<EndingWork>());
+    std::weak_ptr<platform::Shell> weak = shell;
+    auto listening = shell->listen_sourced(ending_work_event, [weak](const std::string& source, const std::string& payload) {
+        if (auto strong = weak.lock()) on_ending_work(strong, source, payload);
+    });
+    if (!listening) return listening.failure();
+    return ok();
 }
 
 Result<void> listen_for_window_ready(const ShellHandle& shell) {
@@ -119,15 +125,19 @@ void create_launch_window(const ShellHandle& shell) {
                                "[窗口] 启动窗口创建成功, label={}", "[窗口] 创建启动窗口失败: {}"});
 }
 
+}  // namespace
+
 void attach_main_window_handler(const ShellHandle& shell) {
     if (!shell->window_exists("main")) return;
     std::weak_ptr<platform::Shell> weak = shell;
     shell->on_window_event("main", [weak](platform::WindowEventKind kind) {
         if (auto strong = weak.lock()) on_main_window_event(strong, kind);
     });
+    shell->guard_close("main", [weak] {
+        auto strong = weak.lock();
+        return !strong || on_main_window_close(strong);
+    });
 }
-
-}  // namespace
 
 platform::WindowOptions main_window_options() {
     platform::WindowOptions options;
@@ -171,6 +181,15 @@ void on_main_window_event(const ShellHandle& shell, platform::WindowEventKind ki
         case platform::WindowEventKind::destroyed: shell->exit_app(0); break;
         default: break;
     }
+}
+
+bool on_main_window_close(const ShellHandle& shell) {
+    if (!shell->exit_held()) return true;
+    // Closing the main window ends the application, and its page is the one ending a sign-out's work in the
+    // cloud: while that runs, the window only hides, and the quit hides the rest and waits for the work.
+    (void)shell->window_hide("main");
+    shell->exit_app(0);
+    return false;
 }
 
 Result<void> setup_app(const ShellHandle& shell) {

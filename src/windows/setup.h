@@ -15,5 +15,11 @@ platform::WindowOptions launch_window_options();
 
 // The handler attached to the window "main".
 void on_main_window_event(const ShellHandle& shell, platform::WindowEventKind kind);
+// Asked before anything closes the window "main" (its page, the window manager, the session ending): true lets
+// it close, which ends the application; while a page holds the quit for its work, the window hides instead
+// and the quit waits for the work.
+bool on_main_window_close(const ShellHandle& shell);
+// Attaches both to the window "main" when it exists.
+void attach_main_window_handler(const ShellHandle& shell);
 
 }  // namespace velko

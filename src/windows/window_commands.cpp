@@ -28,14 +28,8 @@ bool flip_fullscreen(platform::Shell& shell, const std::string& label) {
 void close_window(CommandCall& call) {
     auto name = call.text("name");
     if (!name) return;
-    on_labelled_window(call, *name, [](platform::Shell& shell, const std::string& label) -> Result<void> {
-        // Closing the main window ends the application, and its page is the one ending a sign-out's work in
-        // the cloud: while that runs, the window only hides and the quit waits for the work.
-        if (label == "main" && shell.exit_held()) {
-            auto hidden = shell.window_hide(label);
-            shell.exit_app(0);
-            return hidden;
-        }
+    // A window's close guard decides what closing it means (the main window's while a sign-out runs).
+    on_labelled_window(call, *name, [](platform::Shell& shell, const std::string& label) {
         return shell.window_close(label);
     });
 }

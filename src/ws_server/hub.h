@@ -15,6 +15,7 @@
 
 #include "lib/json.h"
 #include "platform/shell.h"
+#include "ws_server/send_budget.h"
 
 namespace velko {
 
@@ -24,8 +25,9 @@ struct ClientEntry {
     std::optional<std::string> name;  // absent until the connection is named
     std::optional<std::string> plugin_id;
     std::optional<std::string> info;  // hello version or plugin display name
-    // Queues one text for the connection's writer, never blocking; false once the writer has ended.
-    std::function<bool(std::string)> tx;
+    // Queues one text for the connection's writer, never blocking; false once the writer has ended. Texts
+    // come from WsHub::send_budget, shared by every connection they go to.
+    std::function<bool(const SharedText&)> tx;
     // Closes the connection: its reader stops, its writer ends and its socket closes.
     std::function<void()> close;
 };
@@ -60,6 +62,8 @@ struct WsHub {
     // Bytes a connection may have waiting to be written; a client that reads slower than the hub writes
     // is closed past it rather than growing the host's memory. Tests lower it.
     std::size_t max_queued_bytes = default_max_queued_bytes;
+    // Every connection's queue together.
+    std::shared_ptr<SendBudget> send_budget = std::make_shared<SendBudget>();
 
     std::atomic<bool> system_ready_sent{false};
     // True while a media-server restart timer is running, so that clean-ups never stack restarts.

@@ -45,7 +45,8 @@ bool is_unnamed(WsHub& hub, std::uint64_t conn_id) {
 
 // Queues one text on every plugin connection the filter accepts.
 template <class Filter>
-void queue_to_plugins(WsHub& hub, const std::string& text, Filter accept) {
+void queue_to_plugins(WsHub& hub, std::string message, Filter accept) {
+    auto text = hub.send_budget->make(std::move(message));
     std::lock_guard lock(hub.clients_mutex);
     for (auto& [id, entry] : hub.clients)
         if (entry.plugin_id && accept(id, *entry.plugin_id) && entry.tx) entry.tx(text);
@@ -56,7 +57,7 @@ bool register_plugin(const HubHandle& hub, std::uint64_t conn_id, const JsonValu
     std::string plugin_id = text_member(message, "pluginId");
     auto name = message.find("name");
     std::string display = name != message.end() && name->is_string() ? name->get<std::string>() : plugin_id;
-    std::function<bool(std::string)> own_tx;
+    std::function<bool(const SharedText&)> own_tx;
     {
         std::lock_guard lock(hub->clients_mutex);
         auto found = hub->clients.find(conn_id);
@@ -68,7 +69,7 @@ bool register_plugin(const HubHandle& hub, std::uint64_t conn_id, const JsonValu
     }
     log_stdout(format("[WebSocket] 插件注册: {} ({})", one_line(plugin_id), one_line(display)));
     JsonValue answer = {{"pluginId", plugin_id}, {"port", hub->port().value_or(0)}, {"type", "plugin:registered"}};
-    if (own_tx) own_tx(dump_compact(answer));
+    if (own_tx) own_tx(hub->send_budget->make(dump_compact(answer)));
     broadcast_to_plugins(*hub, "plugin:online", JsonValue{{"displayName", display}, {"pluginId", plugin_id}});
     return true;
 }

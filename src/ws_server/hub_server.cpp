@@ -44,6 +44,9 @@ void after(std::chrono::milliseconds delay, Fn fn) {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket&& socket, HubHandle hub) : m_ws(std::move(socket)), m_hub(std::move(hub)) {}
+    ~Session() {
+        if (m_id) m_hub->send_budget->leave(m_id);
+    }
 
     void run() {
         net::dispatch(m_ws.get_executor(), [self = shared_from_this()] { self->do_read_request(); });
@@ -92,10 +95,14 @@ private:
         if (ec) return handshake_failed(ec.message());
         m_id = m_hub->next_conn_id.fetch_add(1);
         ClientEntry entry;
-        entry.tx = [weak = weak_from_this()](std::string text) {
+        entry.tx = [weak = weak_from_this()](const SharedText& text) {
             auto self = weak.lock();
-            return self && self->queue(std::move(text));
+            return self && text && self->queue(text);
         };
+        // The slowest reader of all, once every queue together is past its bound.
+        m_hub->send_budget->join(m_id, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->drop_queue_and_close();
+        });
         entry.close = [weak = weak_from_this()] {
             if (auto self = weak.lock()) net::post(self->m_ws.get_executor(), [self] { self->kick(); });
         };
@@ -155,26 +162,42 @@ private:
 
     // Any thread: the text joins the queue, and the writer is woken only when it was idle. Callers may hold
     // the hub's client lock, so an overflowing connection is closed from its own strand.
-    bool queue(std::string text) {
+    bool queue(const SharedText& text) {
         {
             std::lock_guard lock(m_queue_mutex);
             if (m_writer_ended || m_overflowed) return false;
             // One text always fits an empty queue, so a relayed message at the size limit still goes out.
-            if (!m_queue.empty() && m_queued_bytes + text.size() > m_hub->max_queued_bytes) {
-                m_overflowed = true;
-                m_queue.clear();
-                m_queued_bytes = m_batch_bytes;  // the batch being written is let go by its writer
+            if (!m_queue.empty() && m_queued_bytes + text->bytes.size() > m_hub->max_queued_bytes) {
                 log_stderr(format("[WebSocket] 连接 #{} 发送队列积压超过 {} 字节，关闭连接", m_id, m_hub->max_queued_bytes));
+                drop_queue_locked();
                 net::post(m_ws.get_executor(), [self = shared_from_this()] { self->kick(); });
                 return false;
             }
-            m_queued_bytes += text.size();
-            m_queue.push_back(std::move(text));
+            if (m_queue.empty() && m_batch_bytes == 0) m_hub->send_budget->waiting_since(m_id, text->order);
+            m_queued_bytes += text->bytes.size();
+            m_queue.push_back(text);
             if (m_writing) return true;
             m_writing = true;
         }
         net::post(m_ws.get_executor(), [self = shared_from_this()] { self->write_next(); });
         return true;
+    }
+
+    // Any thread, under the queue's lock: nothing more is queued, and what was waiting goes at once.
+    void drop_queue_locked() {
+        m_overflowed = true;
+        m_queue.clear();
+        m_queued_bytes = m_batch_bytes;  // the batch being written is let go by its writer
+    }
+
+    // Any thread: the queue goes and the connection closes.
+    void drop_queue_and_close() {
+        {
+            std::lock_guard lock(m_queue_mutex);
+            if (m_writer_ended) return;
+            drop_queue_locked();
+        }
+        net::post(m_ws.get_executor(), [self = shared_from_this()] { self->kick(); });
     }
 
     // On the strand: one frame in flight; each text is one frame of its own. The writer takes the whole
@@ -184,7 +207,7 @@ private:
     void write_next() {
         if (m_batch_next == m_batch.size() && !take_batch()) return;
         m_ws.text(true);
-        m_ws.async_write(net::buffer(m_batch[m_batch_next]), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        m_ws.async_write(net::buffer(m_batch[m_batch_next]->bytes), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->end_writer();
             ++self->m_batch_next;
             self->write_next();
@@ -203,9 +226,11 @@ private:
             m_batch_bytes = 0;
             if (!m_queue.empty()) {
                 m_batch.swap(m_queue);
-                for (const auto& text : m_batch) m_batch_bytes += text.size();
+                for (const auto& text : m_batch) m_batch_bytes += text->bytes.size();
+                m_hub->send_budget->waiting_since(m_id, m_batch.front()->order);
                 return true;
             }
+            m_hub->send_budget->waiting_since(m_id, std::nullopt);
             m_writing = false;
             closing = m_closing;
         }
@@ -226,6 +251,7 @@ private:
             m_queued_bytes = 0;
             closing = m_closing;
         }
+        m_hub->send_budget->leave(m_id);
         if (closing) {
             beast::error_code ignored;
             beast::get_lowest_layer(m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -240,10 +266,10 @@ private:
     std::uint64_t m_id = 0;
     bool m_kicked = false;
     std::mutex m_queue_mutex;  // guards the queue and the writer's state; never held across I/O
-    std::deque<std::string> m_queue;
+    std::deque<SharedText> m_queue;
     std::size_t m_queued_bytes = 0;  // the texts in the queue and in the batch being written
     bool m_overflowed = false;
-    std::deque<std::string> m_batch;  // strand only: the texts being written, in order
+    std::deque<SharedText> m_batch;  // strand only: the texts being written, in order
     std::size_t m_batch_next = 0;     // strand only: the next text of the batch to write
     std::size_t m_batch_bytes = 0;    // guarded by the queue's lock
     bool m_writing = false;

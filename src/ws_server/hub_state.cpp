@@ -31,7 +31,7 @@ bool send_to_client(WsHub& hub, const std::string& name, const std::string& text
     {
         std::lock_guard lock(hub.clients_mutex);
         for (auto& [id, entry] : hub.clients)
-            if (entry.name == name) return entry.tx && entry.tx(text);
+            if (entry.name == name) return entry.tx && entry.tx(hub.send_budget->make(text));
     }
     log_stderr(format("[WebSocket] sendToClient: {} 未连接或已断开", name));
     return false;
@@ -56,7 +56,7 @@ DirectorSend send_director_command_reporting(WsHub& hub, const JsonValue& action
 
 void broadcast_to_plugins(WsHub& hub, const std::string& event, const JsonValue& data) {
     JsonValue message = {{"data", data}, {"event", event}, {"pluginId", "server"}, {"type", "plugin:broadcast"}};
-    std::string text = dump_compact(message);
+    auto text = hub.send_budget->make(dump_compact(message));
     std::lock_guard lock(hub.clients_mutex);
     for (auto& [id, entry] : hub.clients)
         if (entry.plugin_id && entry.tx) entry.tx(text);

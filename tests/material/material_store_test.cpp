@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "lib/dispatcher.h"
+#include "lib/text.h"
 #include "material/material_store.h"
 #include "support/capture_logs.h"
 #include "support/fake_shell.h"
@@ -92,10 +93,13 @@ TEST_F(MaterialStoreTest, FilesAreWrittenByteForByte) {
               "  \"empty\": [],\n  \"obj\": {},\n  \"sourceMarketId\": 12,\n  \"zeta\": 1\n}");
     std::string created_at = (*saved)["created_at"];
     std::uint64_t updated_at = (*saved)["updated_at"];
+    // The document's write time and size, as the index keeps them to tell a later write of the document.
+    std::string stamp = format("{}/{}", fs::last_write_time(store() / "m1" / "material.json").time_since_epoch().count(),
+                               fs::file_size(store() / "m1" / "material.json"));
     EXPECT_EQ(read_file(index_path()),
               "[\n  {\n    \"id\": \"m1\",\n    \"name\": \"Score bar\",\n    \"created_at\": \"" + created_at +
                   "\",\n    \"mtr_type\": \"other\",\n    \"updated_at\": " + std::to_string(updated_at) +
-                  ",\n    \"source_market_id\": 12\n  }\n]");
+                  ",\n    \"source_market_id\": 12,\n    \"document_stamp\": \"" + stamp + "\"\n  }\n]");
     // The answer is the entry without a thumbnail.
     EXPECT_EQ(*saved, (JsonValue{{"id", "m1"},
                                  {"name", "Score bar"},
@@ -663,45 +667,80 @@ TEST_F(MaterialStoreTest, DamagedDocumentIsKeptAsideOnceAndNeverWrittenOver) {
     EXPECT_TRUE(fs::is_directory(store() / "m" / "material.json"));
 }
 
-TEST_F(MaterialStoreTest, AnEntryOlderThanItsDocumentIsTakenFromTheDocument) {
+// Moves the index's entry `id` back in time by `by`, keeping everything else (its document stamp too), as if
+// it had been saved that much earlier.
+void move_entry_back(const fs::path& index, const std::string& id, std::chrono::milliseconds by) {
+    auto entries = JsonValue::parse(read_file(index));
+    for (auto& entry : entries)
+        if (entry["id"] == id) entry["updated_at"] = entry["updated_at"].get<std::uint64_t>() - by.count();
+    write_file(index, entries.dump(2));
+}
+
+std::uint64_t now_millis() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+TEST_F(MaterialStoreTest, AnEntryBehindItsDocumentIsTakenFromTheDocumentWhateverTheClocksSay) {
     // A save killed after its document's write and before its index's leaves the index behind the document.
+    using namespace std::chrono_literals;
+    constexpr std::chrono::milliseconds year = 24h * 365;
+    enum class Time { entry, document, now };  // what the listed entry's time is afterwards
     struct Case {
         const char* name;
-        std::string document;          // written over the saved one, as the killed save did
-        std::int64_t written_after;    // the document's write time minus the entry's, in milliseconds
-        JsonValue expected;            // the listed entry without its times
-        bool caught_up;                // the entry was taken from the document
+        std::optional<std::string> document;  // written over the saved one, as the killed save did; none: untouched
+        std::chrono::milliseconds written_after;  // the document's write time minus the entry's
+        JsonValue expected;                       // the listed entry without its times
+        Time time;
     };
     JsonValue old_entry{{"id", "m"}, {"name", "Old"}, {"mtr_type", "other"}, {"source_market_id", 3}};
     const Case cases[] = {
-        {"a newer document", R"({"name":"New","mtrType":"score_bar","isMarketPublished":true})", 5000,
-         JsonValue{{"id", "m"}, {"name", "New"}, {"mtr_type", "score_bar"}, {"is_market_published", true}}, true},
-        {"a newer document without a name keeps the entry's", R"({"sourceMarketId":9})", 5000,
-         JsonValue{{"id", "m"}, {"name", "Old"}, {"mtr_type", "other"}, {"source_market_id", 9}}, true},
-        {"an older document", R"({"name":"New"})", -5000, old_entry, false},
-        {"a newer document that is damaged", R"({"name":"Ne)", 5000, old_entry, false},
+        {"a newer document", R"({"name":"New","mtrType":"score_bar","isMarketPublished":true})", 5s,
+         JsonValue{{"id", "m"}, {"name", "New"}, {"mtr_type", "score_bar"}, {"is_market_published", true}}, Time::document},
+        {"a newer document without a name keeps the entry's", R"({"sourceMarketId":9})", 5s,
+         JsonValue{{"id", "m"}, {"name", "Old"}, {"mtr_type", "other"}, {"source_market_id", 9}}, Time::document},
+        // The clock was set back between the entry's save and the document's.
+        {"a document written later under a clock set back", R"({"name":"New"})", -year,
+         JsonValue{{"id", "m"}, {"name", "New"}, {"mtr_type", "other"}}, Time::entry},
+        {"a document dated a year ahead", R"({"name":"New"})", year,
+         JsonValue{{"id", "m"}, {"name", "New"}, {"mtr_type", "other"}}, Time::now},
+        {"a newer document that is damaged", R"({"name":"Ne)", 5s, old_entry, Time::entry},
+        {"the saved document, written after its entry's time", std::nullopt, 0s, old_entry, Time::entry},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(store());
         auto saved = save("m", JsonValue{{"sourceMarketId", 3}}, std::nullopt, "Old");
         ASSERT_TRUE(saved);
-        std::uint64_t updated_at = (*saved)["updated_at"];
+        // Saved a minute before now, so that "newer" and "now" differ.
+        move_entry_back(index_path(), "m", 60s);
+        std::uint64_t updated_at = (*saved)["updated_at"].get<std::uint64_t>() - 60000;
         std::string created_at = (*saved)["created_at"];
         auto doc = store() / "m" / "material.json";
-        write_file(doc, c.document);
         auto moment = std::chrono::sys_time<std::chrono::milliseconds>(
-            std::chrono::milliseconds(static_cast<std::int64_t>(updated_at) + c.written_after));
-        fs::last_write_time(doc, std::chrono::file_clock::from_sys(moment));
-        bool caught_up = c.caught_up;
+            std::chrono::milliseconds(static_cast<std::int64_t>(updated_at)) + c.written_after);
+        if (c.document) {
+            write_file(doc, *c.document);
+            fs::last_write_time(doc, std::chrono::file_clock::from_sys(moment));
+        }
+        bool caught_up = c.expected != old_entry;
 
         JsonValue listed;
+        std::uint64_t before = now_millis();
         auto logs = capture_logs([&] { listed = list(); });
+        std::uint64_t after = now_millis();
         ASSERT_EQ(listed.size(), 1u);
         JsonValue entry = listed[0];
         EXPECT_EQ(entry["created_at"], created_at);
-        EXPECT_EQ(entry["updated_at"].get<std::uint64_t>(),
-                  caught_up ? static_cast<std::uint64_t>(moment.time_since_epoch().count()) : updated_at);
+        auto time = entry["updated_at"].get<std::uint64_t>();
+        switch (c.time) {
+            case Time::entry: EXPECT_EQ(time, updated_at); break;
+            case Time::document: EXPECT_EQ(time, static_cast<std::uint64_t>(moment.time_since_epoch().count())); break;
+            case Time::now:
+                EXPECT_GE(time, before);
+                EXPECT_LE(time, after);
+                break;
+        }
         entry.erase("created_at");
         entry.erase("updated_at");
         EXPECT_EQ(entry, c.expected);
@@ -711,6 +750,39 @@ TEST_F(MaterialStoreTest, AnEntryOlderThanItsDocumentIsTakenFromTheDocument) {
         logs = capture_logs([&] { list(); });
         EXPECT_EQ(logs.err, "");
     }
+}
+
+TEST_F(MaterialStoreTest, ADocumentDatedAheadHeadsTheListOnlyUntilTheNextSave) {
+    using namespace std::chrono_literals;
+    for (bool index_lost : {false, true}) {
+        SCOPED_TRACE(index_lost ? "the index rebuilt from the folders" : "the entry caught up with its document");
+        fs::remove_all(store());
+        ASSERT_TRUE(save("ahead", JsonValue::object(), std::nullopt, "Old"));
+        auto doc = store() / "ahead" / "material.json";
+        write_file(doc, R"({"name":"New"})");
+        fs::last_write_time(doc, fs::file_time_type::clock::now() + 24h * 365);
+        if (index_lost) fs::remove(index_path());
+        capture_logs([&] { EXPECT_EQ(listed_ids(), std::vector<std::string>{"ahead"}); });
+        ASSERT_TRUE(save("later"));
+        EXPECT_EQ(listed_ids(), (std::vector<std::string>{"later", "ahead"}));
+    }
+}
+
+TEST_F(MaterialStoreTest, AnIndexWithoutDocumentStampsStillLoadsAndIsStampedQuietly) {
+    ASSERT_TRUE(save("m", JsonValue{{"name", "In document"}}, std::nullopt, "Listed"));
+    auto entries = JsonValue::parse(read_file(index_path()));
+    ASSERT_TRUE(entries[0].contains("document_stamp"));
+    // As an index of an earlier build wrote it; its entry saved after the document, as saves do.
+    entries[0].erase("document_stamp");
+    write_file(index_path(), entries.dump(2));
+    auto logs = capture_logs([&] {
+        auto listed = list();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0]["name"], "Listed");
+        EXPECT_FALSE(listed[0].contains("document_stamp"));
+    });
+    EXPECT_EQ(logs.err, "");
+    EXPECT_TRUE(JsonValue::parse(read_file(index_path()))[0].contains("document_stamp"));
 }
 
 TEST_F(MaterialStoreTest, StartRemovesWhatKilledWritesLeftAndNothingElse) {

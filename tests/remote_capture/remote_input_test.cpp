@@ -72,9 +72,9 @@ struct InputFixture : ::testing::Test {
         shell->manage_state(hub);
         ClientEntry media_server;
         media_server.name = media_server_client;
-        media_server.tx = [sent = sent, mutex = sent_mutex](std::string text) {
+        media_server.tx = [sent = sent, mutex = sent_mutex](const SharedText& text) {
             std::lock_guard lock(*mutex);
-            sent->push_back(std::move(text));
+            sent->push_back(text->bytes);
             return true;
         };
         std::lock_guard lock(hub->clients_mutex);

@@ -70,10 +70,26 @@ FAKE_OP(window_center, "center", (void)w)
 #undef FAKE_OP
 
 Result<void> FakeShell::window_close(const std::string& label) {
-    std::vector<std::function<void(WindowEventKind)>> handlers;
+    std::function<bool()> guard;
     {
         std::lock_guard lock(m_mutex);
         if (auto r = op("close", label); !r) return r;
+        guard = find(label)->close_guard;
+    }
+    if (guard && !guard()) return ok();
+    return destroy(label);
+}
+
+void FakeShell::guard_close(const std::string& label, std::function<bool()> allow) {
+    std::lock_guard lock(m_mutex);
+    if (auto* w = find(label)) w->close_guard = std::move(allow);
+}
+
+Result<void> FakeShell::destroy(const std::string& label) {
+    std::vector<std::function<void(WindowEventKind)>> handlers;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!find(label)) return fail(format("window {} not found", label));
         handlers = find(label)->handlers;
         m_windows.erase(label);
         m_window_order.erase(std::remove(m_window_order.begin(), m_window_order.end(), label), m_window_order.end());
@@ -156,7 +172,7 @@ void FakeShell::on_window_event(const std::string& label, std::function<void(Win
 
 void FakeShell::raise_window_event(const std::string& label, WindowEventKind kind) {
     if (kind == WindowEventKind::destroyed) {
-        (void)window_close(label);
+        (void)destroy(label);
         return;
     }
     std::vector<std::function<void(WindowEventKind)>> handlers;
@@ -169,7 +185,7 @@ void FakeShell::raise_window_event(const std::string& label, WindowEventKind kin
 
 Result<void> FakeShell::emit(const std::string& event, const JsonValue& payload) {
     if (!platform::is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
-    std::vector<platform::EventListener> listeners;
+    std::vector<platform::SourcedEventListener> listeners;
     std::size_t index = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -179,7 +195,7 @@ Result<void> FakeShell::emit(const std::string& event, const JsonValue& payload)
             if (entry.first == event) listeners.push_back(entry.second);
     }
     std::string text = dump_compact(payload);
-    for (auto& listener : listeners) listener(text);
+    for (auto& listener : listeners) listener("", text);
     {
         std::lock_guard lock(m_mutex);
         m_events[index].delivered = true;
@@ -197,6 +213,12 @@ Result<void> FakeShell::emit_to(const std::string& label, const std::string& eve
 }
 
 Result<platform::ListenerId> FakeShell::listen(const std::string& event, platform::EventListener listener) {
+    return listen_sourced(event, [listener = std::move(listener)](const std::string&, const std::string& payload) {
+        listener(payload);
+    });
+}
+
+Result<platform::ListenerId> FakeShell::listen_sourced(const std::string& event, platform::SourcedEventListener listener) {
     if (!platform::is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
     std::lock_guard lock(m_mutex);
     platform::ListenerId id = m_next_listener++;
@@ -209,15 +231,15 @@ void FakeShell::unlisten(platform::ListenerId id) {
     m_listeners.erase(id);
 }
 
-void FakeShell::pass_page_event_to_host(const std::string& event, const JsonValue& payload) {
-    std::vector<platform::EventListener> listeners;
+void FakeShell::pass_page_event_to_host(const std::string& source, const std::string& event, const JsonValue& payload) {
+    std::vector<platform::SourcedEventListener> listeners;
     {
         std::lock_guard lock(m_mutex);
         for (auto& [id, entry] : m_listeners)
             if (entry.first == event) listeners.push_back(entry.second);
     }
     const std::string text = dump_compact(payload);
-    for (auto& listener : listeners) listener(text);
+    for (auto& listener : listeners) listener(source, text);
 }
 
 Result<std::filesystem::path> FakeShell::resource_dir() {
@@ -259,9 +281,9 @@ void FakeShell::exit_app(int code) {
     if (!exit_code) exit_code = code;
 }
 
-void FakeShell::hold_exit(std::chrono::milliseconds limit) {
+void FakeShell::hold_exit(std::chrono::steady_clock::time_point until) {
     std::lock_guard lock(m_mutex);
-    exit_hold = limit;
+    exit_hold = until;
 }
 
 void FakeShell::release_exit() {
@@ -271,7 +293,7 @@ void FakeShell::release_exit() {
 
 bool FakeShell::exit_held() {
     std::lock_guard lock(m_mutex);
-    return exit_hold.has_value();
+    return exit_hold && *exit_hold > now;
 }
 
 void FakeShell::run_on_ui(std::function<void()> fn, bool) { fn(); }

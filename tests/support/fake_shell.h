@@ -28,6 +28,7 @@ struct FakeWindow {
     double min_width = 0, min_height = 0;
     std::vector<std::string> scripts;
     std::vector<std::function<void(platform::WindowEventKind)>> handlers;
+    std::function<bool()> close_guard;
 };
 
 struct EmittedEvent {
@@ -62,13 +63,15 @@ public:
     Result<void> window_set_always_on_top(const std::string& label, bool on_top) override;
     Result<void> window_run_script(const std::string& label, const std::string& script) override;
     void on_window_event(const std::string& label, std::function<void(platform::WindowEventKind)> handler) override;
+    void guard_close(const std::string& label, std::function<bool()> allow) override;
 
     Result<void> emit(const std::string& event, const JsonValue& payload) override;
     Result<void> emit_to(const std::string& label, const std::string& event, const JsonValue& payload) override;
     Result<platform::ListenerId> listen(const std::string& event, platform::EventListener listener) override;
+    Result<platform::ListenerId> listen_sourced(const std::string& event, platform::SourcedEventListener listener) override;
     void unlisten(platform::ListenerId id) override;
     // Runs the host listeners inline, as emit does.
-    void pass_page_event_to_host(const std::string& event, const JsonValue& payload) override;
+    void pass_page_event_to_host(const std::string& source, const std::string& event, const JsonValue& payload) override;
 
     Result<std::filesystem::path> resource_dir() override;
     Result<std::filesystem::path> app_data_dir() override;
@@ -90,7 +93,7 @@ public:
 
     void exit_app(int code) override;
     // A hold is kept as asked and never runs out by itself: tests release it.
-    void hold_exit(std::chrono::milliseconds limit) override;
+    void hold_exit(std::chrono::steady_clock::time_point until) override;
     void release_exit() override;
     bool exit_held() override;
     void run_on_ui(std::function<void()> fn, bool wait) override;
@@ -106,7 +109,9 @@ public:
     std::set<std::string> failing_operations;  // e.g. "show", "build", "is_fullscreen"
     std::set<std::string> throwing_operations;  // "facts": as a body that throws where it should not
     std::optional<int> exit_code;
-    std::optional<std::chrono::milliseconds> exit_hold;  // the limit the held work asked for, until released
+    // Until when held work holds an exit, until released; exit_held() compares it with `now`.
+    std::optional<std::chrono::steady_clock::time_point> exit_hold;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{};
     std::vector<platform::ShellMonitor> monitor_list;
     std::optional<platform::PhysicalPosition> cursor;
     std::map<platform::KnownFolder, std::filesystem::path> known_folders;
@@ -123,12 +128,13 @@ public:
     std::vector<platform::DesktopNotification> notifications();
     std::vector<std::string> operations();  // "show main", "close a", ... in call order
     FakeWindow window(const std::string& label);
-    // Raises a window event as the UI would (focus, destroyed).
+    // Raises a window event as the UI would (focus, destroyed: the window goes whatever its guard says).
     void raise_window_event(const std::string& label, platform::WindowEventKind kind);
 
 private:
     Result<void> op(const std::string& name, const std::string& label);
     FakeWindow* find(const std::string& label);
+    Result<void> destroy(const std::string& label);
 
     std::recursive_mutex m_mutex;
     std::map<std::string, FakeWindow> m_windows;
@@ -143,7 +149,7 @@ private:
     std::vector<RecordedEvent> m_events;
     std::vector<std::string> m_operations;
     std::vector<platform::DesktopNotification> m_notifications;
-    std::map<platform::ListenerId, std::pair<std::string, platform::EventListener>> m_listeners;
+    std::map<platform::ListenerId, std::pair<std::string, platform::SourcedEventListener>> m_listeners;
     platform::ListenerId m_next_listener = 1;
 };
 

@@ -1,5 +1,6 @@
 // What keeps one client from taking the hub down or growing the host's memory: deeply nested messages,
-// the message size limit and the per-connection queue of unsent bytes.
+// the message size limit, the per-connection queue of unsent bytes and the bound on all queues together.
+#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,94 @@ TEST(HubLimits, ABurstFromTwoSendersArrivesWholeAndInOrderWhileTheClientPings) {
     } while (beast::buffers_to_string(buffer.data()) != "end");
     ender.join();
     EXPECT_EQ(pongs.load(), pings);
+}
+
+// The process's resident memory, in bytes.
+std::size_t resident_bytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A plugin that registers and then never reads again, as a stuck one does.
+std::unique_ptr<TestClient> stuck_plugin(RunningHub& running, LogCapture& log, const std::string& id) {
+    TestClient::Options not_reading;
+    not_reading.read = false;
+    auto client = TestClient::connect(running.port, not_reading);
+    if (!client) return nullptr;
+    client->send(R"({"type":"plugin:register","pluginId":")" + id + "\"}");
+    if (!log.wait_out(format("[WebSocket] 插件注册: {} ({})", id, id))) return nullptr;
+    return client;
+}
+
+std::uint64_t connection_of(RunningHub& running, const std::string& name) {
+    std::lock_guard lock(running.hub->clients_mutex);
+    for (auto& [id, entry] : running.hub->clients)
+        if (entry.name == name) return id;
+    return 0;
+}
+
+TEST(HubLimits, ABroadcastToPluginsThatNeverReadHoldsItsBytesOnce) {
+    LogCapture log;
+    RunningHub running(false);
+    ASSERT_TRUE(running.wait_event("system-ready"));
+    std::vector<std::unique_ptr<TestClient>> stuck;
+    for (int i = 0; i < 10; ++i) {
+        stuck.push_back(stuck_plugin(running, log, format("stuck-{}", i)));
+        ASSERT_TRUE(stuck.back());
+    }
+    constexpr std::size_t size = 16u << 20;
+    const std::size_t before = resident_bytes();
+    broadcast_to_plugins(*running.hub, "big", std::string(size, 'x'));
+    // Every stuck plugin still waits for it; the host holds it once, not once per plugin.
+    EXPECT_EQ(running.client_count(), 10u);
+    EXPECT_LT(running.hub->send_budget->live_bytes(), size + 4096);
+    EXPECT_LT(static_cast<std::int64_t>(resident_bytes()) - static_cast<std::int64_t>(before),
+              static_cast<std::int64_t>(3 * size));
+}
+
+TEST(HubLimits, PastTheBoundForAllConnectionsTheSlowestReadersAreClosedAndTheirMemoryComesBack) {
+    LogCapture log;
+    RunningHub running(false, false);
+    running.hub->send_budget->limit = 8u << 20;
+    running.start();
+    ASSERT_TRUE(running.wait_event("system-ready"));
+    auto healthy = plugin(running, "healthy");
+    ASSERT_TRUE(healthy);
+    std::vector<std::unique_ptr<TestClient>> stuck;
+    for (int i = 0; i < 3; ++i) {
+        stuck.push_back(stuck_plugin(running, log, format("stuck-{}", i)));
+        ASSERT_TRUE(stuck.back());
+    }
+    const auto healthy_id = connection_of(running, "plugin:healthy");
+    ASSERT_TRUE(wait_until([&] { return healthy->received().size() >= 5; }));  // its answer and four onlines
+    const std::size_t before = healthy->received().size();
+
+    // Each stuck plugin's socket takes some megabytes; past them its queue keeps what it never reads, which
+    // alone is each one's share of no bound of its own (64 MB).
+    // Sent as fast as the reader that keeps up reads them.
+    constexpr int sends = 40;
+    for (int i = 0; i < sends; ++i) {
+        broadcast_to_plugins(*running.hub, "big", std::string(1u << 20, 'x'));
+        ASSERT_TRUE(healthy->wait_received(before + i + 1));
+    }
+    EXPECT_TRUE(wait_until([&] { return running.client_names() == std::vector<std::string>{"plugin:healthy"}; }))
+        << "still connected: " << running.client_names().size();
+    // The reader that keeps up gets everything.
+    ASSERT_TRUE(healthy->wait_received(before + sends));
+    EXPECT_FALSE(healthy->closed());
+    // Every text is let go once read or dropped.
+    EXPECT_TRUE(wait_until([&] { return running.hub->send_budget->live_bytes() == 0; }))
+        << running.hub->send_budget->live_bytes();
+    std::vector<std::string> closing;
+    for (const auto& line : log.err())
+        if (line.find("关闭读得最慢的连接") != std::string::npos) closing.push_back(line);
+    ASSERT_FALSE(closing.empty());
+    for (const auto& line : closing) {
+        EXPECT_TRUE(line.starts_with("[WebSocket] 所有连接的发送队列合计 ")) << line;
+        EXPECT_EQ(line.find(format("#{}", healthy_id)), std::string::npos) << line;
+    }
 }
 
 }  // namespace

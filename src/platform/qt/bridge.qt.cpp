@@ -146,7 +146,7 @@ Result<JsonValue> QtShell::shell_command(const std::string& label, const std::st
         if (!event) return event.failure();
         const JsonValue payload = args.value("payload", JsonValue(nullptr));
         deliver_to_pages(std::nullopt, *event, dump_compact(payload));
-        pass_page_event_to_host(*event, payload);
+        pass_page_event_to_host(label, *event, payload);
         return JsonValue(nullptr);
     }
     if (name == "os.platform") return JsonValue(os_platform_name());

@@ -33,6 +33,7 @@ class QWebEngineProfile;
 class QWebEngineView;
 class QWebChannel;
 class QWindow;
+class QTimer;
 
 namespace velko::platform::qt {
 
@@ -125,6 +126,8 @@ struct WindowRecord {
     bool resting = false;  // parked or minimised: its page pauses its decorative animations
     PageEvents events;     // what the page asked for: only those events are run in it
     std::vector<std::function<void(WindowEventKind)>> handlers;
+    std::function<bool()> close_guard;  // asked before any close; false keeps the window
+    bool close_approved = false;        // the guard let it close: the close goes through
     CrashReloads crash_reloads;  // how often its page was loaded again after its renderer died
     std::optional<QUrl> given_up;  // the page no longer reloaded on its own, while the host's notice shows
     bool reviving = false;         // that page is loading again: scripts for it wait for the load
@@ -158,12 +161,14 @@ public:
     Result<void> window_set_always_on_top(const std::string& label, bool on_top) override;
     Result<void> window_run_script(const std::string& label, const std::string& script) override;
     void on_window_event(const std::string& label, std::function<void(WindowEventKind)> handler) override;
+    void guard_close(const std::string& label, std::function<bool()> allow) override;
 
     Result<void> emit(const std::string& event, const JsonValue& payload) override;
     Result<void> emit_to(const std::string& label, const std::string& event, const JsonValue& payload) override;
     Result<ListenerId> listen(const std::string& event, EventListener listener) override;
+    Result<ListenerId> listen_sourced(const std::string& event, SourcedEventListener listener) override;
     void unlisten(ListenerId id) override;
-    void pass_page_event_to_host(const std::string& event, const JsonValue& payload) override;
+    void pass_page_event_to_host(const std::string& source, const std::string& event, const JsonValue& payload) override;
 
     Result<std::filesystem::path> resource_dir() override;
     Result<std::filesystem::path> app_data_dir() override;
@@ -184,7 +189,7 @@ public:
     void keep_spare_view() override;
 
     void exit_app(int code) override;
-    void hold_exit(std::chrono::milliseconds limit) override;
+    void hold_exit(std::chrono::steady_clock::time_point until) override;
     void release_exit() override;
     bool exit_held() override;
     void run_on_ui(std::function<void()> fn, bool wait) override;
@@ -199,7 +204,9 @@ public:
     const AssetScope& asset_scope() const { return m_asset_scope; }
     void focus_window_changed(QWindow* now_focused);
     void tell_page_focused(const std::string& label);
-    void call_host_listeners(const std::string& event, const std::string& payload_json);
+    void call_host_listeners(const std::string& event, const std::string& payload_json, const std::string& source = {});
+    // Whatever asks to close the window (UI thread): false when its guard keeps it open.
+    bool close_allowed(const std::string& label);
     // A native window changed parent and now sits at (x, y) in it; a parked one goes off-screen again.
     void keep_parked(unsigned long native_window, int x, int y);
     // Tells the window's page whether it rests (parked or minimised), when that changed.
@@ -256,6 +263,8 @@ private:
     void end_loop(int code);
     // The exit request that waited for held work ends the loop now (UI thread).
     void end_held_exit();
+    // An exit waiting for held work ends when the hold does, wherever it moved (UI thread).
+    void rearm_held_exit();
     // SIGTERM, SIGINT and SIGHUP end the application through exit_app, as a quit through the window does.
     void watch_stop_requests();
 
@@ -277,7 +286,7 @@ private:
     std::string m_focused;
 
     std::mutex m_listeners_mutex;
-    std::map<ListenerId, std::pair<std::string, EventListener>> m_listeners;
+    std::map<ListenerId, std::pair<std::string, SourcedEventListener>> m_listeners;
     ListenerId m_next_listener = 1;
 
     AssetScope m_asset_scope;
@@ -289,6 +298,7 @@ private:
     // Until when an exit waits for the pages' held work, in steady-clock milliseconds; 0 when none is held.
     std::atomic<std::int64_t> m_exit_hold_until{0};
     std::optional<int> m_held_exit;  // UI thread only: the code of an exit request waiting for held work
+    QTimer* m_held_exit_timer = nullptr;  // UI thread only: ends that request when the hold runs out
     // The language a page last said it shows (UI thread only): what a window speaks when no page lives.
     std::optional<DialogLanguage> m_pages_language;
     bool m_loop_ended = false;       // UI thread only: the loop was asked to end

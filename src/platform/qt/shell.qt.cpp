@@ -75,6 +75,12 @@ Result<void> QtShell::emit_to(const std::string& label, const std::string& event
 }
 
 Result<ListenerId> QtShell::listen(const std::string& event, EventListener listener) {
+    return listen_sourced(event, [listener = std::move(listener)](const std::string&, const std::string& payload) {
+        listener(payload);
+    });
+}
+
+Result<ListenerId> QtShell::listen_sourced(const std::string& event, SourcedEventListener listener) {
     if (!is_valid_event_name(event)) return fail(format("invalid event name `{}`", event));
     std::lock_guard lock(m_listeners_mutex);
     ListenerId id = m_next_listener++;
@@ -87,15 +93,15 @@ void QtShell::unlisten(ListenerId id) {
     m_listeners.erase(id);
 }
 
-void QtShell::pass_page_event_to_host(const std::string& event, const JsonValue& payload) {
+void QtShell::pass_page_event_to_host(const std::string& source, const std::string& event, const JsonValue& payload) {
     // Host listeners of page events run on the async run time, never on the UI thread.
-    Runtime::instance().spawn([self = shared_from_this(), event, payload = dump_compact(payload)] {
-        self->call_host_listeners(event, payload);
+    Runtime::instance().spawn([self = shared_from_this(), source, event, payload = dump_compact(payload)] {
+        self->call_host_listeners(event, payload, source);
     });
 }
 
-void QtShell::call_host_listeners(const std::string& event, const std::string& payload_json) {
-    std::vector<EventListener> matching;
+void QtShell::call_host_listeners(const std::string& event, const std::string& payload_json, const std::string& source) {
+    std::vector<SourcedEventListener> matching;
     {
         std::lock_guard lock(m_listeners_mutex);
         for (const auto& [id, entry] : m_listeners)
@@ -104,7 +110,7 @@ void QtShell::call_host_listeners(const std::string& event, const std::string& p
     // Called without the lock, so a listener may listen, unlisten or emit in turn.
     for (const auto& listener : matching) {
         try {
-            listener(payload_json);
+            listener(source, payload_json);
         } catch (const std::exception& error) {
             log_stderr(format("[系统] listener of {} failed: {}", event, one_line(error.what())));
         }
@@ -224,7 +230,7 @@ void QtShell::exit_app(int code) {
             m_held_exit = code;
             log_stdout(format("[系统] 退出前等待页面的收尾工作结束，最多 {} 毫秒", left.count()));
             for (const auto& label : list_windows()) (void)window_hide(label);
-            QTimer::singleShot(left, qApp, [this] { end_held_exit(); });
+            rearm_held_exit();
         },
         false);
 }
@@ -241,8 +247,22 @@ void QtShell::end_held_exit() {
     end_loop(*m_held_exit);
 }
 
-void QtShell::hold_exit(std::chrono::milliseconds limit) {
-    m_exit_hold_until = steady_now_ms() + limit.count();
+void QtShell::rearm_held_exit() {
+    if (!m_held_exit) return;
+    auto left = m_exit_hold_until.load() - steady_now_ms();
+    if (left <= 0) return end_held_exit();
+    if (!m_held_exit_timer) {
+        m_held_exit_timer = new QTimer(qApp);
+        m_held_exit_timer->setSingleShot(true);
+        QObject::connect(m_held_exit_timer, &QTimer::timeout, qApp, [this] { rearm_held_exit(); });
+    }
+    m_held_exit_timer->start(static_cast<int>(std::min<std::int64_t>(left, 24 * 3600 * 1000)));
+}
+
+void QtShell::hold_exit(std::chrono::steady_clock::time_point until) {
+    m_exit_hold_until =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until.time_since_epoch()).count();
+    run_on_ui([this] { rearm_held_exit(); }, false);
 }
 
 void QtShell::release_exit() {

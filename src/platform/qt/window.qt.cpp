@@ -2,6 +2,7 @@
 #include <cmath>
 #include <utility>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -23,6 +24,26 @@
 namespace velko::platform::qt {
 
 namespace {
+
+// Every close of a window comes here as a close event, whoever asked: a page's command or window.close(),
+// the host's notice, the window manager (Alt+F4, its close action), the session ending. The window's guard
+// may keep it open.
+class CloseGuardFilter : public QObject {
+public:
+    CloseGuardFilter(QtShell* shell, std::string label, QObject* parent)
+        : QObject(parent), m_shell(shell), m_label(std::move(label)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || m_shell->close_allowed(m_label)) return QObject::eventFilter(watched, event);
+        event->ignore();
+        return true;
+    }
+
+private:
+    QtShell* m_shell;
+    std::string m_label;
+};
 
 // The window system refuses sizes outside 1..32767; a size from a page must never end the process.
 int window_extent(double value) {
@@ -243,6 +264,7 @@ Result<void> QtShell::build_window(const WindowOptions& options) {
 
             const std::string label = options.label;
             QObject::connect(view, &QObject::destroyed, qApp, [this, label] { window_destroyed(label); });
+            view->installEventFilter(new CloseGuardFilter(this, label, view));
 
             const QRect geometry =
                 size_and_place(view, options, owner ? owner->screen() : QGuiApplication::primaryScreen());
@@ -485,6 +507,32 @@ void QtShell::on_window_event(const std::string& label, std::function<void(Windo
             if (WindowRecord* record = find(label)) record->handlers.push_back(std::move(handler));
         },
         true);
+}
+
+void QtShell::guard_close(const std::string& label, std::function<bool()> allow) {
+    run_on_ui(
+        [&] {
+            if (WindowRecord* record = find(label)) record->close_guard = std::move(allow);
+        },
+        true);
+}
+
+bool QtShell::close_allowed(const std::string& label) {
+    WindowRecord* record = find(label);
+    if (!record || !record->close_guard || record->close_approved || m_exiting.load()) return true;
+    // The guard is asked right after the window's own close event, never inside it: what it does instead
+    // (hiding the window) changes the native window that event belongs to.
+    QTimer::singleShot(0, record->view.data(), [this, label] {
+        WindowRecord* record = find(label);
+        if (!record || !record->close_guard || m_exiting.load()) return;
+        auto guard = record->close_guard;  // the guard may replace itself
+        if (!guard()) return;
+        record = find(label);
+        if (!record) return;
+        record->close_approved = true;
+        record->view->close();
+    });
+    return false;
 }
 
 void QtShell::watch_page_leaving(FilteredPage* page, QObject* context, const std::string& label) {
@@ -807,6 +855,7 @@ bool QtShell::adopt_spare(const WindowOptions& options) {
     watch_page_leaving(page, view, label);
     if (options.background) paint_background(view, page, *options.background);
     QObject::connect(view, &QObject::destroyed, qApp, [this, label] { window_destroyed(label); });
+    view->installEventFilter(new CloseGuardFilter(this, label, view));
 
     record->placed = size_and_place(view, options, QGuiApplication::primaryScreen());
     // Parked again with the window's own flags and size.

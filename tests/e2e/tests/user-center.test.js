@@ -494,6 +494,9 @@ describe('user centre, assistants and sign-out', () => {
     // The console leaves at once and shows the main window: its endings are out, their replies and the
     // host forgetting the account are still to come when the user closes the window.
     { way: 'the main window\'s close', consoleLeaves: true },
+    // The same close as the window manager makes it (Alt+F4, its close action), not the page's own command:
+    // the page doing the sign-out must outlive it.
+    { way: 'the window manager\'s close of the main window', consoleLeaves: true, byWindowManager: true },
     // The console takes its time: the endings leave only when the wait for it runs out, after the signal.
     { way: 'SIGTERM', consoleLeaves: false },
   ]) {
@@ -520,8 +523,9 @@ describe('user centre, assistants and sign-out', () => {
         await signOutFromUserCenter()
         await main.waitForSelector('[data-test="sign-out-veil"]', { visible: true, timeout: 30000 })
         if (row.consoleLeaves) {
-          await waitFor('the main window shown', () => xWindows(display).some((w) => w.width === 980 && onScreen(w)), 30000)
-          await clickStill(main, await main.waitForSelector('[data-toolbox="close"]', { visible: true }), 'the close button')
+          const shown = await waitFor('the main window shown', () => xWindows(display).find((w) => w.width === 980 && onScreen(w)), 30000)
+          if (row.byWindowManager) display.run('wmctrl', ['-i', '-c', shown.id])
+          else await clickStill(main, await main.waitForSelector('[data-toolbox="close"]', { visible: true }), 'the close button')
         } else {
           host.child.kill('SIGTERM')
         }
@@ -543,4 +547,21 @@ describe('user centre, assistants and sign-out', () => {
       await waitForRoute(main, '/login', 60000)
     })
   }
+  test('a main page that goes during a slow sign-out leaves the host to forget the account', async () => {
+    const { control } = await broadcastWithOutputs([{ platform_id: 'plaza-4', kind: 'plaza', camera_id: 3102 }])
+    control.close()
+    const slow = { method: 'POST', path: '/user/creator/liverelease' }
+    await cloud.control('delay', { ...slow, ms: 8000 })
+    try {
+      await signOutFromUserCenter()
+      await main.waitForSelector('[data-test="sign-out-veil"]', { visible: true, timeout: 30000 })
+      // The page doing the sign-out goes before it said it was done (as a reload or a dead renderer takes it).
+      await main.reload()
+      await waitForRoute(main, '/login', 60000)
+      assert.deepEqual(await invoke(main, 'get_account_info'), { ok: null })
+      assert.equal(host.linesMatching(/由主程序清除账号/, host.stderr).length, 1)
+    } finally {
+      await cloud.control('delay', { ...slow, ms: 0 })
+    }
+  })
 })
