@@ -130,7 +130,9 @@ describe('the home tab', () => {
   })
 
   it('favourites that could not be read are told as failed on their own tab, never as none', async () => {
-    localStorage.setItem(favoritesStorageKey, '[7]')
+    signIn(true)
+    localStorage.setItem(KEY, '[7]')
+    calls.favoriteList.mockRejectedValue(new Error('502'))
     calls.plazaEvents.mockRejectedValue(new Error('502'))
     const home = useHome()
     await home.load()
