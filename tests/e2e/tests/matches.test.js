@@ -679,7 +679,7 @@ describe('events and matches, and camera positions', () => {
     })
   }
 
-  test('a sign-out closes the match dialog: the next account opening the manager sees nothing of the last one\'s', { skip: 'the main window is found signed out before this test in some runs of this file; the cause is being looked for' }, async () => {
+  test('a sign-out closes the match dialog: the next account opening the manager sees nothing of the last one\'s', async () => {
     await openPlugin('games', port)
     const games = await pageFor(host, 'games')
     await waitFor('no dialog open', async () => !(await visibleDialogOf(games)), 20000, 100)
@@ -701,7 +701,7 @@ describe('events and matches, and camera positions', () => {
     assertNothingOfTheFirstAccountSent(b.token, since)
   })
 
-  test('a team add answered after the sign-out shows nothing in the next account\'s window and reloads nothing', { skip: 'the main window is found signed out before this test in some runs of this file; the cause is being looked for' }, async () => {
+  test('a team add answered after the sign-out shows nothing in the next account\'s window and reloads nothing', async () => {
     // B signs out and A signs in again.
     await signOutFromUserCenter()
     await session.signInThroughHost(main)
