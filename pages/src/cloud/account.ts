@@ -111,7 +111,8 @@ export const useAccountStore = defineStore('account', () => {
   async function listenSyncEvents(): Promise<void> {
     if (listening) return
     listening = true
-    await followAccountWork().catch(() => undefined)
+    // The account's own events first: another window's sign-in sent while this one still sets up its other
+    // listeners would otherwise be missed, and the window would stay signed out.
     await onAppEvent('set-account-info', (payload) => {
       if (shouldAdopt(state.value, payload)) applyAccountInfo(payload)
     })
@@ -119,6 +120,7 @@ export const useAccountStore = defineStore('account', () => {
       clearAccountInfo()
       void router.push('/login')
     })
+    await followAccountWork().catch(() => undefined)
   }
 
   // Parallel requests that meet an expired sign-in each ask for a sign-out: they all share the one under way.

@@ -50,12 +50,12 @@ describe('window start-up', () => {
   it.each([
     [
       'main',
-      ['sync', 'listen-sync', 'refresh', 'plugin-handler', 'logout-handler', 'rendered', 'frame', 'frame', 'area-texts'],
+      ['listen-sync', 'sync', 'refresh', 'plugin-handler', 'logout-handler', 'rendered', 'frame', 'frame', 'area-texts'],
       ['main:rendered', null],
     ],
-    ['help', ['sync', 'listen-sync', 'rendered'], ['window-ready', { name: 'help' }]],
-    ['', ['sync', 'listen-sync', 'rendered'], ['window-ready', { name: '' }]],
-  ])('window %j takes the account first, then reports itself', async (label, steps, event) => {
+    ['help', ['listen-sync', 'sync', 'rendered'], ['window-ready', { name: 'help' }]],
+    ['', ['listen-sync', 'sync', 'rendered'], ['window-ready', { name: '' }]],
+  ])('window %j listens for the account, takes it, then reports itself', async (label, steps, event) => {
     const seen: string[] = []
     await runWindowStartup(label, hooksRecording(seen))
     expect(seen).toEqual(steps)

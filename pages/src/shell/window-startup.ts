@@ -47,9 +47,11 @@ export async function handOverOnTransition(hooks: Pick<StartupHooks, 'sleep'>): 
   })
 }
 
+// Listen before reading: an account another window sends between the read and the listening would be
+// missed, and this window would stay signed out. Reading after listening adopts only a newer account.
 async function followAccount(hooks: StartupHooks): Promise<void> {
-  await hooks.account.sync().catch(() => undefined)
   await hooks.account.listenSyncEvents().catch(() => undefined)
+  await hooks.account.sync().catch(() => undefined)
 }
 
 export async function runWindowStartup(label: string, hooks: StartupHooks): Promise<void> {

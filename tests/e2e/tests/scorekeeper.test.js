@@ -177,7 +177,7 @@ describe('the scorekeeper window during a broadcast', () => {
     await cloud.control('force', { method: 'POST', path: '/user/match/record', status: 502, body: { code: 502, msg: 'Bad Gateway' }, times: 1 })
     const score = await stillPoint(await keeper.$('[data-side="guest"] [data-stat="point2"]'), 'guest +2')
     await keeper.mouse.click(score.x, score.y)
-    await waitFor('the failure on screen', async () => (await textOf(keeper)).includes('网络请求错误'), 30000, 50)
+    await waitFor('the failure on screen', async () => (await textOf(keeper)).includes('服务暂时不可用，请稍后重试'), 30000, 50)
     await waitFor('the refused press answered', () => cloud.forced.length === 0, 30000, 50)
     assert.equal(await keeper.$eval('[data-score]', (el) => el.textContent.trim()), shown)
     assert.deepEqual(counted(cloud, 201).map((r) => r.id), before)
