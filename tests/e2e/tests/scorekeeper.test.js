@@ -542,8 +542,10 @@ describe('presses the match or the account no longer takes', () => {
     const since = cloud.requests.length
     match201().status = 2
     try {
+      // One text is told once while it is still on screen: the undo's refusal, the same words right after the
+      // score's, may be that same notification.
+      const shown = notifications.shown.length
       for (const data of [{ action: 'score2', side: 'home' }, { action: 'undo' }]) {
-        const shown = notifications.shown.length
         await control.request({ op: 'event', event: 'stats_shortcut', data })
         // The main window is hidden during the broadcast: its refusal reaches the desktop.
         await waitFor('the refusal on the desktop', () =>
