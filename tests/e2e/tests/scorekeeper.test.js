@@ -79,6 +79,13 @@ const insideWindow = (handle) =>
 
 const broadcastRooms = async (cloud) => (await cloud.control('rooms')).data.flatMap((client) => client.rooms)
 
+// The seeded producer signed in through the host, the main window showing the hall.
+async function signInToHall(main) {
+  await signInThroughHost(main)
+  await waitForRoute(main, '/', 60000)
+  await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+}
+
 describe('the scorekeeper window during a broadcast', () => {
   let display
   let cloud
@@ -102,9 +109,7 @@ describe('the scorekeeper window during a broadcast', () => {
     display = await startDisplay()
     host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai' } })
     main = await pageFor(host, 'main')
-    await signInThroughHost(main)
-    await waitForRoute(main, '/', 60000)
-    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+    await signInToHall(main)
     await waitFor('the hall window on screen', () => mainOnScreen(display), 30000)
     port = await hubPort(host)
     await startBroadcast()
@@ -400,9 +405,7 @@ describe('a match the competitions manager ends', () => {
     display = await startDisplay()
     host = await startHost(display, { home, standins: true, env: { TZ: 'Asia/Shanghai' } })
     main = await pageFor(host, 'main')
-    await signInThroughHost(main)
-    await waitForRoute(main, '/', 60000)
-    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+    await signInToHall(main)
   })
 
   after(async () => {
@@ -448,9 +451,7 @@ describe('an athlete add whose answer is lost', () => {
     display = await startDisplay()
     host = await startHost(display, { home, standins: true, env: { TZ: 'Asia/Shanghai' } })
     main = await pageFor(host, 'main')
-    await signInThroughHost(main)
-    await waitForRoute(main, '/', 60000)
-    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+    await signInToHall(main)
   })
 
   after(async () => {
@@ -516,9 +517,7 @@ describe('presses the match or the account no longer takes', () => {
     display = await startDisplay()
     host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai', ...notifications.env } })
     main = await pageFor(host, 'main')
-    await signInThroughHost(main)
-    await waitForRoute(main, '/', 60000)
-    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+    await signInToHall(main)
     port = await hubPort(host)
     await main.click('[data-test="menu-openLive"]')
     control = await connectConsole(controlPath)
@@ -596,9 +595,7 @@ describe('a match the statistics window starts', () => {
     display = await startDisplay()
     host = await startHost(display, { home, standins: true, env: { TZ: 'Asia/Shanghai' } })
     const main = await pageFor(host, 'main')
-    await signInThroughHost(main)
-    await waitForRoute(main, '/', 60000)
-    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+    await signInToHall(main)
   })
 
   after(async () => {
@@ -660,9 +657,7 @@ describe("an account's state kept in page storage", () => {
     display = await startDisplay()
     host = await startHost(display, { home, standins: true, env: { STANDIN_CONTROL: controlPath, TZ: 'Asia/Shanghai' } })
     main = await pageFor(host, 'main')
-    await signInThroughHost(main)
-    await waitForRoute(main, '/', 60000)
-    await waitFor('the hall', async () => (await textOf(main)).includes('测试主播'), 60000)
+    await signInToHall(main)
     port = await hubPort(host)
   })
 
