@@ -473,6 +473,8 @@ TEST_F(AccountTest, ASignInThatCouldNotBeWrittenIsWrittenOnceTheDiskTakesIt) {
         logs = capture_logs([&] {
             c.after_space_freed(*manager, signed_in);
             EXPECT_TRUE(store_holds(store_path(), get_account_info(*manager), std::chrono::seconds(10)));
+            // The retry tells of its success after the file is in place, still holding the write lock.
+            std::lock_guard written(manager->write_mutex);
         });
         EXPECT_NE(logs.out.find("[账号] 账号信息已重新写入磁盘"), std::string::npos) << logs.out;
         // The next start is signed in.
