@@ -28,7 +28,7 @@ export default defineMessages(
     submit: '登录',
     submitting: '登录中...',
     success: '登录成功',
-    notSaved: '登录成功，但未能保存到本机，下次启动需要重新登录',
+    notSaved: '登录成功，但暂未能保存到本机，稍后自动重试',
     scanHint: '请使用Velko SportsAPP扫码登录',
     footer: 'Velko Sports v{version}',
     offline: '网络连接已断开，请检查网络后重试',
@@ -75,7 +75,7 @@ export default defineMessages(
     submit: 'Sign in',
     submitting: 'Signing in...',
     success: 'Signed in',
-    notSaved: 'Signed in but not saved: sign in again next start',
+    notSaved: 'Signed in, but not yet saved on this computer: retrying',
     scanHint: 'Scan with the Velko Sports APP to sign in',
     offline: 'No network connection, please check your network',
     consent: {

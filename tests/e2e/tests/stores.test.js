@@ -52,7 +52,7 @@ after(async () => {
   await display?.stop()
 })
 
-test('a sign-in that cannot be saved on this computer says so once, in either language, and the next start asks again', async () => {
+test('a sign-in that cannot be saved on this computer says so once, in either language, that it retries, and a start after a quit that still could not save it asks again', async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-'))
   // A folder with something in it where the store goes: every write of the store fails, even for root.
   fs.mkdirSync(path.join(home, 'data', 'com.velkoplay.live', 'secure-store.json', 'inside'), { recursive: true })
@@ -60,8 +60,8 @@ test('a sign-in that cannot be saved on this computer says so once, in either la
   let again
   try {
     for (const [locale, warning, success] of [
-      ['zh-cn', '登录成功，但未能保存到本机，下次启动需要重新登录', '登录成功'],
-      ['en', 'Signed in but not saved: sign in again next start', 'Signed in'],
+      ['zh-cn', '登录成功，但暂未能保存到本机，稍后自动重试', '登录成功'],
+      ['en', 'Signed in, but not yet saved on this computer: retrying', 'Signed in'],
     ]) {
       host = await startHost(display, { home, env: { TZ: 'Asia/Shanghai' } })
       const page = await pageFor(host, 'main', 90000)
