@@ -546,6 +546,58 @@ describe('a call whose account leaves the window before it ends', () => {
     expect(toasts).toEqual([])
   })
 
+  describe('an ending call for the work of an account', () => {
+    async function afterSignOut(answer: () => TransportReply) {
+      const { accountGeneration, accountLeft } = await import('./account-boundary')
+      const ctx = setup((request) => (request.url.includes('/user/profile') ? json(200, { code: 0, data: null }) : answer()))
+      await ctx.api.get('/user/profile') // the account's own calls: its token is known
+      const ended = accountGeneration()
+      // The sign-out clears the token before the line is drawn; the next account signs in.
+      ctx.account.state.token = ''
+      accountLeft()
+      return { ...ctx, ended, signIn: () => Object.assign(ctx.account.state, { token: 'B1', refreshToken: 'RB' }) }
+    }
+
+    it.each([
+      ['signed out', false],
+      ['after the next account signed in', true],
+    ])('goes out %s with the token of the account whose work it ends, and settles', async (_name, nextSignedIn) => {
+      const { api, sent, ended, signIn } = await afterSignOut(() => json(200, { code: 0, data: { ended: true } }))
+      if (nextSignedIn) signIn()
+      await expect(api.post('/user/remote/relay/stop', {}, { endsWorkOf: ended, showErrorMessage: false })).resolves.toEqual({ ended: true })
+      expect(sent.at(-1)?.headers.Authorization).toBe('Bearer T1')
+      // The next account's own calls carry its own token.
+      if (nextSignedIn) {
+        await api.get('/user/profile')
+        expect(sent.at(-1)?.headers.Authorization).toBe('Bearer B1')
+      }
+    })
+
+    it.each([
+      ['an HTTP 401', () => json(401, {})],
+      ['a body code 401', () => json(200, { code: 401, msg: '登录已过期' })],
+    ])('refused with %s, fails quietly: no renewal, no re-issue with the next token, no sign-out of the next account', async (_name, answer) => {
+      const { api, sent, toasts, account, ended, signIn } = await afterSignOut(answer)
+      signIn()
+      const before = sent.length
+      const error = await api.post('/user/remote/relay/stop', {}, { endsWorkOf: ended, showErrorMessage: false }).catch((e: unknown) => e)
+      expect(error).toBeInstanceOf(CloudError)
+      expect(sent.slice(before).map((r) => [r.url.replace(API, ''), r.headers.Authorization])).toEqual([['/user/remote/relay/stop', 'Bearer T1']])
+      expect(toasts).toEqual([])
+      expect(account.state).toMatchObject({ token: 'B1', refreshToken: 'RB', logouts: 0 })
+    })
+
+    it('of an account this window never sent a call for goes without a token, not with the next one', async () => {
+      const { accountGeneration, accountLeft } = await import('./account-boundary')
+      const { api, sent, account: hooks } = setup(() => json(200, { code: 0, data: null }))
+      const unseen = accountGeneration()
+      accountLeft()
+      hooks.state.token = 'B1'
+      await api.post('/user/remote/relay/stop', {}, { endsWorkOf: unseen - 1, showErrorMessage: false }).catch(() => undefined)
+      expect(sent.at(-1)?.headers.Authorization).toBeUndefined()
+    })
+  })
+
   it('an upload whose file is still being read goes out for the account it was begun for, or not at all', async () => {
     const { accountLeft } = await import('./account-boundary')
     const { api, sent } = setup(() => json(200, { code: 0, data: null }))

@@ -27,6 +27,11 @@ export interface CloudRequestOptions {
   // or shows anything for an account that is gone). True: it fails quietly instead, for work that keeps
   // its own account boundary and must learn that each call ended.
   settleAfterAccountLeft?: boolean
+  // The account generation whose work this call ends (a push or a relay that account set going). It goes
+  // out with that account's token even when the account leaves the window while the call waits its turn
+  // (a start whose reply comes after the sign-out), never with another account's; such a call is then
+  // neither renewed nor re-issued, and it settles, quietly failing, like `settleAfterAccountLeft`.
+  endsWorkOf?: number
 }
 
 export interface CloudReply<T = unknown> {
@@ -255,6 +260,20 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
   }
 
   const accountGone = (req: PipelineRequest) => req.__account !== undefined && req.__account !== generation()
+  // An ending call for an account that has left since: it carries that account's last token or none.
+  const endsLeftAccount = (req: PipelineRequest) => req.endsWorkOf !== undefined && req.endsWorkOf !== generation()
+
+  // The last token each recent account held in this window, for its ending calls once it has left. Only the
+  // current account and the one before it are kept: an ending call is over within the sign-out's limits.
+  const lastTokens = new Map<number, string>()
+  function tokenFor(req: PipelineRequest): string {
+    if (endsLeftAccount(req)) return lastTokens.get(req.endsWorkOf as number) ?? ''
+    const token = hooks.getToken()
+    const now = generation()
+    if (token) lastTokens.set(now, token)
+    for (const kept of lastTokens.keys()) if (kept < now - 1) lastTokens.delete(kept)
+    return token
+  }
 
   // One attempt: headers are built afresh, so a re-issue carries the current token and a new stamp. A retry
   // or re-issue never goes out for an account that has left: it would carry the next account's token.
@@ -273,7 +292,7 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
     // The token and the device id go to our own API only, never to another origin a caller names.
     if (isApiUrl(url)) {
       headers['X-Device-Id'] = getDeviceId()
-      const token = hooks.getToken()
+      const token = tokenFor(req)
       if (token && req.withToken !== false) {
         headers.Authorization = `Bearer ${token}`
         req.__sentToken = token
@@ -336,12 +355,13 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
     try {
       reply = await sendWithRetries(req)
     } catch (error) {
-      if (!(error instanceof CloudError) || error.status !== 401 || req.__skipRefresh) throw error
+      if (!(error instanceof CloudError) || error.status !== 401 || req.__skipRefresh || endsLeftAccount(req)) throw error
       if (req.__refreshed) throw signOut(req.__sentToken ?? '')
       return recover(req)
     }
     acceptNewToken(reply, req)
-    if (isRecord(reply.data) && Number(reply.data.code) === 401 && !req.__refreshed && !req.__skipRefresh) return recover(req)
+    if (isRecord(reply.data) && Number(reply.data.code) === 401 && !req.__refreshed && !req.__skipRefresh && !endsLeftAccount(req))
+      return recover(req)
     return reply
   }
 
@@ -453,7 +473,9 @@ export function createCloudApi(deps: CloudApiDeps = {}) {
   // toast, a dialog) belongs to an account that is gone, and each area's state is reset when the account
   // leaves, so nothing of the next account waits on it. Work that must see its end fails quietly instead.
   function request<T>(input: PipelineRequest): Promise<T> {
-    const req: PipelineRequest = { showErrorMessage: true, __account: generation(), ...input }
+    // An ending call belongs to the account it names, not to the one signed in when it was made.
+    const account = input.endsWorkOf === undefined ? generation() : undefined
+    const req: PipelineRequest = { showErrorMessage: true, __account: account, ...input }
     return deliver<T>(req).catch((error: unknown) => {
       if (!(error instanceof AccountLeft)) throw error
       if (req.settleAfterAccountLeft) throw new CloudError(translate('common.failed'), { told: true, detail: 'account left' })

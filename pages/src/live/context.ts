@@ -55,7 +55,7 @@ export function createLiveContext(deps: LiveDeps): LiveContext {
     }),
     saves: createMaterialSaves(deps.rest, () => (deps.account.signedIn() ? deps.account.user()?.id || undefined : undefined)),
     feed: createMatchFeed({ state, rest: deps.rest, match: deps.match, inliner, fileOrigin: deps.settings.fileOrigin, send }),
-    seat: createSeatKeeper(deps.rest, () => onSeatLost(context), endingCall(deps.settings)),
+    seat: createSeatKeeper(deps.rest, () => onSeatLost(context), () => endingCall(deps.settings, state)),
     storeLastScenes() {
       writeLastScenes(deps.storage, state.userId, {
         output: state.outputSceneId,

@@ -19,6 +19,11 @@ export interface RestOptions {
   params?: Record<string, unknown>
   /** How long the call waits for its reply; the client's own time-out otherwise. */
   timeoutMs?: number
+  /**
+   * The account (`LiveAccount.generation`) whose work the call ends: it goes with that account's token even
+   * once the account has left, and never with the next account's.
+   */
+  forAccount?: number
 }
 
 /**
@@ -37,9 +42,14 @@ export interface LiveRest {
 
 /**
  * A call that ends what the broadcast holds in the cloud (a relay, a push, a pull, the seat): quiet, since
- * it may run while its account is leaving, and bounded by the sign-out's request time-out.
+ * it may run while its account is leaving, bounded by the sign-out's request time-out, and sent for the
+ * broadcast's account, whose token it carries even when its start's reply came after the sign-out.
  */
-export const endingCall = (settings: LiveSettings): RestOptions => ({ quiet: true, timeoutMs: settings.endingRequestMs })
+export const endingCall = (settings: LiveSettings, state: Pick<BroadcastState, 'account'>): RestOptions => ({
+  quiet: true,
+  timeoutMs: settings.endingRequestMs,
+  ...(state.account !== undefined ? { forAccount: state.account } : {}),
+})
 
 export interface ConfirmRequest {
   title: string
@@ -74,6 +84,8 @@ export interface LiveUser {
 export interface LiveAccount {
   signedIn(): boolean
   user(): LiveUser | null
+  /** Which account this window is on: it changes each time the signed-in account leaves. */
+  generation(): number
   /** Calls the listener at every sign-out of this window, once the account is cleared. */
   onSignOut?(listener: () => void): void
   /**

@@ -415,7 +415,7 @@ describe('a sign-out during a broadcast', () => {
     expect(world.sourceCalls).toContain('stop-all')
     expect(releasedSignedIn).toEqual([true])
     expect(world.restCalls.filter((call) => call.path === '/user/creator/liverelease').map((call) => call.options)).toEqual([
-      { quiet: true, timeoutMs: 5000 },
+      { quiet: true, timeoutMs: 5000, forAccount: 0 },
     ])
     expect(world.signedIn).toBe(false)
     expect(world.toasts).toEqual([])
@@ -480,19 +480,20 @@ describe('a start that its account or its console leaves part-way', () => {
     },
   )
 
-  it('a sign-out from another window, seen only as a cleared account, also ends the start', async () => {
+  it('a sign-out from another window, seen only as a cleared account, also ends the start and releases its seat for it', async () => {
     const world = createFakeWorld()
     const held = hold(world, 'GET /user/live/init')
     const director = createLiveDirector(world.deps)
     const opening = director.open()
     await held.reached
     world.signedIn = false
+    world.accountGeneration += 1
     held.release()
     await opening
     expect(commandOrder(world)).toEqual([])
-    // The account is gone, so its release leaves without a token and the cloud refuses it (the seat then
-    // lapses for want of heartbeats); the refusal is no news to the user.
-    expect(world.restCalls.filter((call) => call.path === '/user/creator/liverelease').map((call) => call.tokenless)).toEqual([true])
+    // The account is gone, yet its seat is released with its token: the seat is not left to lapse.
+    const releases = world.restCalls.filter((call) => call.path === '/user/creator/liverelease')
+    expect(releases.map((call) => [call.options?.forAccount, call.tokenless])).toEqual([[0, undefined]])
     expect(world.toasts).toEqual([])
   })
 

@@ -310,6 +310,8 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
   async function start(run: StartRun): Promise<void> {
     const { state } = context
     const { step } = run
+    // Everything this start sets going (the seat first) is ended for this account.
+    state.account = deps.account.generation()
     const auth = await step(deps.rest.post<JsonRecord>(livePaths.checkLiveAuth, { system: 'pc' }))
     if (!isRecord(auth) || auth.seat_id === undefined || auth.seat_id === null || auth.seat_id === '') {
       deps.ui.toast('warning', deps.ui.t(liveTexts.noLivePermission))

@@ -157,6 +157,26 @@ describe('stopping outputs', () => {
     expect(order).toEqual(['relay', 'plaza'])
   })
 
+  it.each([
+    { name: 'a relay', data: relay, start: relayStart, ending: relayStop },
+    { name: 'a plaza push', data: plaza, start: pushStart(7), ending: pushEnd(70) },
+  ])('$name whose start is answered only after the sign-out is ended with its account\'s token', async ({ data, start, ending }) => {
+    const world = await withPushRoutes()
+    const answered = world.routes.get(`POST ${start}`)!
+    let answer!: () => void
+    world.routes.set(`POST ${start}`, (body, call) => new Promise((resolve) => (answer = () => resolve(answered(body, call)))))
+    world.context.sources.handleConsoleEvent('live_platform_start', data)
+    await settle()
+    // The sign-out: the stop waits behind the start, and the account leaves before the start's reply.
+    const stopping = world.event('live_stop')
+    world.signOut()
+    answer()
+    await stopping
+    await vi.waitFor(() => expect(world.posts(ending)).toHaveLength(1))
+    const ended = world.restCalls.filter((call) => call.path === ending)
+    expect(ended.map((call) => [call.options?.forAccount, call.tokenless])).toEqual([[0, undefined]])
+  })
+
   it('a stop waits for the start before it, and failures of cloud calls do not stop the rest', async () => {
     const world = await withPushRoutes()
     world.routes.set(`POST ${relayStop}`, () => {
@@ -306,7 +326,7 @@ describe('ending several outputs', () => {
     await settle()
     const sent = world.restCalls.filter((call) => endings.includes(call.path))
     expect(sent.map((call) => call.path)).toEqual(endings)
-    expect(sent.map((call) => call.options)).toEqual(endings.map(() => ({ quiet: true, timeoutMs: 5000 })))
+    expect(sent.map((call) => call.options)).toEqual(endings.map(() => ({ quiet: true, timeoutMs: 5000, forAccount: 0 })))
     for (const answer of answers) answer()
     await ending
   })

@@ -203,8 +203,8 @@ describe('plaza relay starts that go no further', () => {
     // Its endings may run while the account is leaving: quiet, and bounded by the sign-out's time-out.
     const reports = world.restCalls.filter((call) => call.path === cameraEnd(501) || call.path === relayEnd(501))
     expect(reports.map((call) => call.options)).toEqual([
-      { quiet: true, timeoutMs: 5000 },
-      { quiet: true, timeoutMs: 5000 },
+      { quiet: true, timeoutMs: 5000, forAccount: 0 },
+      { quiet: true, timeoutMs: 5000, forAccount: 0 },
     ])
     await reconcile(world)
     expect(world.posts(relayStart)).toHaveLength(1)

@@ -15,7 +15,7 @@ export interface SeatKeeper {
   seatId(): unknown
 }
 
-export function createSeatKeeper(rest: LiveRest, onLost: () => void, releaseOptions: RestOptions): SeatKeeper {
+export function createSeatKeeper(rest: LiveRest, onLost: () => void, releaseOptions: () => RestOptions): SeatKeeper {
   let seat: { id: unknown } | undefined
   let timer: ReturnType<typeof setTimeout> | undefined
 
@@ -62,7 +62,7 @@ export function createSeatKeeper(rest: LiveRest, onLost: () => void, releaseOpti
       seat = undefined
       if (!current) return
       try {
-        await rest.post(seatPaths.release, { seat_id: current.id }, releaseOptions)
+        await rest.post(seatPaths.release, { seat_id: current.id }, releaseOptions())
       } catch {
         // The cloud frees a seat without beats on its own.
       }

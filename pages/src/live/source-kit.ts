@@ -71,7 +71,7 @@ export function createSourceKit(host: SourcesHost, results: AddResults): SourceK
       results.register(id, kind, settle)
     },
     post: (path, body) => deps.rest.post(path, body, { quiet: true }),
-    end: (path, body) => deps.rest.post(path, body, endingCall(deps.settings)),
+    end: (path, body) => deps.rest.post(path, body, endingCall(deps.settings, state)),
     get: (path, params) => deps.rest.get(path, { quiet: true, ...(params ? { params } : {}) }),
     toast(theme, key, values, durationMs) {
       deps.ui.toast(theme, deps.ui.t(`live.sources.${key}`, values), durationMs)

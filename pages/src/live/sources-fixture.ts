@@ -1,5 +1,5 @@
 // A broadcast with the real sources module over the fake world: a connected console, a signed-in user
-// 1001, a connected cloud socket, and the console's results routed in. Never imported by the app.
+// 1001 (the broadcast's account), a connected cloud socket, and the console's results routed in. Never imported by the app.
 import { createLiveContext, type LiveContext } from './context'
 import { createLiveSources } from './sources'
 import { createFakeWorld, settle, type FakeWorld } from './test-fakes'
@@ -26,6 +26,7 @@ export async function createSourcesWorld(): Promise<SourcesWorld> {
   world.context = context
   context.state.consoleConnected = true
   context.state.userId = 1001
+  context.state.account = world.accountGeneration
   const socket = world.deps.createSocket(() => undefined, {})
   socket.connect()
   context.state.socket = socket

@@ -11,6 +11,11 @@ export interface BroadcastState {
   viewId: number
   anchorId?: number
   userId?: number
+  /**
+   * The account (its generation in this window) the newest broadcast was started for: what that broadcast
+   * set going in the cloud is ended for it, with its token, even after it has left.
+   */
+  account?: number
   /** The console's local scene id → the cloud id it became. */
   localSceneIds: Map<string, number>
   /** Local scene ids whose cloud creation is still running; events naming them wait on it. */

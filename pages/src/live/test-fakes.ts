@@ -72,6 +72,8 @@ export interface FakeWorld {
   /** When true, `director_start` is followed by the console's hello. */
   helloOnStart: boolean
   signedIn: boolean
+  /** The window's account generation: it moves on at each sign-out. */
+  accountGeneration: number
   /** Signs the window out: the account's sign-out listeners run. */
   signOut(): void
   /** Signs out as the account store does: the work registered to run first, awaited, then `signOut`. */
@@ -153,8 +155,10 @@ export function createFakeWorld(): FakeWorld {
     storage: new Map(),
     helloOnStart: true,
     signedIn: true,
+    accountGeneration: 0,
     signOut() {
       world.signedIn = false
+      world.accountGeneration += 1
       for (const listener of signOutListeners) listener()
     },
     async signOutInOrder() {
@@ -172,7 +176,9 @@ export function createFakeWorld(): FakeWorld {
   let commandNumber = 0
   const held: Array<() => void> = []
   async function rest(method: string, path: string, body?: unknown, options?: RestOptions): Promise<never> {
-    const call: RestCall = { method, path, body, options, ...(world.signedIn ? {} : { tokenless: true }) }
+    // As the cloud client does: an ending call for an account that has left carries that account's token.
+    const endsLeftAccount = options?.forAccount !== undefined && options.forAccount < world.accountGeneration
+    const call: RestCall = { method, path, body, options, ...(world.signedIn || endsLeftAccount ? {} : { tokenless: true }) }
     world.restCalls.push(call)
     // As the real client: with the account gone the call carries no token, and the cloud refuses it as a
     // lost sign-in, which the client does not tell again.
@@ -235,6 +241,7 @@ export function createFakeWorld(): FakeWorld {
     },
     account: {
       signedIn: () => world.signedIn,
+      generation: () => world.accountGeneration,
       user: () => (world.signedIn ? { id: 9, avatar: 'avatars/9.png' } : null),
       onSignOut: (listener) => void signOutListeners.push(listener),
       beforeSignOut: (work) => void beforeSignOut.push(work),

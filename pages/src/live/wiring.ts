@@ -6,6 +6,7 @@ import { cloudApi, toldByClient, type CloudRequestOptions } from '@/cloud/api'
 import { accountHooks, useAccountStore } from '@/cloud/account'
 import { cloudSettings } from '@/cloud/settings'
 import { signOutLimits } from '@/cloud/sign-out-limits'
+import { accountGeneration } from '@/cloud/account-boundary'
 import { createCloudSocket } from '@/cloud/socket'
 import { useCameraPositionStore } from '@/cameras'
 import * as matches from '@/matches'
@@ -34,6 +35,7 @@ function restOptions(options?: RestOptions): CloudRequestOptions {
     ...(options?.quiet ? { showErrorMessage: false } : {}),
     ...(options?.params ? { params: options.params } : {}),
     ...(options?.timeoutMs ? { timeout: options.timeoutMs } : {}),
+    ...(options?.forAccount !== undefined ? { endsWorkOf: options.forAccount } : {}),
   }
 }
 
@@ -103,6 +105,7 @@ export function liveDependencies(overrides: Partial<LiveDeps> = {}): LiveDeps {
     ui,
     account: {
       signedIn: () => account.isLogin,
+      generation: accountGeneration,
       user: () => {
         const user = account.userInfo as unknown
         return isRecord(user) ? { ...(user as JsonRecord), id: toNumber(user.id) ?? 0 } : null
