@@ -8,6 +8,7 @@ const assert = require('node:assert/strict')
 const http = require('node:http')
 const { sleep, waitFor, startDisplay, startHost, pageFor, hubSocket } = require('../support/host')
 const { invoke, emit, record, recorded, awaitRecorded, windowsTitled, mapState, netWmState, frameRect } = require('../support/pages')
+const { signInThroughHost, waitForRoute } = require('../support/session')
 
 const lineIndex = (host, text) => host.stdout.findIndex(({ line }) => line === text)
 
@@ -507,11 +508,14 @@ describe('a window whose page keeps dying', () => {
   })
 
   test('a tool window: a new "plugin:open" reloads its page at its route, and the notice\'s close button closes it', async () => {
+    // Signed in, the window stays on its own route; signed out it would move on to the sign-in page, and a
+    // crash on the way there would reload it at either.
+    await signInThroughHost(main)
     const open = () => hub.send(JSON.stringify({ type: 'plugin:open', pluginId: 'assistant', params: null }))
     open()
     let assistant = await pageFor(host, 'assistant', 90000)
-    await waitFor('its route', async () => (await assistant.evaluate(() => location.hash)).length > 1, 60000)
-    const route = await assistant.evaluate(() => location.hash)
+    const route = '#/plugin/assistant'
+    await waitForRoute(assistant, route.slice(1), 60000)
 
     await crashUntilGivenUp('assistant')
     let shown = await notice('assistant', 1)
