@@ -24,7 +24,7 @@ fi
 
 if [ -f tests/e2e/package.json ]; then
   echo "== end-to-end tests (real host under Xvfb)"
-  (cd tests/e2e && BUILD_DIR="$PWD/../../$BUILD_DIR" npm test --silent) || status=1
+  BUILD_DIR="$BUILD_DIR" bash tools/run-e2e.sh || status=1
 fi
 
 exit $status

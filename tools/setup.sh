@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libjpeg62-turbo-dev libfreetype-dev libgtest-dev libgmock-dev
   libx11-dev libxext-dev libxcomposite-dev libxrandr-dev libxtst-dev libxfixes-dev libxcb1-dev
   xvfb openbox xcompmgr x11-utils wmctrl xdotool imagemagick python3 python3-fonttools fonts-noto-cjk
-  dbus-daemon python3-dbus python3-gi
+  dbus-daemon python3-dbus python3-gi iproute2
   fonts-arphic-ukai fonts-lxgw-wenkai fonts-dseg fonts-dejavu-core
   nodejs minisign
   chromium
