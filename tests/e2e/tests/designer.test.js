@@ -839,6 +839,9 @@ describe('the material designer', () => {
     }
     const page = await designerFor(host, port, { load: 'e2e-unread-fonts' })
     try {
+      // The properties panel at its narrowest (240 pixels at the least), where the line has least room.
+      const body = await page.evaluate(() => document.querySelector('.designer__body').clientWidth)
+      await page.evaluate((ratios) => window.localStorage.setItem('material-designer:layout-ratios', ratios), JSON.stringify({ left: 0.2, right: 241 / body }))
       // Both languages, each with all three lists unread, as the properties panel and the header show them.
       for (const [locale, fontLabel, titled, listsText, fontsText] of [
         ['en', 'Font', 'Text properties', 'The categories and sports could not be read', 'The cloud font list could not be read'],
@@ -862,6 +865,8 @@ describe('the material designer', () => {
           })
         })
         assert.ok(fits, `the ${locale} not-read line fits the properties panel`)
+        const panelWidth = await page.$eval('[data-designer-panel="properties"]', (el) => el.getBoundingClientRect().width)
+        assert.ok(panelWidth < 250, `the properties panel is ${panelWidth} pixels wide`)
         if (shots) await page.screenshot({ path: path.join(shots, `designer-unread-${locale}.png`) })
       }
       await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
@@ -873,7 +878,10 @@ describe('the material designer', () => {
       await waitFor('the cloud fonts read again', async () => !(await page.$('[data-test="designer-fonts-failed"]')) && (await fieldValue(page, '字体')) === '测试窄体', 20000, 100)
     } finally {
       cloud.state.market.fonts = cloudFonts
-      await page.evaluate(() => window.localStorage.setItem('app-locale', 'zh-cn'))
+      await page.evaluate(() => {
+        window.localStorage.setItem('app-locale', 'zh-cn')
+        window.localStorage.removeItem('material-designer:layout-ratios')
+      })
     }
     await closeDesigner(host, display, page)
   })
