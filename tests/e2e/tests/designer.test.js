@@ -814,6 +814,7 @@ describe('the material designer', () => {
     await byText(page, '[data-test="designer-lists-failed"] span', '素材分类和适用项目未能读取')
     // The stored choices stay chosen and shown, not blanked as if there were no such category or sport.
     await waitFor('the stored choices shown', async () => (await headerChoice(page, 'category')) === '2' && (await headerChoice(page, 'sport')) === 'basketball', 20000, 100)
+    if (process.env.VELKO_E2E_SHOTS) await page.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, 'designer-unread-lists.png') })
     await typeInto(page, '[data-designer="name"] input', '分类未读改')
     await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
     await toastShown(page, '模板已保存')
