@@ -1,5 +1,5 @@
-// What the designer asks the host and the cloud. Cloud lists are optional: a failure answers nothing
-// and shows nothing.
+// What the designer asks the host and the cloud. The cloud lists are asked quietly: a failure rejects, and
+// the designer says beside the select that the list could not be read (an empty answer is a list of none).
 import { invoke } from '@/bridge'
 import { cloudApi } from '@/cloud/api'
 import type { MaterialDoc } from '@/material-doc'
@@ -26,32 +26,21 @@ function listIn(reply: unknown): unknown[] {
 }
 
 export async function loadCategories(): Promise<MarketCategory[]> {
-  try {
-    const reply = await cloudApi.get('/user/material-market/category/list', { ...QUIET, params: { status: 1 } })
-    return listIn(reply).filter((entry): entry is MarketCategory => !!entry && typeof entry === 'object')
-  } catch {
-    return []
-  }
+  const reply = await cloudApi.get('/user/material-market/category/list', { ...QUIET, params: { status: 1 } })
+  return listIn(reply).filter((entry): entry is MarketCategory => !!entry && typeof entry === 'object')
 }
 
 export async function loadSports(): Promise<Sport[]> {
-  try {
-    const reply = await cloudApi.get('/user/sport/list', { ...QUIET, params: { page: 1, size: 200 } })
-    return listIn(reply).filter((entry): entry is Sport => !!entry && typeof entry === 'object')
-  } catch {
-    return []
-  }
+  const reply = await cloudApi.get('/user/sport/list', { ...QUIET, params: { page: 1, size: 200 } })
+  return listIn(reply).filter((entry): entry is Sport => !!entry && typeof entry === 'object')
 }
 
-/** The cloud's font list, or null when it cannot be had. */
-export async function loadCloudFonts(): Promise<CloudFont[] | null> {
-  try {
-    const reply = await cloudApi.get('/user/material-market/font/list', QUIET)
-    const list = reply && typeof reply === 'object' ? (reply as { list?: unknown }).list : undefined
-    return Array.isArray(list) ? (list as CloudFont[]) : null
-  } catch {
-    return null
-  }
+/** The cloud's font list; a reply without one is no answer either. */
+export async function loadCloudFonts(): Promise<CloudFont[]> {
+  const reply = await cloudApi.get('/user/material-market/font/list', QUIET)
+  const list = reply && typeof reply === 'object' ? (reply as { list?: unknown }).list : undefined
+  if (!Array.isArray(list)) throw new Error('the font list reply holds no list')
+  return list as CloudFont[]
 }
 
 export const listMaterials = () => invoke<LocalMaterial[]>('list_materials')

@@ -59,3 +59,47 @@ export function fontsFromHost(families: readonly unknown[]): FontChoices {
   }
   return out
 }
+
+/** What the host's font list holds, as far as the font select needs it. */
+export interface HostFonts {
+  dir?: string
+  fonts?: readonly ({ file?: unknown; families?: unknown } | null | undefined)[]
+}
+
+/**
+ * The choices from what is known of the two font lists (undefined: not read). The cloud list names the
+ * fonts; the host's list gives them their faces, or stands in for the cloud list as the installed families;
+ * with neither, the two fonts the product ships. The system default is left to the caller (its label is in
+ * the user's language).
+ */
+export function fontChoicesFrom(
+  cloud: readonly CloudFont[] | undefined,
+  host: HostFonts | undefined,
+  fileUrl: (file: string, dir: string) => string,
+): FontChoices {
+  if (cloud) {
+    const files = new Map<string, string>()
+    for (const entry of host?.fonts ?? []) {
+      if (entry && typeof entry.file === 'string') files.set(entry.file, fileUrl(entry.file, host?.dir ?? ''))
+    }
+    return fontsFromCloud(cloud, files)
+  }
+  if (host) {
+    const families = (host.fonts ?? []).flatMap((entry) => (Array.isArray(entry?.families) ? (entry.families as unknown[]) : []))
+    return fontsFromHost(families)
+  }
+  return { options: [...DEFAULT_FONT_OPTIONS], aliases: {}, faces: [] }
+}
+
+/**
+ * The options with the value already chosen among them: a stored choice that a list does not hold (the
+ * list could not be read, or no longer names it) shows as itself and stays chosen, never as a blank.
+ */
+export function keepingChosen<V extends string | number>(
+  options: readonly { label: string; value: V }[],
+  chosen: unknown,
+): { label: string; value: V }[] {
+  if ((typeof chosen !== 'string' && typeof chosen !== 'number') || chosen === '') return [...options]
+  if (options.some((option) => option.value === chosen)) return [...options]
+  return [...options, { label: String(chosen), value: chosen as V }]
+}

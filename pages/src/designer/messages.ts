@@ -13,6 +13,10 @@ export default defineMessages(
       sport: '适用项目',
       sportPlaceholder: '不限制',
       sportTip: '适用运动项目：发布到素材市场后按此项目筛选',
+      categoriesNotRead: '素材分类未能读取',
+      sportsNotRead: '适用项目未能读取',
+      listsNotRead: '素材分类和适用项目未能读取',
+      choicesNotRead: '未能读取',
       name: '素材名称',
       namePlaceholder: '请输入素材名称',
       undo: '撤销 (Ctrl+Z)',
@@ -126,6 +130,7 @@ export default defineMessages(
       unboundHint: '绑定后此元素将显示对应的比赛数据',
       canvasSize: '画布比例',
       systemDefault: '系统默认',
+      cloudFontsNotRead: '云端字体列表未能读取',
     },
     roles: {
       homeTeamNameText: '主队队名',
@@ -158,6 +163,7 @@ export default defineMessages(
       empty: '保存失败，画布是空的',
       saved: '模板已保存',
       failed: '保存失败：{reason}',
+      listNotRead: '本地素材未能读取，无法检查重名，请重试',
     },
     open: {
       missing: '素材不存在或数据已损坏',
@@ -184,6 +190,10 @@ export default defineMessages(
       sport: 'Sport',
       sportPlaceholder: 'Any',
       sportTip: 'Sport: after publishing, the market filters by it',
+      categoriesNotRead: 'The categories could not be read',
+      sportsNotRead: 'The sports could not be read',
+      listsNotRead: 'The categories and sports could not be read',
+      choicesNotRead: 'Could not be read',
       name: 'Name',
       namePlaceholder: 'Material name',
       undo: 'Undo (Ctrl+Z)',
@@ -297,6 +307,7 @@ export default defineMessages(
       unboundHint: 'Once bound, this element shows that match value',
       canvasSize: 'Canvas size',
       systemDefault: 'System default',
+      cloudFontsNotRead: 'The cloud font list could not be read',
     },
     roles: {
       homeTeamNameText: 'Home team name',
@@ -329,6 +340,7 @@ export default defineMessages(
       empty: 'Save failed: the canvas is empty',
       saved: 'Material saved',
       failed: 'Save failed: {reason}',
+      listNotRead: 'The local materials could not be read to check the name; please try again',
     },
     open: {
       missing: 'The material does not exist or its data is damaged',

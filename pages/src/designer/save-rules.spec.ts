@@ -8,6 +8,7 @@ const base: SaveCheck = {
   templateId: '',
   templateType: 'score_bar',
   templates: [{ id: '1', name: 'A', mtr_type: 'other' }],
+  templatesKnown: true,
 }
 
 describe('save refusals', () => {
@@ -19,6 +20,9 @@ describe('save refusals', () => {
     ['a local material without a type counts as a score bar', { templates: [{ id: '1', name: 'A' }] }, 'designer.save.duplicate'],
     ['the same name with another type', {}, null],
     ['an open material keeping its own name', { templateId: '1', templates: [{ id: '1', name: 'A', mtr_type: 'score_bar' }] }, null],
+    ['a new design while the local list could not be read: no name is known to be free', { templatesKnown: false, templates: [] }, 'designer.save.listNotRead'],
+    ['the unread list after the reasons the user can mend at once', { templatesKnown: false, elementCount: 0 }, 'designer.save.noElements'],
+    ['an open material saves over itself whatever the list', { templateId: '1', templatesKnown: false }, null],
   ])('%s', (_, change, expected) => {
     expect(saveRefusal({ ...base, ...change } as SaveCheck)).toBe(expected)
   })

@@ -15,6 +15,8 @@ export interface SaveCheck {
   templateId: string
   templateType: string
   templates: readonly LocalMaterial[]
+  // The newest read of the local list answered: a list that could not be read says nothing about names.
+  templatesKnown: boolean
 }
 
 /** The catalogue key of the first reason the save cannot go ahead, or null. */
@@ -25,6 +27,7 @@ export function saveRefusal(check: SaveCheck): string | null {
   if (check.elementCount === 0) return 'designer.save.noElements'
   // Only a new design can take another material's name: saving an open material overwrites itself.
   if (!check.templateId) {
+    if (!check.templatesKnown) return 'designer.save.listNotRead'
     const taken = check.templates.some(
       (entry) => String(entry.name ?? '').trim() === name && (entry.mtr_type ?? 'score_bar') === check.templateType,
     )

@@ -1,6 +1,6 @@
 // The designer's async work and its failures: opening what the route asks for, the lists, the fonts,
 // files, binding and saving. Components call these; only these talk to the host and the cloud.
-import { ref, shallowRef } from 'vue'
+import { reactive, ref, shallowRef } from 'vue'
 import { emit, onRouteRepeated } from '@/bridge'
 import { BINDING_ROLES, set_font_aliases, type MaterialDoc } from '@/material-doc'
 import { isObject } from '@/material-doc/numbers'
@@ -15,6 +15,7 @@ import {
   tell,
   toast,
 } from '@/shell'
+import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import type { IUI } from 'leafer-ui'
 import {
   listMaterials,
@@ -26,7 +27,7 @@ import {
   type MarketCategory,
   type Sport,
 } from './designer-api'
-import { DEFAULT_FONT_OPTIONS, SYSTEM_DEFAULT, fontsFromCloud, fontsFromHost, type FontOption } from './font-options'
+import { DEFAULT_FONT_OPTIONS, SYSTEM_DEFAULT, fontChoicesFrom, type CloudFont, type FontOption, type HostFonts } from './font-options'
 import { queryOfRoute, readDesignerQuery, takeSceneDoc } from './query'
 import { newMaterialId, saveRefusal, typeForCategory } from './save-rules'
 import { useDesignerStore } from './store'
@@ -60,56 +61,71 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
   /** Set while the unsaved-changes question is open: called with the user's answer. */
   const unsavedQuestion = shallowRef<((answer: UnsavedAnswer) => void) | null>(null)
 
+  // Each list knows whether it has been read: one that could not be read keeps what it showed and is never
+  // taken for a list of none (an empty select, the duplicate-name check passing on no materials).
+  const templatesRead = createReadTracker(reactive(unreadStatus()))
+  const categoriesRead = createReadTracker(reactive(unreadStatus()))
+  const sportsRead = createReadTracker(reactive(unreadStatus()))
+  const fontsRead = createReadTracker(reactive(unreadStatus()))
+
   async function refreshTemplates(): Promise<void> {
-    try {
-      const list = await listMaterials()
-      store.templates = Array.isArray(list) ? list : []
-    } catch {
-      // The duplicate-name check then only knows the last list.
-    }
+    await templatesRead.run(listMaterials, (list) => (store.templates = Array.isArray(list) ? list : []))
   }
 
+  const readCategories = () => categoriesRead.run(loadCategories, (list) => (categories.value = list))
+  const readSports = () => sportsRead.run(loadSports, (list) => (sports.value = list))
+
   async function loadLists(): Promise<void> {
-    const [loadedCategories, loadedSports] = await Promise.all([loadCategories(), loadSports(), refreshTemplates()])
-    categories.value = loadedCategories
-    sports.value = loadedSports
+    await Promise.all([readCategories(), readSports(), refreshTemplates()])
+  }
+
+  /** Reads again the cloud lists that could not be read; the others stay as they are. */
+  async function retryLists(): Promise<void> {
+    await Promise.all([
+      categoriesRead.status.failed ? readCategories() : undefined,
+      sportsRead.status.failed ? readSports() : undefined,
+    ])
   }
 
   // ------------------------------------------------------------------ fonts
 
-  async function loadFonts(): Promise<void> {
+  // The newest answers of the two font lists: a read that fails for one keeps the other's answer and what
+  // the earlier read of it brought.
+  let knownCloudFonts: CloudFont[] | undefined
+  let knownHostFonts: HostFonts | undefined
+
+  function installFonts(): void {
     const systemDefault = { label: t('designer.props.systemDefault'), value: SYSTEM_DEFAULT }
-    const cloud = await loadCloudFonts()
-    if (cloud) {
-      const files = new Map<string, string>()
-      try {
-        const list = await listFontsOnce()
-        for (const entry of list.fonts ?? []) {
-          if (entry && typeof entry.file === 'string') files.set(entry.file, fontFileUrl(entry.file, list.dir ?? ''))
-        }
-      } catch {
-        // Without the host's list no cloud font gets a face; the names still show.
-      }
-      const choices = fontsFromCloud(cloud, files)
-      for (const face of choices.faces) {
-        // Families are registered as they are: a face object needs no quoting, unlike a style-sheet rule.
-        const fontFace = new FontFace(face.family, cssUrl(face.url))
-        document.fonts.add(fontFace)
-        registeredFaces.push(fontFace)
-      }
-      fontOptions.value = [...choices.options, systemDefault]
-      set_font_aliases(choices.aliases)
-      return
+    const choices = fontChoicesFrom(knownCloudFonts, knownHostFonts, (file, dir) => fontFileUrl(file, dir))
+    dropFonts()
+    for (const face of choices.faces) {
+      // Families are registered as they are: a face object needs no quoting, unlike a style-sheet rule.
+      const fontFace = new FontFace(face.family, cssUrl(face.url))
+      document.fonts.add(fontFace)
+      registeredFaces.push(fontFace)
     }
-    try {
-      const list = await listFontsOnce()
-      const families = (list.fonts ?? []).flatMap((entry) => (Array.isArray(entry?.families) ? entry.families : []))
-      const choices = fontsFromHost(families)
-      fontOptions.value = [...choices.options, systemDefault]
-      set_font_aliases(choices.aliases)
-    } catch {
-      fontOptions.value = [...DEFAULT_FONT_OPTIONS, systemDefault]
-    }
+    fontOptions.value = [...choices.options, systemDefault]
+    set_font_aliases(choices.aliases)
+  }
+
+  /**
+   * The cloud's font list with the host's files for their faces. When the cloud's list cannot be read the
+   * select still offers what is known (the installed families, or the two shipped fonts) and says that the
+   * cloud's list could not be read, with a retry that reads both again and registers the faces.
+   */
+  async function loadFonts(): Promise<void> {
+    await fontsRead.run(
+      async () => {
+        const [cloud, host] = await Promise.allSettled([loadCloudFonts(), listFontsOnce()])
+        if (cloud.status === 'fulfilled') knownCloudFonts = cloud.value
+        if (host.status === 'fulfilled') knownHostFonts = host.value
+        // Without the host's list (an installation without a fonts folder) the cloud's fonts are offered
+        // all the same, drawn by the fallback face: the list is whole, only the faces are missing.
+        if (cloud.status === 'rejected') throw cloud.reason
+      },
+      installFonts,
+      installFonts,
+    )
   }
 
   function dropFonts(): void {
@@ -298,18 +314,22 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
   async function save(): Promise<void> {
     const design = canvas()
     if (!design || saving.value) return
-    const refusal = saveRefusal({
-      name: store.templateName,
-      previewing: store.previewing,
-      elementCount: design.userChildren().length,
-      templateId: store.templateId,
-      templateType: store.templateType,
-      templates: store.templates,
-    })
-    if (refusal) return void toast.warning(t(refusal))
-    const name = store.templateName.trim()
     saving.value = true
     try {
+      // A new design's name is checked against the local list: one that could not be read is read again first.
+      const listUnread = () => !templatesRead.status.known || templatesRead.status.failed
+      if (!store.templateId && listUnread()) await refreshTemplates()
+      const refusal = saveRefusal({
+        name: store.templateName,
+        previewing: store.previewing,
+        elementCount: design.userChildren().length,
+        templateId: store.templateId,
+        templateType: store.templateType,
+        templates: store.templates,
+        templatesKnown: !listUnread(),
+      })
+      if (refusal) return void toast.warning(t(refusal))
+      const name = store.templateName.trim()
       const built = await design.buildDoc(name, store.templateType)
       if (!built) return void toast.warning(t('designer.save.empty'))
       const doc: MaterialDoc = { ...built.doc, name, animationClips: store.animationClips }
@@ -342,9 +362,13 @@ export function useDesigner(canvas: () => DesignCanvas | null) {
     store,
     categories,
     sports,
+    categoriesRead: categoriesRead.status,
+    sportsRead: sportsRead.status,
+    fontsRead: fontsRead.status,
     fontOptions,
     saving,
     loadLists,
+    retryLists,
     loadFonts,
     dropFonts,
     openFromQuery,

@@ -800,6 +800,130 @@ describe('the material designer', () => {
     await closeDesigner(host, display, page)
   })
 
+  // The header's select shows the chosen entry's label, or the stored value itself when no option holds it.
+  const headerChoice = (page, which) => page.$eval(`[data-designer="${which}"] input`, (el) => el.value)
+  // A GET is tried three times before it fails.
+  const failing = (path) => ({ method: 'GET', path, status: 502, body: '<html>502 Bad Gateway</html>', times: 3 })
+
+  test('category and sport lists that could not be read say so with a retry; the material keeps both through a save', async () => {
+    const doc = { name: '分类未读', mtrType: 'other', categoryId: 2, sportType: 'basketball', x: 0, y: 0, width: 200, height: 40, elements: [{ type: 'rect', x: 0, y: 0, width: 200, height: 40 }], animationClips: [], groups: [] }
+    assert.ok((await invoke(main, 'save_material', { id: 'e2e-unread-lists', name: '分类未读', mtrType: 'other', doc })).ok)
+    await cloud.control('force', failing('/user/material-market/category/list'))
+    await cloud.control('force', failing('/user/sport/list'))
+    const page = await designerFor(host, port, { load: 'e2e-unread-lists' })
+    await byText(page, '[data-test="designer-lists-failed"] span', '素材分类和适用项目未能读取')
+    // The stored choices stay chosen and shown, not blanked as if there were no such category or sport.
+    await waitFor('the stored choices shown', async () => (await headerChoice(page, 'category')) === '2' && (await headerChoice(page, 'sport')) === 'basketball', 20000, 100)
+    if (process.env.VELKO_E2E_SHOTS) await page.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, 'designer-unread-lists.png') })
+    await typeInto(page, '[data-designer="name"] input', '分类未读改')
+    await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+    await toastShown(page, '模板已保存')
+    const saved = await invoke(main, 'load_material', { id: 'e2e-unread-lists' })
+    assert.equal(saved.ok.categoryId, 2)
+    assert.equal(saved.ok.sportType, 'basketball')
+
+    await clickStill(page, await page.$('[data-test="designer-lists-retry"]'), 'the retry button')
+    await waitFor('the lists read again', async () => !(await page.$('[data-test="designer-lists-failed"]')) && (await headerChoice(page, 'category')) === '装饰素材' && (await headerChoice(page, 'sport')) === '篮球', 20000, 100)
+    await closeDesigner(host, display, page)
+  })
+
+  test('a cloud font list that could not be read says so beside the font; the text keeps its font, and the retry brings the cloud fonts', async () => {
+    const doc = { name: '字体未读', mtrType: 'score_bar', x: 0, y: 0, width: 300, height: 60, elements: [{ type: 'rect', x: 0, y: 0, width: 300, height: 60 }, { type: 'text', x: 10, y: 10, width: 200, height: 40, text: '主队', fontFamily: 'E2E Condensed' }], animationClips: [], groups: [] }
+    assert.ok((await invoke(main, 'save_material', { id: 'e2e-unread-fonts', name: '字体未读', mtrType: 'score_bar', doc })).ok)
+    // A cloud font that neither the installed families nor the two shipped fonts hold.
+    const cloudFonts = cloud.state.market.fonts
+    cloud.state.market.fonts = [...cloudFonts, { family: 'E2E Condensed', nameCn: '测试窄体', fileName: 'Frick0.3-Condensed-2.otf' }]
+    const shots = process.env.VELKO_E2E_SHOTS
+    const selectText = async (page) => {
+      const row = await waitFor('the text layer', () => page.$('[data-layer-kind="Text"]'), 20000, 100)
+      await clickStill(page, row, 'the text layer')
+    }
+    const page = await designerFor(host, port, { load: 'e2e-unread-fonts' })
+    try {
+      // The properties panel at its narrowest (240 pixels at the least), where the line has least room.
+      const body = await page.evaluate(() => document.querySelector('.designer__body').clientWidth)
+      await page.evaluate((ratios) => window.localStorage.setItem('material-designer:layout-ratios', ratios), JSON.stringify({ left: 0.2, right: 241 / body }))
+      // Both languages, each with all three lists unread, as the properties panel and the header show them.
+      for (const [locale, fontLabel, titled, listsText, fontsText] of [
+        ['en', 'Font', 'Text properties', 'The categories and sports could not be read', 'The cloud font list could not be read'],
+        ['zh-cn', '字体', 'Text 属性', '素材分类和适用项目未能读取', '云端字体列表未能读取'],
+      ]) {
+        await page.evaluate((l) => window.localStorage.setItem('app-locale', l), locale)
+        for (const path of ['/user/material-market/category/list', '/user/sport/list', '/user/material-market/font/list']) await cloud.control('force', failing(path))
+        await page.reload()
+        await byText(page, '[data-test="designer-lists-failed"] span', listsText, 30000)
+        await selectText(page)
+        await waitFor(`the title "${titled}"`, async () => (await propsTitle(page)) === titled, 20000, 50)
+        await byText(page, '[data-test="designer-fonts-failed"] span', fontsText)
+        // The text's own font stays its value while the list that names it is unread.
+        await waitFor('the text\'s own font shown', async () => (await fieldValue(page, fontLabel)) === 'E2E Condensed', 20000, 100)
+        // The line fits the narrow panel: nothing of it reaches past the panel's content box.
+        const fits = await page.$eval('[data-test="designer-fonts-failed"]', (line) => {
+          const panel = line.closest('[data-designer-panel="properties"]').getBoundingClientRect()
+          return [line, ...line.querySelectorAll('*')].every((el) => {
+            const box = el.getBoundingClientRect()
+            return box.left >= panel.left && box.right <= panel.right - 12 + 0.5
+          })
+        })
+        assert.ok(fits, `the ${locale} not-read line fits the properties panel`)
+        const panelWidth = await page.$eval('[data-designer-panel="properties"]', (el) => el.getBoundingClientRect().width)
+        assert.ok(panelWidth < 250, `the properties panel is ${panelWidth} pixels wide`)
+        if (shots) await page.screenshot({ path: path.join(shots, `designer-unread-${locale}.png`) })
+      }
+      await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+      await toastShown(page, '模板已保存')
+      const saved = await invoke(main, 'load_material', { id: 'e2e-unread-fonts' })
+      assert.match(JSON.stringify(saved.ok), /"fontFamily":"E2E Condensed"/)
+
+      await clickStill(page, await page.$('[data-test="designer-fonts-retry"]'), 'the font retry')
+      await waitFor('the cloud fonts read again', async () => !(await page.$('[data-test="designer-fonts-failed"]')) && (await fieldValue(page, '字体')) === '测试窄体', 20000, 100)
+    } finally {
+      cloud.state.market.fonts = cloudFonts
+      await page.evaluate(() => {
+        window.localStorage.setItem('app-locale', 'zh-cn')
+        window.localStorage.removeItem('material-designer:layout-ratios')
+      })
+    }
+    await closeDesigner(host, display, page)
+  })
+
+  test('a new design is not saved under a taken name while the local list could not be read', async () => {
+    const doc = { name: '重名检查', mtrType: 'score_bar', x: 0, y: 0, width: 100, height: 40, elements: [{ type: 'rect', x: 0, y: 0, width: 100, height: 40 }], animationClips: [], groups: [] }
+    assert.ok((await invoke(main, 'save_material', { id: 'e2e-taken-name', name: '重名检查', mtrType: 'score_bar', doc })).ok)
+    // The store's index made unreadable: a folder where the file was (as root, a file's mode does not stop a read).
+    const find = (dir) => {
+      for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+        const full = path.join(dir, entry.name)
+        if (entry.isDirectory()) {
+          const found = find(full)
+          if (found) return found
+        } else if (entry.name === 'index.json' && path.basename(dir) === 'materials') return full
+      }
+      return null
+    }
+    const index = find(path.join(host.home, 'data'))
+    assert.ok(index, 'the material index')
+    fs.renameSync(index, index + '.e2e')
+    fs.mkdirSync(index)
+    let page
+    try {
+      page = await designerFor(host, port)
+      await clickStill(page, await page.$('[data-designer-add="Rect"]'), 'the rectangle button')
+      await waitTitle(page, 'Rect 属性')
+      await typeInto(page, '[data-designer="name"] input', '重名检查')
+      await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+      await toastShown(page, '本地素材未能读取，无法检查重名，请重试')
+    } finally {
+      fs.rmdirSync(index)
+      fs.renameSync(index + '.e2e', index)
+    }
+    await clickStill(page, await page.$('[data-designer="save"]'), 'the save button')
+    await toastShown(page, '同名素材已存在，请重新命名')
+    const listed = await invoke(main, 'list_materials', {})
+    assert.equal(listed.ok.filter((item) => item.name === '重名检查').length, 1)
+    await closeDesigner(host, display, page)
+  })
+
   // The fit of the view as it finally is: padding of 40 around the frame, the ruler band of 20, the whole
   // frame between the panels.
   const waitFitted = (page, what) => waitFor(what, async () => {
