@@ -104,6 +104,33 @@ describe('materials, market and cashier', () => {
     )
   })
 
+  // A purchased set the cloud fails to give is not "bought nothing": the badges known before stay, the tab
+  // says the set could not be read, and 重试 reads it again.
+  test('a purchased set the cloud fails keeps the badge shown and says so; 重试 reads it again', async () => {
+    const failing = { method: 'GET', path: '/user/material-market/purchased/list', status: 502, body: 'Bad Gateway', times: 100 }
+    const recover = () => (cloud.forced = cloud.forced.filter((forced) => forced.path !== failing.path))
+    const badged = () =>
+      main.evaluate(() =>
+        [...document.querySelectorAll('[data-test="local-card"]')].some(
+          (card) => card.innerText.includes('金色冠军比分条') && card.querySelector('[data-test="purchased-badge"]'),
+        ),
+      )
+    assert.equal(await badged(), true)
+    try {
+      await cloud.control('force', failing)
+      // Coming back to the main window reads the set again.
+      await main.evaluate(() => window.__velko.emit('main-window-focus', null))
+      await waitForText(main, '已购买标记未能读取')
+      assert.equal(await badged(), true)
+      if (process.env.VELKO_E2E_SHOTS) await main.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, 'hall-purchased-not-read-zh-cn.png') })
+    } finally {
+      recover()
+    }
+    await click(main, '[data-test="purchased-retry"]')
+    await waitFor('the set read again', async () => !(await main.$('[data-test="purchased-failed"]')), 30000)
+    assert.equal(await badged(), true)
+  })
+
   test('the manager applies a local material to the scene, and reports a silent console', async () => {
     const [, port] = (await host.waitForLine(/服务器已启动，端口: (\d+)/, 30000)).line.match(/端口: (\d+)/)
     execFileSync('node', [path.join(repo, 'tools/open-plugin.js'), 'material-manager', '--port', port])
