@@ -465,4 +465,39 @@ describe('materials, market and cashier', () => {
     assert.ok(shown.top >= strip.bottom || shown.bottom <= strip.top, `the toast ${JSON.stringify(shown)} is off the strip ${JSON.stringify(strip)}`)
     assert.equal(seen.takesPointer, false, 'a click where the toast shows reaches the page beneath')
   })
+  // A detail the cloud does not give stays open and says so, in the user's language, and 重试 reads it;
+  // closing at once would leave the user with a card that opens nothing and no word why.
+  test('a market detail the cloud fails stays open told as not read in both languages, and 重试 shows it', async () => {
+    const failing = { method: 'GET', path: '/user/material-market/detail/501', status: 502, body: 'Bad Gateway', times: 100 }
+    const recover = () => (cloud.forced = cloud.forced.filter((forced) => forced.path !== failing.path))
+    const shots = process.env.VELKO_E2E_SHOTS
+    try {
+      for (const [locale, text] of [['zh-cn', '素材详情未能读取'], ['en', 'The material could not be read']]) {
+        if (locale === 'en') {
+          await main.evaluate(() => localStorage.setItem('app-locale', 'en'))
+          await main.reload()
+          await waitForRoute(main, '/', 60000)
+        }
+        await waitFor('the earlier toasts gone', () => main.evaluate(() => !document.querySelector('.t-message')), 30000)
+        await click(main, '[data-test="menu-home"]')
+        await click(main, '[data-test="menu-material"]')
+        await cloud.control('force', failing)
+        try {
+          await click(main, '[data-test="market-card"][data-id="501"]')
+          await waitForText(main, text)
+          if (shots) await main.screenshot({ path: path.join(shots, `market-detail-not-read-${locale}.png`) })
+        } finally {
+          recover()
+        }
+        await click(main, '[data-test="detail-retry"]')
+        await waitFor('the item shown', async () => (await main.$eval('[data-test="detail-name"]', (el) => el.textContent.trim()).catch(() => '')) === '蓝色经典比分条', 30000)
+        await main.evaluate(() => document.querySelector('[data-test="market-detail-dialog"]').closest('.t-dialog').querySelector('.t-dialog__close').click())
+        await waitFor('the detail closed', () =>
+          main.evaluate(() => ![...document.querySelectorAll('.t-dialog__ctx')].some((d) => getComputedStyle(d).display !== 'none')),
+        )
+      }
+    } finally {
+      await main.evaluate(() => localStorage.removeItem('app-locale'))
+    }
+  })
 })
