@@ -20,7 +20,6 @@ vi.mock('./api', () => ({
 }))
 
 import { setStorageAccount } from '@/cloud/account-storage'
-import NotRead from '@/shell/NotRead.vue'
 import HomeTab from './HomeTab.vue'
 import MarketTab from './MarketTab.vue'
 import { favoritesStorageKey } from './favorites'
@@ -30,7 +29,7 @@ const plazaPage = (ids: number[], total = 40) => ({ list: ids.map((id) => ({ id,
 const ownList = (count: number) => ({ list: Array.from({ length: count }, (_, n) => ({ id: n + 1, name: `赛事${n + 1}` })) })
 
 function notRead(tab: VueWrapper, name: string) {
-  const line = tab.findAllComponents(NotRead).find((found) => found.props('name') === name)
+  const line = tab.findAllComponents({ name: 'NotRead' }).find((found) => found.props('name') === name)
   return line ? line.props('text') : null
 }
 
@@ -74,7 +73,7 @@ describe('the event square when a read fails', () => {
     await flushPromises()
     tab.findComponent({ name: 'CardPager' }).vm.$emit('update:modelValue', 5)
     await flushPromises()
-    tab.findAllComponents(NotRead)[0].vm.$emit('retry')
+    tab.findAllComponents({ name: 'NotRead' })[0].vm.$emit('retry')
     await flushPromises()
     expect(calls.plazaEvents.mock.calls.map((call) => call[0].page)).toEqual([1, 5, 5])
     expect(shows(tab)).toEqual({ cards: 1, page: 5, empty: false, notRead: null })
@@ -89,7 +88,7 @@ describe('the event square when a read fails', () => {
     await flushPromises()
     const stars = () => tab.findAll('plaza-card-stub').map((card) => card.attributes('favorite'))
     expect([stars(), notRead(tab, 'favorites')]).toEqual([['false', 'true'], '收藏状态未能读取'])
-    tab.findAllComponents(NotRead).find((line) => line.props('name') === 'favorites')!.vm.$emit('retry')
+    tab.findAllComponents({ name: 'NotRead' }).find((line) => line.props('name') === 'favorites')!.vm.$emit('retry')
     await flushPromises()
     expect([stars(), notRead(tab, 'favorites')]).toEqual([['true', 'false'], null])
     tab.unmount()
@@ -124,7 +123,7 @@ describe('the home tab when a read fails', () => {
     await flushPromises()
     for (const step of again) {
       if (step === 'focus') bridge.deliver('main-window-focus', null)
-      else tab.findComponent(NotRead).vm.$emit('retry')
+      else tab.findComponent({ name: 'NotRead' }).vm.$emit('retry')
       await flushPromises()
     }
     expect(shows(tab)).toEqual(shown)
@@ -142,7 +141,7 @@ describe('the home tab when a read fails', () => {
     await flushPromises()
     expect(shows(tab)).toEqual({ cards: 0, empty: false, notRead: '我收藏的赛事未能读取' })
     calls.favoriteList.mockResolvedValue({ list: [{ id: 4, eventName: '甲' }] })
-    tab.findComponent(NotRead).vm.$emit('retry')
+    tab.findComponent({ name: 'NotRead' }).vm.$emit('retry')
     await flushPromises()
     expect(shows(tab)).toEqual({ cards: 1, empty: false, notRead: null })
     tab.unmount()

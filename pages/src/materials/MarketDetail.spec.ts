@@ -8,7 +8,6 @@ const detail = vi.fn()
 vi.mock('@/shell/toast', () => ({ toast: { error: vi.fn(), info: vi.fn(), success: vi.fn(), warning: vi.fn() } }))
 vi.mock('./market-api', () => ({ marketApi: { detail: (id: number) => detail(id) } }))
 
-import NotRead from '@/shell/NotRead.vue'
 import MarketDetail from './MarketDetail.vue'
 
 const item = { id: 7, name: '金色冠军比分条', priceType: 'paid', price: 9.9, purchased: 0 }
@@ -24,11 +23,11 @@ describe('the market detail', () => {
     const shown = open(mode)
     await flushPromises()
     expect(shown.emitted('close')).toBeUndefined()
-    expect(shown.findComponent(NotRead).props('text')).toBe('素材详情未能读取')
+    expect(shown.findComponent({ name: 'NotRead' }).props('text')).toBe('素材详情未能读取')
     expect(shown.find('[data-test="detail-buy"]').exists()).toBe(false)
-    shown.findComponent(NotRead).vm.$emit('retry')
+    shown.findComponent({ name: 'NotRead' }).vm.$emit('retry')
     await flushPromises()
-    expect([detail.mock.calls.length, shown.find('[data-test="detail-name"]').text(), shown.findComponent(NotRead).exists()]).toEqual([2, item.name, false])
+    expect([detail.mock.calls.length, shown.find('[data-test="detail-name"]').text(), shown.findComponent({ name: 'NotRead' }).exists()]).toEqual([2, item.name, false])
     shown.unmount()
   })
 
@@ -46,7 +45,7 @@ describe('the market detail', () => {
     let answer!: (value: unknown) => void
     detail.mockReturnValueOnce(new Promise((resolve) => (answer = resolve))).mockResolvedValueOnce({ ...item, id: 9, name: '蓝色经典比分条' })
     const shown = open('hall')
-    await shown.setProps({ itemId: 9 })
+    await shown.setProps({ itemId: 9 } as never)
     await flushPromises()
     answer(item)
     await flushPromises()
