@@ -467,7 +467,7 @@ describe('materials, market and cashier', () => {
   })
   // A detail the cloud does not give stays open and says so, in the user's language, and 重试 reads it;
   // closing at once would leave the user with a card that opens nothing and no word why.
-  test('a market detail the cloud fails stays open told as not read in both languages, and 重试 shows it', async () => {
+  test('a market detail the cloud fails stays open told as not read in both languages, and 重试 shows it; the purchased line in English', async () => {
     const failing = { method: 'GET', path: '/user/material-market/detail/501', status: 502, body: 'Bad Gateway', times: 100 }
     const recover = () => (cloud.forced = cloud.forced.filter((forced) => forced.path !== failing.path))
     const shots = process.env.VELKO_E2E_SHOTS
@@ -495,6 +495,18 @@ describe('materials, market and cashier', () => {
         await waitFor('the detail closed', () =>
           main.evaluate(() => ![...document.querySelectorAll('.t-dialog__ctx')].some((d) => getComputedStyle(d).display !== 'none')),
         )
+      }
+      // The purchased set's line in English, beside the bought copy (told in Chinese by the test above).
+      const purchased = { method: 'GET', path: '/user/material-market/purchased/list', status: 502, body: 'Bad Gateway', times: 100 }
+      await clickText(main, '[data-test="material-tab"] .t-tabs__nav-item', 'Local')
+      await waitFor('the local cards', () => main.$('[data-test="local-card"]'), 30000)
+      await cloud.control('force', purchased)
+      try {
+        await main.evaluate(() => window.__velko.emit('main-window-focus', null))
+        await waitForText(main, 'Which materials you bought could not be read')
+        if (shots) await main.screenshot({ path: path.join(shots, 'hall-purchased-not-read-en.png') })
+      } finally {
+        cloud.forced = cloud.forced.filter((forced) => forced.path !== purchased.path)
       }
     } finally {
       await main.evaluate(() => localStorage.removeItem('app-locale'))
