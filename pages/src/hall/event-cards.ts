@@ -19,10 +19,12 @@ export type OwnEvent = CloudEvent
 
 export type HomeCategory = 'created' | 'broadcast' | 'favorite'
 
-export const homeCategories: readonly { value: HomeCategory; labelKey: string; emptyKey: string }[] = [
-  { value: 'created', labelKey: 'main.home.created', emptyKey: 'main.home.emptyCreated' },
-  { value: 'broadcast', labelKey: 'main.home.broadcast', emptyKey: 'main.home.emptyBroadcast' },
-  { value: 'favorite', labelKey: 'main.home.favorite', emptyKey: 'main.home.emptyFavorite' },
+// Each category's "none" text, and what it says when its list could not be read (the broadcast list has
+// no read, so it is never "not read").
+export const homeCategories: readonly { value: HomeCategory; labelKey: string; emptyKey: string; notReadKey: string }[] = [
+  { value: 'created', labelKey: 'main.home.created', emptyKey: 'main.home.emptyCreated', notReadKey: 'main.home.createdNotRead' },
+  { value: 'broadcast', labelKey: 'main.home.broadcast', emptyKey: 'main.home.emptyBroadcast', notReadKey: 'main.home.createdNotRead' },
+  { value: 'favorite', labelKey: 'main.home.favorite', emptyKey: 'main.home.emptyFavorite', notReadKey: 'main.home.favoriteNotRead' },
 ]
 
 function text(value: unknown): string {
@@ -107,6 +109,10 @@ export function emptyText(category: HomeCategory, search: string): string {
   if (search.trim()) return t('main.home.noMatch')
   const found = homeCategories.find((item) => item.value === category)
   return found ? t(found.emptyKey) : ''
+}
+
+export function notReadKey(category: HomeCategory): string {
+  return (homeCategories.find((item) => item.value === category) ?? homeCategories[0]).notReadKey
 }
 
 export function ownEventsFromReply(reply: unknown): OwnEvent[] {

@@ -16,8 +16,6 @@ export default defineMessages(
     startLive: '开始直播',
     startingLive: '开播中...',
     loading: '加载中...',
-    loadFailed: '赛事加载失败',
-    retry: '重试',
     searchEvents: '搜索赛事名称',
     unknown: '未知',
     myEvents: { title: '我的赛事', startDate: '开始日期', teams: '支球队', matches: '赛程' },
@@ -34,6 +32,8 @@ export default defineMessages(
       favorited: '已收藏',
       unfavorited: '已取消收藏',
       favoriteFailed: '「{name}」的收藏未能更改，请稍后重试',
+      notRead: '热门赛事未能读取',
+      favoritesNotRead: '收藏状态未能读取',
     },
     pager: { jump: '跳至', page: '页', prev: '上一页', next: '下一页' },
     popularize: {
@@ -59,6 +59,8 @@ export default defineMessages(
       emptyBroadcast: '暂无我转播的赛事',
       emptyFavorite: '暂无我收藏的赛事',
       noMatch: '未找到匹配的赛事',
+      createdNotRead: '我创建的赛事未能读取',
+      favoriteNotRead: '我收藏的赛事未能读取',
     },
     card: {
       notStarted: '未开始',
@@ -110,8 +112,6 @@ export default defineMessages(
     startLive: 'Start live',
     startingLive: 'Starting...',
     loading: 'Loading...',
-    loadFailed: 'Failed to load events',
-    retry: 'Retry',
     searchEvents: 'Search events',
     unknown: 'Unknown',
     myEvents: { title: 'My events', startDate: 'Start date', teams: ' teams', matches: 'Matches ' },
@@ -128,6 +128,8 @@ export default defineMessages(
       favorited: 'Added to favourites',
       unfavorited: 'Removed from favourites',
       favoriteFailed: 'Could not change the favourite “{name}”, please try again',
+      notRead: 'The hot events could not be read',
+      favoritesNotRead: 'Your favourites could not be read',
     },
     pager: { jump: 'Go to', page: '', prev: 'Previous', next: 'Next' },
     popularize: {
@@ -153,6 +155,8 @@ export default defineMessages(
       emptyBroadcast: 'You have not relayed any events yet',
       emptyFavorite: 'You have no favourite events yet',
       noMatch: 'No matching events',
+      createdNotRead: 'Your events could not be read',
+      favoriteNotRead: 'Your favourite events could not be read',
     },
     card: {
       notStarted: 'Not started',

@@ -122,13 +122,23 @@ describe('square favourites', () => {
     expect(toggleFavorite).not.toHaveBeenCalled()
   })
 
-  it('the cloud ids replace the stored set; a failure keeps it', async () => {
+  // Stars left as the last known set by a failed read are told as not read, and a retry that answers clears
+  // it; the account that takes over starts from "not answered yet".
+  it('the cloud ids replace the stored set; a failure keeps it and is told as not read until an answer', async () => {
     localStorage.setItem(keyOfA, '[1]')
-    favoriteIds.mockResolvedValueOnce({ ids: [2, 3] }).mockRejectedValueOnce(new Error('x'))
+    favoriteIds.mockResolvedValueOnce({ ids: [2, 3] }).mockRejectedValueOnce(new Error('x')).mockResolvedValueOnce({ ids: [4] })
     const favorites = useFavorites()
+    expect([favorites.read.known, favorites.read.failed]).toEqual([false, false])
     await favorites.loadIds()
     expect(localStorage.getItem(keyOfA)).toBe('[2,3]')
     await favorites.loadIds()
-    expect(Array.from(favorites.ids.value)).toEqual([2, 3])
+    expect([Array.from(favorites.ids.value), favorites.read.failed]).toEqual([[2, 3], true])
+    await favorites.loadIds()
+    expect([Array.from(favorites.ids.value), favorites.read.failed]).toEqual([[4], false])
+    favoriteIds.mockRejectedValueOnce(new Error('x'))
+    await favorites.loadIds()
+    setStorageAccount(8)
+    accountLeft()
+    expect([favorites.read.known, favorites.read.failed]).toEqual([false, false])
   })
 })

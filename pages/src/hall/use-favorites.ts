@@ -1,10 +1,11 @@
 // The event square's favourite set: the cloud's list when signed in, the stored set otherwise; every
 // change is written to the account's page storage so its last known set survives sign-outs and restarts.
-import { ref } from 'vue'
+import { reactive, ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { useAccountStore } from '@/cloud/account'
 import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { toldByClient } from '@/cloud/api'
+import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import { toast } from '@/shell/toast'
 import { hallApi } from './api'
 import { favoriteIdsFromReply, readStoredFavorites, writeStoredFavorites } from './favorites'
@@ -17,12 +18,17 @@ export function useFavorites() {
   const account = useAccountStore()
   const ids = ref<Set<number>>(readStoredFavorites())
   let toggling = false
+  // Signed in, the stars show the cloud's set once it answered; until then, or when its newest read
+  // failed, they show the account's last known set, and a failure says so (stars left blank by a failed
+  // read are not events the user never chose).
+  const read = createReadTracker(reactive(unreadStatus()))
 
   // Another account taken while the square is shown starts from its own last known set: the stars of the
   // account that left are neither shown to it nor written into its storage by its next change.
   resetOnAccountLeft(() => {
     ids.value = readStoredFavorites()
     toggling = false
+    read.forget()
   })
 
   function replace(next: Set<number>): void {
@@ -32,11 +38,8 @@ export function useFavorites() {
 
   async function loadIds(): Promise<void> {
     if (!account.isLogin) return
-    try {
-      replace(favoriteIdsFromReply(await hallApi.favoriteIds()))
-    } catch {
-      // The set stays as it was.
-    }
+    // A failure keeps the set as it was.
+    await read.run(() => hallApi.favoriteIds(), (reply) => replace(favoriteIdsFromReply(reply)))
   }
 
   function show(added: boolean, event: PlazaEvent): void {
@@ -75,5 +78,5 @@ export function useFavorites() {
     }
   }
 
-  return { ids, loadIds, toggle, has: (id: number) => ids.value.has(id) }
+  return { ids, read: read.status, loadIds, toggle, has: (id: number) => ids.value.has(id) }
 }

@@ -66,7 +66,7 @@ describe('the home tab', () => {
     expect(home.shown.value.map((card) => card.id)).toEqual([1])
   })
 
-  it('a search on page 3 returns to page 1; a failed load shows the failed state', async () => {
+  it('a search on page 3 returns to page 1; a failed load keeps the cards and is told as not read', async () => {
     const home = useHome()
     await home.load()
     home.page.value = 3
@@ -77,11 +77,10 @@ describe('the home tab', () => {
     expect(home.shown.value.map((card) => card.id)).toEqual([1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19])
     calls.ownEvents.mockRejectedValueOnce(new Error('502'))
     await home.load()
-    expect(home.failed.value).toBe(true)
-    expect(home.loading.value).toBe(false)
+    expect([home.categoryRead.value.failed, home.loading.value, home.shown.value.length]).toEqual([true, false, 11])
   })
 
-  it('a quiet refresh shows a new event without a loading state, keeps the list when it fails, and the older of two overlapping loads never wins', async () => {
+  it('a quiet refresh shows a new event without a loading state, keeps the list told as not read when it fails, and the older of two overlapping loads never wins', async () => {
     const home = useHome()
     await home.load()
     calls.ownEvents.mockResolvedValueOnce(own(21))
@@ -91,7 +90,7 @@ describe('the home tab', () => {
     expect(home.shown.value).toHaveLength(21)
     calls.ownEvents.mockRejectedValueOnce(new Error('502'))
     await home.load({ quiet: true })
-    expect([home.failed.value, home.shown.value.length]).toEqual([false, 21])
+    expect([home.categoryRead.value.failed, home.shown.value.length]).toEqual([true, 21])
     let answerSlow: (value: unknown) => void = () => undefined
     calls.ownEvents.mockReturnValueOnce(new Promise((resolve) => (answerSlow = resolve))).mockResolvedValueOnce(own(3))
     const slow = home.load({ quiet: true })
@@ -99,6 +98,7 @@ describe('the home tab', () => {
     answerSlow(own(30))
     await slow
     expect(home.shown.value).toHaveLength(3)
+    expect(home.categoryRead.value.failed).toBe(false)
   })
 
   const three = { list: [{ id: 7, eventName: '甲' }, { id: 8, eventName: '乙' }, { id: 9, eventName: '丙' }] }
@@ -129,19 +129,26 @@ describe('the home tab', () => {
     expect(home.shown.value.map((card) => card.id)).toEqual([7, 8, 9])
   })
 
-  it('favourites that could not be read are told as failed on their own tab, never as none', async () => {
+  // Signed in, favourites the cloud did not give are never "none": the account's last known set may stand
+  // in for them while nothing was shown, still told as not read, until the cloud answers.
+  it.each([
+    { name: 'nothing stored', stored: null, square: 'ok', shown: [] },
+    { name: 'the stored set, the square failing too', stored: '[7]', square: 'fail', shown: [] },
+    { name: 'the stored set standing in', stored: '[7]', square: 'ok', shown: [7] },
+  ])('favourites that could not be read are told as not read on their own tab, never as none: $name', async ({ stored, square, shown }) => {
     signIn(true)
-    localStorage.setItem(KEY, '[7]')
+    if (stored) localStorage.setItem(KEY, stored)
     calls.favoriteList.mockRejectedValue(new Error('502'))
-    calls.plazaEvents.mockRejectedValue(new Error('502'))
+    if (square === 'ok') calls.plazaEvents.mockResolvedValue({ list: [{ id: 7, eventName: '甲' }, { id: 8 }] })
+    else calls.plazaEvents.mockRejectedValue(new Error('502'))
     const home = useHome()
     await home.load()
-    expect(home.failed.value).toBe(false)
+    expect(home.categoryRead.value.failed).toBe(false)
     home.category.value = 'favorite'
-    expect([home.failed.value, home.shown.value.length]).toEqual([true, 0])
-    calls.plazaEvents.mockResolvedValue({ list: [{ id: 7, eventName: '甲' }] })
+    expect([home.categoryRead.value.failed, home.categoryRead.value.known, home.shown.value.map((card) => card.id)]).toEqual([true, false, shown])
+    calls.favoriteList.mockResolvedValue({ list: [{ id: 9, eventName: '丙' }] })
     await home.load()
-    expect([home.failed.value, home.shown.value.map((card) => card.id)]).toEqual([false, [7]])
+    expect([home.categoryRead.value.failed, home.shown.value.map((card) => card.id)]).toEqual([false, [9]])
   })
 
   it('shows the favourites loading until they are known, while the own events show as soon as they are', async () => {

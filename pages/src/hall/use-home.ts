@@ -1,7 +1,8 @@
 // The home tab: the user's own events, the favourite events and the list the chosen category shows.
-import { computed, ref, watch } from 'vue'
+import { computed, reactive, ref, watch } from 'vue'
 import { useAccountStore } from '@/cloud/account'
 import { formatDate } from '@/shell/format-date'
+import { createReadTracker, unreadStatus, type ReadStatus } from '@/shell/read-state'
 import { hallApi } from './api'
 import { cardFromOwnEvent, cardFromPlazaEvent, filterCards, ownEventsFromReply, type EventCard, type HomeCategory } from './event-cards'
 import { readStoredFavorites } from './favorites'
@@ -11,96 +12,101 @@ import { listFromReply, type PlazaEvent } from './plaza'
 
 const formatDay = (seconds: number) => formatDate(seconds * 1000, 'yyyy-mm-dd')
 
+// Signed in, the favourite list the cloud did not give: the account's last known set stands in for it when
+// nothing was shown yet (its events, or null when they could not be read either).
+class StandInFavorites extends Error {
+  constructor(readonly events: PlazaEvent[] | null) {
+    super('favourites not read')
+  }
+}
+
 export function useHome() {
   const account = useAccountStore()
-  // Own events and favourites load one after the other: each list shows its loading mark until it is known.
+  // Each list knows "not answered yet" and "its newest read failed" apart from "none": a list that could
+  // not be read keeps the cards it showed and says so, never "no events".
+  const ownRead = createReadTracker(reactive(unreadStatus()))
+  const favoritesRead = createReadTracker(reactive(unreadStatus()))
+  // Own events and favourites load one after the other: on a full load each list shows its loading mark
+  // until its read ends (a quiet refresh shows none).
   const ownLoading = ref(false)
   const favoritesLoading = ref(false)
-  // Each list's newest full load failed: its category says so instead of "none" (a favourite list that
-  // could not be read is not an empty one).
-  const ownFailed = ref(false)
-  const favoritesFailed = ref(false)
   const own = ref<EventCard[]>([])
   const favorites = ref<EventCard[]>([])
   const category = ref<HomeCategory>('created')
   const search = ref('')
   const page = ref(1)
   const loading = computed(() => ownLoading.value || (category.value === 'favorite' && favoritesLoading.value))
-  let alive = true
 
-  /**
-   * The favourite events, or null when they are not known. Signed in, a failed cloud list falls back to
-   * the set kept on this machine, except on a quiet load: the cards shown came from the cloud and stay.
-   */
-  async function loadFavorites(quiet: boolean): Promise<PlazaEvent[] | null> {
-    if (account.isLogin) {
-      try {
-        return listFromReply(await hallApi.favoriteList())
-      } catch {
-        if (quiet) return null
-      }
-    }
+  const favoriteCards = (events: PlazaEvent[]) => events.map((event) => cardFromPlazaEvent(event, formatDay))
+
+  // The events of the stored set, picked from the square's first hundred.
+  async function fromStoredSet(): Promise<PlazaEvent[]> {
     const local = readStoredFavorites()
     if (local.size === 0) return []
+    const all = listFromReply(await hallApi.plazaEvents({ page: 1, size: 100 }))
+    return all.filter((event) => {
+      const id = positiveId(event.id)
+      return id !== null && local.has(id)
+    })
+  }
+
+  async function readFavorites(): Promise<PlazaEvent[]> {
+    if (!account.isLogin) return fromStoredSet()
     try {
-      const all = listFromReply(await hallApi.plazaEvents({ page: 1, size: 100 }))
-      return all.filter((event) => {
-        const id = positiveId(event.id)
-        return id !== null && local.has(id)
-      })
-    } catch {
-      return null
+      return listFromReply(await hallApi.favoriteList())
+    } catch (error) {
+      // Cards shown from an earlier answer stay as they are.
+      if (favoritesRead.status.known) throw error
+      throw new StandInFavorites(await fromStoredSet().catch(() => null))
     }
   }
 
-  // Only the latest load writes: a refresh may overlap the load before it.
-  let latest = 0
   // The full load under way (0: none). A refresh meanwhile would only fetch the same lists again.
+  let loads = 0
   let fullLoad = 0
 
   /**
    * Loads both lists. A quiet load (the refresh when the main window regains focus, after the user may
-   * have created an event in the competitions manager) shows no loading state and keeps the shown lists
-   * when it fails.
+   * have created an event in the competitions manager) shows no loading state. Its failure keeps the
+   * cards shown like any other, and marks them not read: the refresh is there because they may be out of
+   * date, so a failed one must not leave them passing for the newest answer.
    */
   async function load({ quiet = false }: { quiet?: boolean } = {}): Promise<void> {
     if (quiet && fullLoad !== 0) return
-    const mine = ++latest
-    const current = () => alive && mine === latest
+    const mine = ++loads
     if (!quiet) {
       fullLoad = mine
       ownLoading.value = true
       favoritesLoading.value = true
-      ownFailed.value = false
-      favoritesFailed.value = false
     }
     try {
-      try {
-        const reply = await hallApi.ownEvents()
-        if (!current()) return
-        own.value = ownEventsFromReply(reply).map(cardFromOwnEvent)
-        ownFailed.value = false
-      } catch {
-        if (!current() || quiet) return
-        ownFailed.value = true
-      } finally {
-        if (mine === latest) ownLoading.value = false
-      }
-      const events = await loadFavorites(quiet)
-      if (!current()) return
-      if (events !== null) {
-        favorites.value = events.map((event) => cardFromPlazaEvent(event, formatDay))
-        favoritesFailed.value = false
-      } else if (!quiet) favoritesFailed.value = true
+      const ownDone = await ownRead.run(
+        () => hallApi.ownEvents(),
+        (reply) => (own.value = ownEventsFromReply(reply).map(cardFromOwnEvent)),
+      )
+      if (mine === loads) ownLoading.value = false
+      if (ownDone === 'overtaken') return
+      await favoritesRead.run(
+        readFavorites,
+        (events) => (favorites.value = favoriteCards(events)),
+        (error) => {
+          if (error instanceof StandInFavorites && error.events) favorites.value = favoriteCards(error.events)
+        },
+      )
     } finally {
-      if (mine === latest) {
+      if (mine === loads) {
+        ownLoading.value = false
         favoritesLoading.value = false
         fullLoad = 0
       }
     }
   }
 
-  const failed = computed(() => (category.value === 'favorite' ? favoritesFailed.value : category.value === 'created' && ownFailed.value))
+  const broadcastRead: ReadStatus = { known: true, failed: false, reading: false }
+  // The read of the list the chosen category shows.
+  const categoryRead = computed<ReadStatus>(() =>
+    category.value === 'created' ? ownRead.status : category.value === 'favorite' ? favoritesRead.status : broadcastRead,
+  )
 
   const categoryList = computed<EventCard[]>(() => {
     if (category.value === 'created') return own.value
@@ -115,13 +121,17 @@ export function useHome() {
 
   return {
     loading,
-    failed,
+    categoryRead,
     category,
     search,
     page,
     shown,
     pageCards,
     load,
-    stop: () => (alive = false),
+    stop: () => {
+      loads += 1
+      ownRead.drop()
+      favoritesRead.drop()
+    },
   }
 }

@@ -21,6 +21,8 @@ function mountMarket() {
   return { market, wrapper }
 }
 
+type Market = ReturnType<typeof useMarket>
+
 const reply = (ids: number[], total = 40) => ({ list: ids.map((id) => ({ id, eventName: `e${id}` })), total })
 
 describe('the event square', () => {
@@ -50,9 +52,9 @@ describe('the event square', () => {
     ['a filter', (market: ReturnType<typeof useMarket>) => (market.filter.value = 'living')],
   ])('%s chosen on page 3 loads page 1 once', async (_name, change) => {
     const { market } = mountMarket()
-    market.page.value = 3
-    await nextTick()
+    market.goTo(3)
     await vi.advanceTimersByTimeAsync(0)
+    expect(market.page.value).toBe(3)
     plazaEvents.mockClear()
     change(market)
     await nextTick()
@@ -81,17 +83,44 @@ describe('the event square', () => {
     await vi.advanceTimersByTimeAsync(0)
     expect(market.list.value.map((event) => event.id)).toEqual([7, 8])
     expect(market.total.value).toBe(2)
-    expect(market.loading.value).toBe(false)
+    expect(market.status.reading).toBe(false)
   })
 
-  it('a failed load shows the failed state with nothing listed', async () => {
-    plazaEvents.mockResolvedValueOnce(reply([1])).mockRejectedValueOnce(new Error('502'))
+  // A page the cloud did not give is not an empty square: what was shown stays (cards, total and the page
+  // the pager shows), the read is marked failed, and a retry reads the page that was asked for.
+  it.each([
+    { name: 'the first read fails', first: null, then: (m: Market) => m.load(), shown: { ids: [], total: 0, page: 1, known: false } },
+    { name: 'another page fails', first: [1, 2], then: (m: Market) => m.goTo(3), shown: { ids: [1, 2], total: 40, page: 1, known: true } },
+    { name: 'a new filter fails', first: [1, 2], then: (m: Market) => void (m.filter.value = 'living'), shown: { ids: [1, 2], total: 40, page: 1, known: true } },
+    { name: 'a retry fails again', first: [1, 2], then: (m: Market) => m.load(), shown: { ids: [1, 2], total: 40, page: 1, known: true } },
+  ])('a failed read keeps what was shown and says so: $name', async ({ first, then, shown }) => {
+    if (first) plazaEvents.mockResolvedValueOnce(reply(first))
+    else plazaEvents.mockRejectedValueOnce(new Error('502'))
     const { market } = mountMarket()
     await market.load()
+    plazaEvents.mockRejectedValue(new Error('502'))
+    await then(market)
+    await nextTick()
+    await vi.advanceTimersByTimeAsync(0)
+    expect({
+      ids: market.list.value.map((event) => event.id),
+      total: market.total.value,
+      page: market.page.value,
+      known: market.status.known,
+    }).toEqual(shown)
+    expect([market.status.failed, market.status.reading]).toEqual([true, false])
+  })
+
+  it('a retry after a failed page reads that page, and its answer moves the pager there', async () => {
+    const { market } = mountMarket()
     await market.load()
-    expect(market.failed.value).toBe(true)
-    expect(market.list.value).toEqual([])
-    expect(market.total.value).toBe(0)
+    plazaEvents.mockRejectedValueOnce(new Error('502')).mockResolvedValueOnce(reply([17, 18]))
+    market.goTo(3)
+    await vi.advanceTimersByTimeAsync(0)
+    expect([market.page.value, market.status.failed]).toEqual([1, true])
+    await market.load()
+    expect(plazaEvents.mock.calls.map((call) => call[0].page)).toEqual([1, 3, 3])
+    expect([market.page.value, market.list.value.map((event) => event.id), market.status.failed]).toEqual([3, [17, 18], false])
   })
 
   it('leaving the tab cancels a pending search', async () => {

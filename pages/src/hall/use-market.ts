@@ -1,8 +1,10 @@
 // The event square: its query, the 300 ms search delay, the latest-reply rule and the page it shows.
-import { onBeforeUnmount, ref, watch } from 'vue'
+// A page the cloud did not give is not an empty square: the cards and the page shown stay, the read is
+// marked not read, and a retry reads the page that was asked for again.
+import { onBeforeUnmount, reactive, ref, watch } from 'vue'
+import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import { hallApi } from './api'
 import { debounce } from './debounce'
-import { createLatestRequest } from '@/shell/latest-request'
 import { cardsPerPage } from './paging'
 import { plazaPageFromReply, type PlazaEvent, type PlazaFilter } from './plaza'
 
@@ -12,48 +14,42 @@ export function useMarket() {
   const search = ref('')
   const sport = ref<string | undefined>(undefined)
   const filter = ref<PlazaFilter>('')
+  // The page whose cards are shown (the pager's); the page asked for moves on to it only once it came.
   const page = ref(1)
   const list = ref<PlazaEvent[]>([])
   const total = ref(0)
-  const loading = ref(false)
-  const failed = ref(false)
-  const latest = createLatestRequest()
+  const read = createReadTracker(reactive(unreadStatus()))
+  let asked = 1
 
   async function load(): Promise<void> {
-    const ticket = latest.begin()
-    loading.value = true
-    failed.value = false
-    try {
-      const reply = await hallApi.plazaEvents({
-        keyword: search.value.trim(),
-        sportKey: sport.value ?? '',
-        filter: filter.value,
-        page: page.value,
-        size: cardsPerPage,
-      })
-      if (!latest.isCurrent(ticket)) return
-      const found = plazaPageFromReply(reply)
-      list.value = found.list
-      total.value = found.total
-    } catch {
-      if (!latest.isCurrent(ticket)) return
-      failed.value = true
-      list.value = []
-      total.value = 0
-    } finally {
-      if (latest.isCurrent(ticket)) loading.value = false
-    }
+    const at = asked
+    await read.run(
+      () =>
+        hallApi.plazaEvents({
+          keyword: search.value.trim(),
+          sportKey: sport.value ?? '',
+          filter: filter.value,
+          page: at,
+          size: cardsPerPage,
+        }),
+      (reply) => {
+        const found = plazaPageFromReply(reply)
+        list.value = found.list
+        total.value = found.total
+        page.value = at
+      },
+    )
   }
 
-  // A new query starts on page 1; when already there the page watcher does not fire, so load at once.
-  function restart(): void {
-    if (page.value === 1) void load()
-    else page.value = 1
+  function goTo(target: number): void {
+    asked = target
+    void load()
   }
 
+  // A new query starts on page 1.
+  const restart = () => goTo(1)
   const delayedSearch = debounce(restart, searchDelayMs)
 
-  watch(page, () => void load())
   watch([sport, filter], () => {
     delayedSearch.cancel()
     restart()
@@ -65,8 +61,8 @@ export function useMarket() {
 
   onBeforeUnmount(() => {
     delayedSearch.cancel()
-    latest.invalidate()
+    read.drop()
   })
 
-  return { search, sport, filter, page, list, total, loading, failed, load, onSearchInput }
+  return { search, sport, filter, page, list, total, status: read.status, load, goTo, onSearchInput }
 }

@@ -11,6 +11,7 @@ const fakes = vi.hoisted(() => ({
     list: vi.fn(async () => ({ total: 0, list: [] })),
     purchased: vi.fn(async () => ({ total: 0, list: [] })),
     myList: vi.fn(async () => ({ total: 0, list: [] })),
+    myDetail: vi.fn(),
     buy: vi.fn(),
   },
   publishes: [] as Array<{ localId: string; resolve: () => void }>,
@@ -29,6 +30,7 @@ import PublishDialog from './PublishDialog.vue'
 import MarketDetail from './MarketDetail.vue'
 import MarketPanel from './MarketPanel.vue'
 import BalancePayDialog from './BalancePayDialog.vue'
+import MyPublicationsPanel from './MyPublications.vue'
 import { deferred } from '@/shell/deferred'
 import type { MaterialEntry } from './types'
 
@@ -147,6 +149,54 @@ describe('the hall material tab', () => {
     await flushPromises()
     expect((hall.findComponent(BalancePayDialog).props() as { visible: boolean }).visible).toBe(false)
     expect(detailProps().itemId).toBe(9)
+    hall.unmount()
+  })
+
+  // Until the cloud has answered, a local copy without the badge is not known to be unbought: a failed read
+  // keeps the badges known before and says so beside the cards, and its retry reads the set again.
+  it('a purchased set the cloud did not give keeps the badges known before, is told as not read, and is read again on retry', async () => {
+    const page = (...ids: number[]) => ({ total: ids.length, list: ids.map((materialId) => ({ materialId })) }) as never
+    fakes.market.purchased.mockResolvedValueOnce(page(503))
+    const hall = await show()
+    const panel = () => hall.findComponent(LocalPanel).props() as { purchased: Set<number>; purchasedRead: { failed: boolean; known: boolean } }
+    const shown = () => [[...panel().purchased], panel().purchasedRead.known, panel().purchasedRead.failed]
+    expect(shown()).toEqual([[503], true, false])
+    fakes.market.purchased.mockRejectedValueOnce(new Error('HTTP 502'))
+    host.deliver('main-window-focus', null)
+    await flushPromises()
+    expect(shown()).toEqual([[503], true, true])
+    fakes.market.purchased.mockResolvedValueOnce(page(503, 504))
+    hall.findComponent(LocalPanel).vm.$emit('retry-purchased')
+    await flushPromises()
+    expect(shown()).toEqual([[503, 504], true, false])
+    hall.unmount()
+  })
+
+  // The form's drop-downs say when their choices could not be read, and opening the form reads them again.
+  it('publish choices that could not be read are told in the form and read again when it opens', async () => {
+    fakes.market.categories.mockRejectedValueOnce(new Error('HTTP 502'))
+    const hall = await show()
+    const form = () => hall.findComponent(PublishDialog).props() as { choicesFailed: { categories: boolean; sports: boolean }; categories: unknown[] }
+    expect(form().choicesFailed).toEqual({ categories: true, sports: false })
+    expect(fakes.market.categories).toHaveBeenCalledTimes(1)
+    await publish(hall, 'a')
+    expect(fakes.market.categories).toHaveBeenCalledTimes(2)
+    expect([form().choicesFailed, form().categories]).toEqual([{ categories: false, sports: false }, [{ id: 3, name: '比分条' }]])
+    hall.findComponent(PublishDialog).vm.$emit('close')
+    await publish(hall, 'b')
+    expect(fakes.market.categories).toHaveBeenCalledTimes(2)
+    hall.unmount()
+  })
+
+  it('a publication whose design could not be read for 修改设计 is told, not passed over', async () => {
+    fakes.market.myDetail.mockRejectedValueOnce(new Error('HTTP 502'))
+    const hall = await show()
+    ;(hall.vm.$ as unknown as { setupState: { tab: string } }).setupState.tab = 'mine'
+    await flushPromises()
+    hall.findComponent(MyPublicationsPanel).vm.$emit('modify', { id: 4, name: '片头', status: 0 })
+    await flushPromises()
+    expect(fakes.toast.warning).toHaveBeenCalledWith('发布详情未能读取，请重试')
+    expect(host.calls.filter((call) => call.command === 'create_window')).toEqual([])
     hall.unmount()
   })
 })

@@ -80,4 +80,25 @@ describe('the material manager market', () => {
     if (appliedId) expect(host.calls.find((c) => c.command === 'load_material')?.args).toEqual({ id: appliedId })
     manager.unmount()
   })
+
+  // Whether a copy is held is read from the library: when that read fails, nothing is taken again.
+  it('a market item is not taken again while the library cannot be listed, and the user is told', async () => {
+    let lists = 0
+    const host: FakeBridge = installFakeBridge({
+      list_materials: () => (lists++ === 0 ? [] : new Error('store unreadable')),
+      save_material: () => null,
+      director_send_cmd: () => 1,
+    })
+    fakes.toast.warning.mockClear()
+    const manager = shallowMount(MaterialManager, { global: { plugins: [i18n] } })
+    await flushPromises()
+    ;(manager.vm.$ as unknown as { setupState: { tab: string } }).setupState.tab = 'market'
+    await flushPromises()
+    manager.findComponent(MarketPanel).vm.$emit('apply', { id: 7, name: '计分板', priceType: 'free', price: 0 })
+    await flushPromises()
+    expect(fakes.market.use).not.toHaveBeenCalled()
+    expect(host.calls.filter((c) => c.command === 'save_material')).toHaveLength(0)
+    expect(fakes.toast.warning).toHaveBeenCalledWith('本地素材未能读取，无法确认是否已有该素材，请稍后重试')
+    manager.unmount()
+  })
 })

@@ -86,4 +86,25 @@ describe('material list loading', () => {
       notRead: panel.findComponent({ name: 'NotRead' }).exists(),
     }).toEqual(expected)
   })
+
+  // The purchased badge of a local copy comes from the purchased set: when that set could not be read, a
+  // copy without the badge is not known to be unbought, so the hall says so while a card could carry it.
+  it.each([
+    ['hall, a market copy, the set failed', 'hall', true, { failed: true, known: true }, { notRead: '已购买标记未能读取', badges: 1 }],
+    ['hall, a market copy, the set never answered', 'hall', true, { failed: true, known: false }, { notRead: '已购买标记未能读取', badges: 1 }],
+    ['hall, no market copy, the set failed', 'hall', false, { failed: true, known: true }, { notRead: null, badges: 0 }],
+    ['hall, a market copy, the set read', 'hall', true, { failed: false, known: true }, { notRead: null, badges: 1 }],
+    ['manager, a market copy, the set failed', 'manager', true, { failed: true, known: true }, { notRead: null, badges: 0 }],
+  ] as const)('purchased badges: %s', (_name, mode, fromMarket, read, expected) => {
+    const entries: MaterialEntry[] = [
+      { ...entry, id: 'm1', ...(fromMarket ? { source_market_id: 503 } : {}) },
+      { ...entry, id: 'm2', ...(fromMarket ? { source_market_id: 504 } : {}) },
+    ]
+    const panel = shallowMount(LocalPanel, {
+      props: { entries, loading: false, mode, purchased: new Set([503]), purchasedRead: { ...read, reading: false } },
+      global: { plugins: [i18n] },
+    })
+    const line = panel.findAllComponents({ name: 'NotRead' }).find((found) => found.props('name') === 'purchased')
+    expect({ notRead: line ? line.props('text') : null, badges: panel.findAll('[data-test="purchased-badge"]').length }).toEqual(expected)
+  })
 })

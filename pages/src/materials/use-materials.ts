@@ -57,19 +57,18 @@ export function useMyPublications() {
 
 export type MyPublications = ReturnType<typeof useMyPublications>
 
+// The ids the user bought. A walk that failed part-way keeps the set it had and marks it not read: until
+// the cloud has answered, a material without the "purchased" badge is not known to be unbought.
 export function usePurchasedSet() {
   const ids = shallowRef<Set<number>>(new Set())
-  let walks = 0
+  const read = createReadTracker(reactive(unreadStatus()))
   async function reload(): Promise<void> {
-    const mine = ++walks
-    try {
-      const found = await walkPurchased((page, size) => marketApi.purchased(page, size))
-      if (mine === walks) ids.value = found
-    } catch {
-      // A walk that failed part-way keeps the set it had.
-    }
+    await read.run(
+      () => walkPurchased((page, size) => marketApi.purchased(page, size)),
+      (found) => (ids.value = found),
+    )
   }
-  return { ids, reload }
+  return { ids, read: read.status, reload }
 }
 
 // The designer, on a new design or on a local material; a failure to open is not reported.

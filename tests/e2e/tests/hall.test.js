@@ -2,7 +2,7 @@
 // square's pages, search and favourites, and the first steps of a live start.
 'use strict'
 
-const { test, before, after } = require('node:test')
+const { describe, test, before, after } = require('node:test')
 const assert = require('node:assert/strict')
 const path = require('node:path')
 const { startDisplay, startHost, pageFor, waitFor } = require('../support/host')
@@ -240,4 +240,109 @@ test("the idle hall's socket comes back once its expired token has been renewed"
   const held = await main.evaluate(() => window.__velko.invoke('get_account_info'))
   assert.equal(held.token, again.token)
   await waitForRoute(main, '/')
+})
+
+// A read the cloud fails is not an answer: the square and the home tab keep the cards (and the page) they
+// showed, say it could not be read beside them, and 重试 reads again; a list never answered is never "none".
+describe('reads the cloud fails', () => {
+  const shots = process.env.VELKO_E2E_SHOTS
+  const shoot = (name) => (shots ? main.screenshot({ path: path.join(shots, name) }) : undefined)
+  const failing = (pathname) => ({ method: 'GET', path: pathname, status: 502, body: 'Bad Gateway', times: 100 })
+  const recover = (pathname) => (cloud.forced = cloud.forced.filter((forced) => forced.path !== pathname))
+  const SQUARE = '/front/plaza/events'
+  const OWN = '/user/event/list'
+  const focusMain = () => main.evaluate(() => window.__velko.emit('main-window-focus', null))
+  const selectedPage = () => main.$eval('[data-test="pager"] .t-button--theme-primary', (button) => button.textContent.trim())
+
+  async function squareFailsOnPage2(notRead, none) {
+    await openTab('market')
+    await waitFor('the first page', async () => (await texts(main, '[data-test="plaza-title"]')).length === 8)
+    const first = await texts(main, '[data-test="plaza-title"]')
+    await cloud.control('force', failing(SQUARE))
+    await main.click('[data-test="pager-2"]')
+    await waitForText(main, notRead)
+    assert.deepEqual(await texts(main, '[data-test="plaza-title"]'), first, 'the cards shown stay')
+    assert.equal(await selectedPage(), '1', 'the pager stays on the page shown')
+    assert.ok(!(await visibleText(main)).includes(none))
+    return first
+  }
+
+  async function ownEventsFailOnRefocus(notRead, none) {
+    await openTab('home')
+    await waitFor('eight own cards', async () => (await texts(main, '[data-test="event-title"]')).length === 8)
+    const shown = await texts(main, '[data-test="event-title"]')
+    await cloud.control('force', failing(OWN))
+    await focusMain()
+    await waitForText(main, notRead)
+    assert.deepEqual(await texts(main, '[data-test="event-title"]'), shown, 'the cards shown stay')
+    assert.ok(!(await visibleText(main)).includes(none))
+  }
+
+  test('a square page the cloud fails keeps the cards and the page shown, and 重试 reads that page', async () => {
+    let first
+    try {
+      first = await squareFailsOnPage2('热门赛事未能读取', '暂无热门赛事')
+      await shoot('hall-market-not-read-zh-cn.png')
+    } finally {
+      recover(SQUARE)
+    }
+    await main.click('[data-test="market-retry"]')
+    await waitFor('the second page', async () => {
+      const titles = await texts(main, '[data-test="plaza-title"]')
+      return titles.length === 8 && titles[0] !== first[0]
+    })
+    assert.equal(await selectedPage(), '2')
+    assert.equal(await main.$('[data-test="market-failed"]'), null)
+  })
+
+  test("a focus refresh of the home tab that fails keeps the user's events and says so; 重试 reads them", async () => {
+    try {
+      await ownEventsFailOnRefocus('我创建的赛事未能读取', '暂无我创建的赛事')
+      await shoot('hall-home-not-read-zh-cn.png')
+    } finally {
+      recover(OWN)
+    }
+    const reads = requestsTo('GET', OWN).length
+    await main.click('[data-test="home-retry"]')
+    await waitFor('the events read again', async () => requestsTo('GET', OWN).length > reads && !(await main.$('[data-test="home-failed"]')))
+    assert.equal((await texts(main, '[data-test="event-title"]')).length, 8)
+  })
+
+  test('a square and a home tab never answered say so in place of "none"', async () => {
+    await openTab('market')
+    await waitFor('the square', async () => (await texts(main, '[data-test="plaza-title"]')).length === 8)
+    await cloud.control('force', failing(OWN))
+    try {
+      await openTab('home')
+      await waitForText(main, '我创建的赛事未能读取')
+      assert.ok(!(await visibleText(main)).includes('暂无我创建的赛事'))
+      assert.equal((await texts(main, '[data-test="event-title"]')).length, 0)
+      await shoot('hall-home-never-read-zh-cn.png')
+      await cloud.control('force', failing(SQUARE))
+      await openTab('market')
+      await waitForText(main, '热门赛事未能读取')
+      assert.ok(!(await visibleText(main)).includes('暂无热门赛事'))
+    } finally {
+      recover(OWN)
+      recover(SQUARE)
+    }
+  })
+
+  test('in English the same lines read in English beside the cards', async () => {
+    try {
+      await main.evaluate(() => localStorage.setItem('app-locale', 'en'))
+      await main.reload()
+      await waitForRoute(main, '/')
+      await main.waitForSelector('[data-test="menu-home"]', { timeout: 30000 })
+      await ownEventsFailOnRefocus('Your events could not be read', 'You have not created any events yet')
+      await shoot('hall-home-not-read-en.png')
+      recover(OWN)
+      await squareFailsOnPage2('The hot events could not be read', 'No hot events')
+      await shoot('hall-market-not-read-en.png')
+    } finally {
+      recover(OWN)
+      recover(SQUARE)
+      await main.evaluate(() => localStorage.removeItem('app-locale'))
+    }
+  })
 })

@@ -104,6 +104,33 @@ describe('materials, market and cashier', () => {
     )
   })
 
+  // A purchased set the cloud fails to give is not "bought nothing": the badges known before stay, the tab
+  // says the set could not be read, and 重试 reads it again.
+  test('a purchased set the cloud fails keeps the badge shown and says so; 重试 reads it again', async () => {
+    const failing = { method: 'GET', path: '/user/material-market/purchased/list', status: 502, body: 'Bad Gateway', times: 100 }
+    const recover = () => (cloud.forced = cloud.forced.filter((forced) => forced.path !== failing.path))
+    const badged = () =>
+      main.evaluate(() =>
+        [...document.querySelectorAll('[data-test="local-card"]')].some(
+          (card) => card.innerText.includes('金色冠军比分条') && card.querySelector('[data-test="purchased-badge"]'),
+        ),
+      )
+    assert.equal(await badged(), true)
+    try {
+      await cloud.control('force', failing)
+      // Coming back to the main window reads the set again.
+      await main.evaluate(() => window.__velko.emit('main-window-focus', null))
+      await waitForText(main, '已购买标记未能读取')
+      assert.equal(await badged(), true)
+      if (process.env.VELKO_E2E_SHOTS) await main.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, 'hall-purchased-not-read-zh-cn.png') })
+    } finally {
+      recover()
+    }
+    await click(main, '[data-test="purchased-retry"]')
+    await waitFor('the set read again', async () => !(await main.$('[data-test="purchased-failed"]')), 30000)
+    assert.equal(await badged(), true)
+  })
+
   test('the manager applies a local material to the scene, and reports a silent console', async () => {
     const [, port] = (await host.waitForLine(/服务器已启动，端口: (\d+)/, 30000)).line.match(/端口: (\d+)/)
     execFileSync('node', [path.join(repo, 'tools/open-plugin.js'), 'material-manager', '--port', port])
@@ -437,5 +464,52 @@ describe('materials, market and cashier', () => {
     )
     assert.ok(shown.top >= strip.bottom || shown.bottom <= strip.top, `the toast ${JSON.stringify(shown)} is off the strip ${JSON.stringify(strip)}`)
     assert.equal(seen.takesPointer, false, 'a click where the toast shows reaches the page beneath')
+  })
+  // A detail the cloud does not give stays open and says so, in the user's language, and 重试 reads it;
+  // closing at once would leave the user with a card that opens nothing and no word why.
+  test('a market detail the cloud fails stays open told as not read in both languages, and 重试 shows it; the purchased line in English', async () => {
+    const failing = { method: 'GET', path: '/user/material-market/detail/501', status: 502, body: 'Bad Gateway', times: 100 }
+    const recover = () => (cloud.forced = cloud.forced.filter((forced) => forced.path !== failing.path))
+    const shots = process.env.VELKO_E2E_SHOTS
+    try {
+      for (const [locale, text] of [['zh-cn', '素材详情未能读取'], ['en', 'The material could not be read']]) {
+        if (locale === 'en') {
+          await main.evaluate(() => localStorage.setItem('app-locale', 'en'))
+          await main.reload()
+          await waitForRoute(main, '/', 60000)
+        }
+        await waitFor('the earlier toasts gone', () => main.evaluate(() => !document.querySelector('.t-message')), 30000)
+        await click(main, '[data-test="menu-home"]')
+        await click(main, '[data-test="menu-material"]')
+        await cloud.control('force', failing)
+        try {
+          await click(main, '[data-test="market-card"][data-id="501"]')
+          await waitForText(main, text)
+          if (shots) await main.screenshot({ path: path.join(shots, `market-detail-not-read-${locale}.png`) })
+        } finally {
+          recover()
+        }
+        await click(main, '[data-test="detail-retry"]')
+        await waitFor('the item shown', async () => (await main.$eval('[data-test="detail-name"]', (el) => el.textContent.trim()).catch(() => '')) === '蓝色经典比分条', 30000)
+        await main.evaluate(() => document.querySelector('[data-test="market-detail-dialog"]').closest('.t-dialog').querySelector('.t-dialog__close').click())
+        await waitFor('the detail closed', () =>
+          main.evaluate(() => ![...document.querySelectorAll('.t-dialog__ctx')].some((d) => getComputedStyle(d).display !== 'none')),
+        )
+      }
+      // The purchased set's line in English, beside the bought copy (told in Chinese by the test above).
+      const purchased = { method: 'GET', path: '/user/material-market/purchased/list', status: 502, body: 'Bad Gateway', times: 100 }
+      await clickText(main, '[data-test="material-tab"] .t-tabs__nav-item', 'Local')
+      await waitFor('the local cards', () => main.$('[data-test="local-card"]'), 30000)
+      await cloud.control('force', purchased)
+      try {
+        await main.evaluate(() => window.__velko.emit('main-window-focus', null))
+        await waitForText(main, 'Which materials you bought could not be read')
+        if (shots) await main.screenshot({ path: path.join(shots, 'hall-purchased-not-read-en.png') })
+      } finally {
+        cloud.forced = cloud.forced.filter((forced) => forced.path !== purchased.path)
+      }
+    } finally {
+      await main.evaluate(() => localStorage.removeItem('app-locale'))
+    }
   })
 })
