@@ -332,7 +332,7 @@ describe('recording', () => {
 })
 
 describe('a read that failed is not a fact', () => {
-  const fail = () => new CloudError('HTTP 502', 502)
+  const fail = () => new CloudError('HTTP 502', { status: 502 })
   const stat = { teams: [{ participantId: 7, score: 9, totals: {}, stageTotals: {}, players: [{ entityId: 70, name: '张三' }] }] }
   // Each case: what the window's search for its match finds, the replies of the match read in turn, and what
   // the window holds after the opening and after one "read again".
