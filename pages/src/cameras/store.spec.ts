@@ -76,8 +76,7 @@ describe('event-square cameras', () => {
       const plazaId = (request.options?.params as { plazaId: number }).plazaId
       return new Promise((resolve) => setTimeout(() => {
         inFlight -= 1
-        if (plazaId === 5) resolve(Promise.reject(new Error('gone')))
-        else resolve({ cameras: plazaId === 3 ? [{ cameraId: 31, name: '', living: true }, { cameraId: 32, name: '球门', nickname: '小王' }] : [] })
+        resolve({ cameras: plazaId === 3 ? [{ cameraId: 31, name: '', living: true }, { cameraId: 32, name: '球门', nickname: '小王' }] : [] })
       }, 1))
     })
     await store.refreshPlazaCameras()
@@ -95,11 +94,16 @@ describe('event-square cameras', () => {
     expect(store.cameras).toEqual([])
   })
 
-  it('a failed event list keeps the old groups and says so', async () => {
-    const { store } = setup(() => new Error('down'))
-    store.plazaGroups = [{ plazaId: 1, name: 'old', cameras: [] }]
+  it.each([
+    ['the event list', () => new Error('down')],
+    ["one event's cameras", (request: { path: string }) => (request.path === '/user/plaza/relay/subscribe-list' ? plazas : new Error('HTTP 502'))],
+  ])('%s that could not be read keeps the old groups and says so, never "no cameras"', async (_case, answer) => {
+    const { store } = setup(answer)
+    const old = [{ plazaId: 3, name: 'old', cameras: [{ cameraId: 31, name: '机位31', nickname: '', living: false }] }]
+    store.plazaGroups = old
     await store.refreshPlazaCameras()
-    expect(store.plazaGroups).toEqual([{ plazaId: 1, name: 'old', cameras: [] }])
+    expect(store.plazaGroups).toEqual(old)
+    expect(store.plazaRead.failed).toBe(true)
     expect(toasts.errors).toEqual(['获取广场赛事列表失败'])
   })
 })

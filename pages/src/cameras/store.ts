@@ -74,14 +74,9 @@ export const useCameraPositionStore = defineStore('camera-position', () => {
       const item = raw as Record<string, unknown>
       const plazaId = Number(item.plazaId)
       if (!Number.isFinite(plazaId) || plazaId === 0) continue
-      // One event after the other, so a long list never floods the service with parallel reads.
-      let reply: unknown
-      try {
-        reply = await loadPlazaCameras(plazaId)
-      } catch {
-        reply = null
-      }
-      groups.push(toPlazaGroup(item, reply))
+      // One event after the other, so a long list never floods the service with parallel reads. An event
+      // whose cameras could not be read is not one without cameras: the read fails, and what was shown stays.
+      groups.push(toPlazaGroup(item, await loadPlazaCameras(plazaId)))
     }
     return groups
   }

@@ -149,6 +149,20 @@ describe('the apply form', () => {
     expect(form.serviceIds.value).toEqual([11])
   })
 
+  it('a status that could not be read after the onboarding is told as not read, not as "not onboarded", and read again', async () => {
+    api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
+    api.getOrganizationStatus.mockResolvedValue({ organizationId: null, application: null })
+    const form = useApplyForm({ subject: 'org', tiedApplicationId: 0, modifyId: 0 }, vi.fn())
+    await form.start()
+    await settle()
+    expect(form.onboarding.value.state).toBe('apply')
+    form.onboarded(null, null)
+    expect(form.onboarding.value.state).toBe('unread')
+    api.getOrganizationStatus.mockResolvedValue({ organizationId: 9, application: null })
+    await form.onboardingReady()
+    expect(form.onboarding.value).toEqual({ state: 'ok', organizationId: 9, applicationId: 0 })
+  })
+
   it('lets a submit wait for the organisation status', async () => {
     api.getProductDetail.mockImplementation(async (id: number) => ({ ...product(id), subjectType: 'org' }))
     const read = deferred<unknown>()

@@ -124,14 +124,16 @@ export function useApplyForm(options: ApplyOptions, onLeave: () => void) {
   }
 
   // The organisation onboarded while this form was open: the form keeps everything typed and takes the
-  // new onboarding state (from the status read after the onboarding) and the details given there.
+  // new onboarding state (from the status read after the onboarding) and the details given there. A status
+  // that could not be read after the onboarding (null) is not "not onboarded": the form says it could not be
+  // read, and a retry or a submit reads it again.
   function onboarded(status: OrganizationStatus | null, details: OnboardingDetails | null): void {
     if (details) carried = details
     applyCarried()
     if (!isOrg.value || modify.value) return
     onboardingRequest.begin()
-    onboardingRead = Promise.resolve()
-    onboarding.value = onboardingFrom(0, status)
+    onboardingRead = status ? Promise.resolve() : null
+    onboarding.value = status ? onboardingFrom(0, status) : { state: 'unread', organizationId: 0, applicationId: 0 }
   }
 
   function pickOrgType(code: string): void {

@@ -287,6 +287,19 @@ describe('choosing the scenes at start', () => {
     expect({ output: output?.id, editing: edit?.id }).toEqual(expected)
   })
 
+  // The console is told the permission only when the cloud answered it; a failed read is not "not allowed".
+  it.each([
+    ['allowed', () => ({ allowed: true }), [{ cmd: 'set_pro_certified', pro_certified: true }], []],
+    ['not allowed', () => ({ allowed: false }), [{ cmd: 'set_pro_certified', pro_certified: false }], []],
+    ['not read (502)', () => { throw new FakeFailure(502, 'Bad Gateway') }, [], [{ theme: 'warning', text: '专业机位权限未能读取，导播台未更改；重新开播可再次读取' }]],
+  ] as const)('the camera permission at start: %s', async (_case, reply, sent, toasts) => {
+    const world = createFakeWorld()
+    world.routes.set('GET /user/live/remote/camera/permission', reply)
+    await createLiveDirector(world.deps).open()
+    expect(world.actions.filter((a) => a.cmd === 'set_pro_certified')).toEqual(sent)
+    expect(world.toasts.map(({ theme, text }) => ({ theme, text }))).toEqual(toasts)
+  })
+
   it('sends neither choice when the user has no scenes', async () => {
     const world = createFakeWorld()
     world.routes.set('GET /user/live/init', () => ({ scenes: [] }))

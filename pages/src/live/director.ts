@@ -16,6 +16,7 @@ import { isRecord, toNumber, toPositiveInt, type JsonRecord } from './types'
 export const liveTexts = {
   pleaseLogin: 'live.pleaseLogin',
   noLivePermission: 'live.noLivePermission',
+  proPermissionNotRead: 'live.proPermissionNotRead',
   directorInitFailed: 'live.directorInitFailed',
   consoleExitedDuringStart: 'live.consoleExitedDuringStart',
   liveRunningTitle: 'live.liveRunningTitle',
@@ -376,13 +377,17 @@ export function createLiveDirector(deps: LiveDeps): LiveDirector {
     await step(context.sources.reconcileLiveStreams(state.scenes))
 
     const user = deps.account.user()
+    // A permission that could not be read is not "not allowed": the console is not told either way, and the
+    // user hears that it could not be read.
+    const notRead = Symbol('not read')
     const permission = await step(
-      deps.rest.get<JsonRecord>(livePaths.cameraPermission, { quiet: true }).catch(() => undefined),
+      deps.rest.get<JsonRecord>(livePaths.cameraPermission, { quiet: true }).catch(() => notRead),
     )
     await step(context.send({ cmd: 'set_lang', lang: deps.locale() || 'zh-cn' }))
     await step(context.send({ cmd: 'set_certified', certified: view.certified === true }))
     await step(context.send({ cmd: 'set_avatar', url: resolveFileAddress(user?.avatar, deps.settings.fileOrigin) ?? '' }))
-    await step(context.send({ cmd: 'set_pro_certified', pro_certified: isRecord(permission) && permission.allowed === true }))
+    if (permission === notRead) deps.ui.toast('warning', deps.ui.t(liveTexts.proPermissionNotRead))
+    else await step(context.send({ cmd: 'set_pro_certified', pro_certified: isRecord(permission) && permission.allowed === true }))
 
     await chooseMatch(run, view.match_id)
 

@@ -105,6 +105,23 @@ describe('pushing the match', () => {
     expect(world.actions.filter((a) => a.cmd === 'match_update').map((a) => (a.data as JsonRecord).stage)).toEqual([shown])
   })
 
+  it('statistics that could not be read leave the bar showing this match as it was, not at zero fouls', async () => {
+    const world = createFakeWorld()
+    const stat = { teams: [{ participantId: 101, score: 14, stageTotals: { 'Q-2': { foul: 3 } } }] }
+    const stats: unknown[] = [stat, Promise.reject(new Error('HTTP 502')), { teams: [{ ...stat.teams[0], score: 16 }] }]
+    world.routes.set('GET /user/match/31', () => cloudMatch)
+    world.routes.set('GET /user/match/stat', () => stats.shift())
+    const director = createLiveDirector(world.deps)
+    await director.open()
+    world.actions.length = 0
+    const shown = () => world.actions.filter((a) => a.cmd === 'match_update').map((a) => [(a.data as JsonRecord).home_score, (a.data as JsonRecord).home_fouls])
+    for (let change = 0; change < 3; change += 1) {
+      world.fire('match:data-changed', { matchId: 31, kind: 'record' })
+      await settle(60)
+    }
+    expect(shown()).toEqual([['14', 3], ['16', 3]])
+  })
+
   it('inlines the team logos from the file origin', async () => {
     const world = createFakeWorld()
     world.images.set('http://files.test/logos/101.png', { ok: true, base64: 'TE9HTw==', byteLength: 4, contentType: 'image/png' })

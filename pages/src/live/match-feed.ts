@@ -161,11 +161,16 @@ export function createMatchFeed(deps: MatchFeedDeps): MatchFeed {
     if (matchId === undefined) return
     const refresh = ++state.matchRefresh
     try {
+      const notRead = Symbol('not read')
       const [raw, stat] = await Promise.all([
         deps.rest.get<JsonRecord>(`/user/match/${matchId}`, { quiet: true }),
-        deps.rest.get<JsonRecord>(`/user/match/stat?matchId=${matchId}`, { quiet: true }).catch(() => undefined),
+        deps.rest.get<JsonRecord>(`/user/match/stat?matchId=${matchId}`, { quiet: true }).catch(() => notRead),
       ])
       const match = readMatch(isRecord(raw) ? raw : {}, deps.match.parseTeamColor)
+      // Statistics that could not be read are not zero fouls: a bar already showing this match keeps its
+      // figures until the next change pushes again. A match new to the bar is shown with its own score.
+      const figuresFromStat = !match.records || match.records.length === 0
+      if (stat === notRead && figuresFromStat && state.lastPushedMatchId === matchId) return
       const statTeams = isRecord(stat) && Array.isArray(stat.teams) ? stat.teams.filter(isRecord) : []
       const override = state.stageOverride
       const stage = override && override.matchId === matchId ? override.label : deps.match.periodLabel(match.now_stage)

@@ -4,6 +4,7 @@ import { defineMessages } from '@/shell/messages'
 const zhCn = {
   pleaseLogin: '请先登录',
   noLivePermission: '您没有开播权限，暂无可用场景',
+  proPermissionNotRead: '专业机位权限未能读取，导播台未更改；重新开播可再次读取',
   directorInitFailed: '导播台初始化失败，请重试',
   consoleExitedDuringStart: '导播台已退出，直播未开始',
   liveRunningTitle: '检测到正在运行的直播',
@@ -57,6 +58,7 @@ const zhCn = {
 const en = {
   pleaseLogin: 'Please sign in first',
   noLivePermission: 'No live permission: no available scenes',
+  proPermissionNotRead: 'The pro camera permission could not be read and the console was left as it was; start the broadcast again to read it again',
   directorInitFailed: 'Failed to initialize director, please retry',
   consoleExitedDuringStart: 'The director console exited; the broadcast did not start',
   liveRunningTitle: 'A live view is already running',

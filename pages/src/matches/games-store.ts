@@ -86,6 +86,8 @@ export const useGamesStore = defineStore('games-management', () => {
   const noEventShown = () => listLoaded.value && currentGameId.value === 0
   const currentMatchesKnown = computed(() => noEventShown() || matchesRead.value.has(currentGameId.value))
   const currentTeamsKnown = computed(() => noEventShown() || teamsRead.value.has(currentGameId.value))
+  /** Whether the cloud has answered for an event's teams: until then none offered is not "no teams". */
+  const teamsKnown = (eventId: number | undefined) => eventId !== undefined && teamsRead.value.has(eventId)
 
   const currentGames = computed(() => games.value.find((game) => game.id === currentGameId.value))
 
@@ -358,6 +360,7 @@ export const useGamesStore = defineStore('games-management', () => {
     loadingGamesMatchData,
     currentMatchesKnown,
     currentTeamsKnown,
+    teamsKnown,
     dataFill,
     loadEventList,
     refreshEventList,

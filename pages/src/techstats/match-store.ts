@@ -4,7 +4,7 @@
 // reply that comes back after the window moved to another match never lands on, nor is announced for,
 // the wrong one.
 import { defineStore } from 'pinia'
-import { computed, ref } from 'vue'
+import { computed, reactive, ref } from 'vue'
 import { toldByClient } from '@/cloud/api'
 import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import {
@@ -30,6 +30,7 @@ import {
   periodLabel as periodLabelOf,
 } from '@/matches'
 import { currentLocale, t } from '@/shell/catalogue'
+import { createReadTracker, unreadStatus } from '@/shell/read-state'
 import { toast } from '@/shell/toast'
 import {
   analysis,
@@ -109,8 +110,12 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   const records = ref<LegacyRecord[]>([])
   const stages = ref<Record<string, unknown>>({})
   const stat = ref<unknown>(null)
-  let loadNumber = 0
-  let statNumber = 0
+  // The match read and the statistics read: a match or figures that could not be read are not "no match" nor
+  // zeros. A failed read keeps what is shown and the window says it could not be read, with `readAgain`.
+  const matchRead = createReadTracker(reactive(unreadStatus()))
+  const statRead = createReadTracker(reactive(unreadStatus()))
+  // What reading the match again does: the newest load asked for, or the window's search for its match.
+  let readAgainWork: () => Promise<unknown> = () => Promise.resolve()
   // The match whose figures `stat` holds (0: none).
   let statOfMatch = 0
 
@@ -208,6 +213,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     game_id.value = view.game_id
     match.value = next
     id.value = view.id
+    // Another match's figures are not read yet, whatever the last match's read came to.
+    if (!sameMatch) statRead.forget()
     // Records made here are the figures of a legacy match: reloading the same match must not lose them.
     if (!sameMatch) records.value = (Array.isArray(view.records) ? view.records : []) as LegacyRecord[]
     stages.value = view.stages ?? {}
@@ -216,33 +223,42 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
   }
 
   async function refreshStat(): Promise<void> {
-    const number = ++statNumber
     const matchId = id.value
     if (!matchId) {
+      statRead.forget()
       stat.value = null
       return
     }
-    let reply: unknown
-    try {
-      reply = await getMatchStat(matchId)
-    } catch {
-      // Figures that could not be read again are not zeros: the match's last figures stay; another
-      // match's are not shown for this one.
-      if (number === statNumber && matchId === id.value && statOfMatch !== matchId) stat.value = null
-      return
-    }
-    if (number === statNumber && matchId === id.value) {
-      stat.value = reply ?? null
-      statOfMatch = matchId
-    }
+    await statRead.run(
+      () => getMatchStat(matchId),
+      (reply) => {
+        if (matchId !== id.value) return
+        stat.value = reply ?? null
+        statOfMatch = matchId
+      },
+      () => {
+        // Figures that could not be read again are not zeros: the match's last figures stay; another
+        // match's are not shown for this one.
+        if (matchId === id.value && statOfMatch !== matchId) stat.value = null
+      },
+    )
   }
 
   /** Loads a match; only the most recently requested load is applied, an older one rejects. */
   async function changeCurrentMatch(matchId: number): Promise<MatchView> {
-    const number = ++loadNumber
-    const view = await getMatchView(matchId)
-    if (number !== loadNumber) throw new Superseded()
-    dataFill(view)
+    readAgainWork = () => changeCurrentMatch(matchId)
+    let view: MatchView | null = null
+    let failure: unknown
+    const outcome = await matchRead.run(
+      () => getMatchView(matchId),
+      (read) => {
+        view = read
+        dataFill(read)
+      },
+      (error) => (failure = error),
+    )
+    if (outcome === 'overtaken') throw new Superseded()
+    if (outcome === 'failed' || view === null) throw failure
     await refreshStat()
     return view
   }
@@ -251,9 +267,38 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     return changeCurrentMatch(id.value)
   }
 
+  /**
+   * The window's search for its match: `find` reads which match to show (0: none) and that match is loaded.
+   * When the search fails, or finds none, while a match another window announced meanwhile is shown or
+   * being read, that one stands; otherwise the window says it could not read its match, or that there is none.
+   */
+  async function openMatch(find: () => Promise<number>): Promise<void> {
+    const search = () => openMatch(find)
+    readAgainWork = search
+    let matchId: number
+    try {
+      matchId = await find()
+    } catch (error) {
+      if (id.value === 0 && !matchRead.status.reading) await matchRead.run(() => Promise.reject(error), () => undefined)
+      return
+    }
+    if (matchId > 0) {
+      await changeCurrentMatch(matchId).catch(() => undefined)
+    } else if (id.value === 0 && !matchRead.status.reading) {
+      await knownNone()
+    }
+  }
+
+  /** Reads again what could not be read: the match (or the search for it) when that failed, else the figures. */
+  async function readAgain(): Promise<void> {
+    if (matchRead.status.failed) await readAgainWork().catch(() => undefined)
+    else await refreshStat()
+  }
+
   function clear(): void {
-    ++loadNumber
-    ++statNumber
+    matchRead.forget()
+    statRead.forget()
+    readAgainWork = () => Promise.resolve()
     statOfMatch = 0
     id.value = 0
     game_id.value = 0
@@ -263,13 +308,22 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     stat.value = null
   }
 
+  // No match is shown, and that is what is known (it was left on purpose, or nothing names one).
+  function knownNone(): Promise<unknown> {
+    return matchRead.run(() => Promise.resolve(null), () => undefined)
+  }
+
   function reset(): void {
     clear()
+    void knownNone()
     void notifyMatchDataChanged({ matchId: 0, kind: 'reset', source: 'scorekeeper' })
   }
 
   // Every window clears its own match when the account leaves.
-  resetOnAccountLeft(clear)
+  resetOnAccountLeft(() => {
+    clear()
+    void knownNone()
+  })
 
   function changeStage(code: string): void {
     match.value = { ...match.value, now_stage: code, stage: code }
@@ -647,6 +701,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     records,
     stages,
     stat,
+    matchRead: matchRead.status,
+    statRead: statRead.status,
     sport,
     legacy,
     eventTypes,
@@ -674,6 +730,8 @@ export const useCurrentMatchInfo = defineStore('currentMatchInfo', () => {
     refreshStat,
     changeCurrentMatch,
     reloadCurrentMatch,
+    openMatch,
+    readAgain,
     reset,
     changeStage,
     changeTeamColor,

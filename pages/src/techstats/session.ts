@@ -117,7 +117,6 @@ async function liveInitMatchId(): Promise<number> {
 export async function openSession(options: { mode: () => Mode; toBasic: () => void }): Promise<() => void> {
   const matches = useCurrentMatchInfo()
   const subscription = useTechStatsSubscribe()
-  const stored = getStoredMatchId()
   const load = async (matchId: number) => {
     if (matchId <= 0) return
     if (matchId === matches.id) await matches.reloadCurrentMatch()
@@ -134,24 +133,26 @@ export async function openSession(options: { mode: () => Mode; toBasic: () => vo
   const stop = () => disposers.forEach((dispose) => dispose())
   try {
     await Promise.all(registrations)
-    let matchId = stored
-    if (matchId <= 0) {
-      await queryCurrentMatch()
-      matchId = await liveInitMatchId().catch(() => 0)
-    }
-    await load(matchId).catch(() => undefined)
+  } catch {
+    // A listener that could not be registered leaves the window to what its own search finds.
+  }
+  // The search for the match is read again as a whole when it fails: which match, then the match.
+  await matches.openMatch(async () => {
+    const stored = getStoredMatchId()
+    if (stored > 0) return stored
+    await queryCurrentMatch().catch(() => undefined)
+    return liveInitMatchId()
+  })
+  try {
     if (options.mode() === 'subscribe' && (await subscription.restoreSaved()) === 'failed') options.toBasic()
   } catch {
-    // A window that could not find its match shows the no-match text; nothing else to do.
+    // The subscription's own failures are told by the store.
   }
   return stop
 }
 
+/** The camera permission; a failed read rejects: it is not "not allowed". */
 export async function cameraPermission(): Promise<{ allowed: boolean; certified: boolean }> {
-  try {
-    const reply = await cloudApi.get<Data>(apiPaths.remote.cameraPermission, { showErrorMessage: false })
-    return { allowed: reply?.allowed === true, certified: reply?.certified === true }
-  } catch {
-    return { allowed: false, certified: false }
-  }
+  const reply = await cloudApi.get<Data>(apiPaths.remote.cameraPermission, { showErrorMessage: false })
+  return { allowed: reply?.allowed === true, certified: reply?.certified === true }
 }

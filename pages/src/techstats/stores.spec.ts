@@ -29,7 +29,8 @@ import { setLocale } from '@/shell/catalogue'
 import { timeoutBadge } from './figures'
 import { useCurrentMatchInfo } from './match-store'
 import { followMatchChange, followRoomMessage } from './session'
-import { SUBSCRIBE_KEY, useTechStatsSubscribe } from './subscribe-store'
+import { SUBSCRIBE_KEY, timeSwitchOutcome, useTechStatsSubscribe } from './subscribe-store'
+import { unreadStatus } from '@/shell/read-state'
 import { setStorageAccount } from '@/cloud/account-storage'
 import { accountLeft } from '@/cloud/account-boundary'
 
@@ -327,6 +328,86 @@ describe('recording', () => {
     answers[1](cloudMatch(1))
     await expect(first).rejects.toThrow()
     expect(matches.id).toBe(2)
+  })
+})
+
+describe('a read that failed is not a fact', () => {
+  const fail = () => new CloudError('HTTP 502', { status: 502 })
+  const stat = { teams: [{ participantId: 7, score: 9, totals: {}, stageTotals: {}, players: [{ entityId: 70, name: '张三' }] }] }
+  // Each case: what the window's search for its match finds, the replies of the match read in turn, and what
+  // the window holds after the opening and after one "read again".
+  it.each([
+    ['which match could not be read (live init 502)', [fail(), 5], [cloudMatch(5)], { id: 0, known: false, failed: true }, { id: 5, failed: false }],
+    ['the match could not be read', [5, 5], [fail(), cloudMatch(5)], { id: 0, known: false, failed: true }, { id: 5, failed: false }],
+    ['no match is named: that is an answer', [0, 0], [], { id: 0, known: true, failed: false }, { id: 0, failed: false }],
+    ['a match is read', [5, 5], [cloudMatch(5), cloudMatch(5)], { id: 5, known: true, failed: false }, { id: 5, failed: false }],
+  ] as const)('the opening: %s', async (_case, found, views, opened, again) => {
+    const finds: unknown[] = [...found]
+    const replies: unknown[] = [...views]
+    const { matches } = setup({ 'GET /user/match/5': () => replies.shift(), 'GET /user/match/stat': () => stat })
+    const find = async () => {
+      const next = finds.shift()
+      if (next instanceof Error) throw next
+      return next as number
+    }
+    await matches.openMatch(find)
+    expect({ id: matches.id, known: matches.matchRead.known, failed: matches.matchRead.failed }).toEqual(opened)
+    await matches.readAgain()
+    expect({ id: matches.id, failed: matches.matchRead.failed }).toEqual(again)
+  })
+
+  it('a failed search leaves a match another window announced meanwhile alone', async () => {
+    const { matches } = setup({ 'GET /user/match/5': () => cloudMatch(5), 'GET /user/match/stat': () => stat })
+    await matches.openMatch(async () => {
+      await matches.changeCurrentMatch(5)
+      throw fail()
+    })
+    expect([matches.id, matches.matchRead.failed]).toEqual([5, false])
+  })
+
+  it('a reload that failed keeps the match shown and says so; reading again clears it', async () => {
+    const views: unknown[] = [cloudMatch(5, 'Q-2'), fail(), cloudMatch(5, 'Q-3')]
+    const { matches } = setup({ 'GET /user/match/5': () => views.shift(), 'GET /user/match/stat': () => stat })
+    await matches.changeCurrentMatch(5)
+    await expect(matches.reloadCurrentMatch()).rejects.toThrow()
+    expect([matches.id, matches.period, matches.quickRecordVisible, matches.matchRead.failed]).toEqual([5, 'Q-2', true, true])
+    await matches.readAgain()
+    expect([matches.period, matches.matchRead.failed]).toEqual(['Q-3', false])
+  })
+
+  it('figures and players that could not be read are told apart from none, and read again', async () => {
+    const stats: unknown[] = [fail(), stat]
+    const { matches } = setup({ 'GET /user/match/5': () => cloudMatch(5), 'GET /user/match/stat': () => stats.shift() })
+    await matches.changeCurrentMatch(5)
+    expect([matches.stat, matches.statRead.failed, matches.matchRead.failed]).toEqual([null, true, false])
+    await matches.readAgain()
+    expect([matches.statTeams[0]?.players.length, matches.statRead.failed]).toEqual([1, false])
+  })
+
+  it("another match's figures are not read yet, whatever the last match's read came to", async () => {
+    const stats: unknown[] = [fail(), new Promise(() => undefined)]
+    const { matches } = setup({
+      'GET /user/match/5': () => cloudMatch(5),
+      'GET /user/match/6': () => cloudMatch(6),
+      'GET /user/match/stat': () => stats.shift(),
+    })
+    await matches.changeCurrentMatch(5)
+    void matches.changeCurrentMatch(6)
+    await vi.waitFor(() => expect(matches.id).toBe(6))
+    expect([matches.statRead.known, matches.statRead.failed]).toEqual([false, false])
+  })
+
+  // The permission is read when the subscribe panel shows; only an answer decides between the switch and
+  // the certification question.
+  it.each([
+    ['switching off', false, {}, false, 'switch'],
+    ['not read yet', true, { reading: true }, false, 'reading'],
+    ['the read failed', true, { failed: true, reading: false }, false, 'not-read'],
+    ['the read failed after an answer', true, { known: true, failed: true }, true, 'not-read'],
+    ['not allowed', true, { known: true }, false, 'certify'],
+    ['allowed', true, { known: true }, true, 'switch'],
+  ] as const)('the time switch: %s', (_case, on, status, allowed, outcome) => {
+    expect(timeSwitchOutcome(on, { ...unreadStatus(), ...status }, allowed)).toBe(outcome)
   })
 })
 

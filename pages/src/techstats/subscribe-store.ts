@@ -8,6 +8,7 @@ import { toldByClient } from '@/cloud/api'
 import { resetOnAccountLeft } from '@/cloud/account-boundary'
 import { readAccountItem, writeAccountItem } from '@/cloud/account-storage'
 import { t } from '@/shell/catalogue'
+import type { ReadStatus } from '@/shell/read-state'
 import { toast } from '@/shell/toast'
 import { useCurrentMatchInfo } from './match-store'
 
@@ -38,6 +39,19 @@ function readStored(): SubscribableRoom | null {
 // Without page storage the subscription lasts as long as the window.
 function store(room: SubscribableRoom | null): void {
   writeAccountItem(SUBSCRIBE_KEY, room ? JSON.stringify(room) : null)
+}
+
+export type TimeSwitchOutcome = 'switch' | 'certify' | 'not-read' | 'reading'
+
+/**
+ * What a press on the "subscribe time" switch comes to. Only a permission the cloud has answered decides
+ * between switching and asking to certify; one not read yet, or whose read failed, is neither.
+ */
+export function timeSwitchOutcome(on: boolean, permission: ReadStatus, allowed: boolean): TimeSwitchOutcome {
+  if (!on) return 'switch'
+  if (permission.failed) return 'not-read'
+  if (!permission.known) return 'reading'
+  return allowed ? 'switch' : 'certify'
 }
 
 export type RestoreResult = 'none' | 'restored' | 'failed'

@@ -743,3 +743,113 @@ describe("an account's state kept in page storage", () => {
     await byText(keeper, '[data-team="home"]', '青年队', 30000)
   })
 })
+
+describe('reads the scorekeeper could not make', () => {
+  let display
+  let cloud
+  let host
+  let keeper
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velko-e2e-keeper-reads-'))
+  // A read fails once the client's two retries of a GET have failed too.
+  const badGateway = (method, path) => cloud.control('force', { method, path, status: 502, body: { code: 502, msg: 'Bad Gateway' }, times: 3 })
+  const failedLine = (name) => keeper.$(`[data-test="${name}-failed"]`)
+  const toastShown = (text) => byText(keeper, '.t-message', text)
+
+  before(async () => {
+    cloud = await startCloud()
+    cloud.state.live.views['1001'].match_id = 201
+    display = await startDisplay()
+    host = await startHost(display, { home, standins: true, env: { TZ: 'Asia/Shanghai' } })
+    await signInToHall(await pageFor(host, 'main'))
+  })
+
+  after(async () => {
+    await host?.stop()
+    await display?.stop()
+    await cloud?.stop()
+    fs.rmSync(home, { recursive: true, force: true })
+  })
+
+  test('a match, its figures and its records that could not be read say so, not "no matches", zeros or "no records"; 重试 reads them', async () => {
+    await badGateway('GET', '/user/match/201')
+    await openPlugin('scorekeeper', await hubPort(host))
+    keeper = await pageFor(host, 'scorekeeper')
+    await byText(keeper, '[data-test="match-failed"] .not-read__text', '赛程未能读取', 30000)
+    assert.equal(await keeper.$('[data-no-match]'), null, 'a match that could not be read is not an event without matches')
+    await shoot(keeper, 'scorekeeper-match-not-read-zh.png')
+
+    // The match is read again; its figures meet a 502 and are not shown as 0 : 0 for a fact.
+    await badGateway('GET', '/user/match/stat')
+    await clickStill(keeper, await keeper.$('[data-test="match-retry"]'), 'the retry')
+    await byText(keeper, '[data-team="home"]', '猛龙队', 20000)
+    await byText(keeper, '[data-test="stat-failed"] .not-read__text', '比分与球员统计未能读取')
+    assert.equal(await failedLine('match'), null)
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '专业'), 'the pro chip')
+    await waitFor('the pro columns', () => keeper.$('[data-side="home"] [data-action="team-panel"]'), 20000, 100)
+    assert.ok(!(await textOf(keeper)).includes('暂无运动员'), 'athletes that could not be read are not "no athletes"')
+    await shoot(keeper, 'scorekeeper-stat-not-read-zh.png')
+    await clickStill(keeper, await keeper.$('[data-test="stat-retry"]'), 'the retry')
+    await waitFor('the athletes read', () => keeper.$('[data-side="home"] [data-player]'), 20000, 100)
+    assert.equal(await failedLine('stat'), null)
+
+    // The history: records that could not be read are not "no records in this match yet".
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '基础'), 'the basic chip')
+    await badGateway('GET', '/user/match/record/list')
+    await clickText(keeper, '[data-action="history"]', '历史')
+    await byText(keeper, '[data-test="history-failed"] .not-read__text', '历史记录未能读取', 20000)
+    assert.ok(!(await textOf(keeper)).includes('本场还没有记录'))
+    await clickStill(keeper, await keeper.$('[data-test="history-retry"]'), 'the retry')
+    await waitFor('the records read', async () => !(await failedLine('history')), 20000, 100)
+    await keeper.keyboard.press('Escape')
+    await waitFor('the history closed', async () => !(await keeper.$('[data-history]')), 20000, 100)
+
+    if (shots) {
+      await keeper.evaluate(() => window.localStorage.setItem('app-locale', 'en'))
+      try {
+        await badGateway('GET', '/user/match/201')
+        await keeper.reload()
+        await byText(keeper, '[data-test="match-failed"] .not-read__text', 'The match could not be read', 30000)
+        await shoot(keeper, 'scorekeeper-match-not-read-en.png')
+        await badGateway('GET', '/user/match/stat')
+        await clickStill(keeper, await keeper.$('[data-test="match-retry"]'), 'the retry')
+        await byText(keeper, '[data-test="stat-failed"] .not-read__text', 'The score and player statistics could not be read', 20000)
+        await shoot(keeper, 'scorekeeper-stat-not-read-en.png')
+        await clickStill(keeper, await keeper.$('[data-test="stat-retry"]'), 'the retry')
+        await waitFor('the figures read', async () => !(await failedLine('stat')), 20000, 100)
+      } finally {
+        await keeper.evaluate(() => window.localStorage.setItem('app-locale', 'zh-cn'))
+        await keeper.reload()
+        await byText(keeper, '[data-team="home"]', '猛龙队', 30000)
+      }
+    }
+  })
+
+  test('a camera permission that could not be read is not "not certified": the time switch says so, and 重试 reads it', async () => {
+    await badGateway('GET', '/user/live/remote/camera/permission')
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '订阅'), 'the subscribe chip')
+    await byText(keeper, '[data-test="permission-failed"] .not-read__text', '订阅时间的使用权限未能读取', 20000)
+    await clickStill(keeper, await keeper.$('[data-action="time"]'), 'the time switch')
+    await toastShown('订阅时间的使用权限未能读取')
+    assert.ok(!(await textOf(keeper)).includes('需要认证'), 'a permission not read asks nobody to certify')
+    await shoot(keeper, 'scorekeeper-permission-not-read-zh.png')
+    if (shots) {
+      await keeper.evaluate(() => window.localStorage.setItem('app-locale', 'en'))
+      await badGateway('GET', '/user/live/remote/camera/permission')
+      await keeper.reload()
+      await byText(keeper, '[data-test="permission-failed"] .not-read__text', 'The permission for the subscribe time could not be read', 30000)
+      await shoot(keeper, 'scorekeeper-permission-not-read-en.png')
+      await keeper.evaluate(() => window.localStorage.setItem('app-locale', 'zh-cn'))
+      await badGateway('GET', '/user/live/remote/camera/permission')
+      await keeper.reload()
+      await byText(keeper, '[data-test="permission-failed"] .not-read__text', '订阅时间的使用权限未能读取', 30000)
+    }
+
+    // Read again, the answer is a fact: this account is not certified, and the switch asks it to certify.
+    await clickStill(keeper, await keeper.$('[data-test="permission-retry"]'), 'the retry')
+    await waitFor('the permission read', async () => !(await failedLine('permission')), 20000, 100)
+    await clickStill(keeper, await keeper.$('[data-action="time"]'), 'the time switch')
+    await waitFor('the certification question', async () => (await textOf(keeper)).includes('需要认证'), 20000, 100)
+    await clickText(keeper, '.t-dialog__footer button', '取消')
+    await clickStill(keeper, await byText(keeper, '[data-mode]', '基础'), 'the basic chip')
+  })
+})
