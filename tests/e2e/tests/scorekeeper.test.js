@@ -549,7 +549,8 @@ describe('presses the match or the account no longer takes', () => {
         // The main window is hidden during the broadcast: its refusal reaches the desktop.
         await waitFor('the refusal on the desktop', () =>
           notifications.shown.slice(shown).some((n) => n.body.includes('本场比赛已结束，数据不能再修改')), 20000, 50).catch((error) => {
-          throw new Error(`${error.message}; shown: ${JSON.stringify(notifications.shown.map((n) => n.body))}`)
+          const told = host.linesMatching(/^\[通知\]/).concat(host.linesMatching(/^\[通知\]/, host.stderr))
+          throw new Error(`${error.message}; shown: ${JSON.stringify(notifications.shown.map((n) => n.body))}; the host: ${JSON.stringify(told)}`)
         })
       }
     } finally {
