@@ -58,6 +58,17 @@ describe('the material manager market', () => {
     manager.unmount()
   })
 
+  // The manager open on its market tab, after the free item 7 was applied from it.
+  async function applyFreeItemFromMarket() {
+    const manager = shallowMount(MaterialManager, { global: { plugins: [i18n] } })
+    await flushPromises()
+    ;(manager.vm.$ as unknown as { setupState: { tab: string } }).setupState.tab = 'market'
+    await flushPromises()
+    manager.findComponent(MarketPanel).vm.$emit('apply', { id: 7, name: '计分板', priceType: 'free', price: 0 })
+    await flushPromises()
+    return manager
+  }
+
   // A market item the library already holds: another press must not take a second copy of it.
   it.each([
     ['held as a copy of that item', [{ id: 'mm-held', name: '计分板', mtr_type: 'score_bar', created_at: '', source_market_id: 7 }], 'mm-held', 0],
@@ -69,12 +80,7 @@ describe('the material manager market', () => {
       save_material: () => null,
       director_send_cmd: () => 1,
     })
-    const manager = shallowMount(MaterialManager, { global: { plugins: [i18n] } })
-    await flushPromises()
-    ;(manager.vm.$ as unknown as { setupState: { tab: string } }).setupState.tab = 'market'
-    await flushPromises()
-    manager.findComponent(MarketPanel).vm.$emit('apply', { id: 7, name: '计分板', priceType: 'free', price: 0 })
-    await flushPromises()
+    const manager = await applyFreeItemFromMarket()
     expect(fakes.market.use).toHaveBeenCalledTimes(uses)
     expect(host.calls.filter((c) => c.command === 'save_material')).toHaveLength(uses)
     if (appliedId) expect(host.calls.find((c) => c.command === 'load_material')?.args).toEqual({ id: appliedId })
@@ -90,12 +96,7 @@ describe('the material manager market', () => {
       director_send_cmd: () => 1,
     })
     fakes.toast.warning.mockClear()
-    const manager = shallowMount(MaterialManager, { global: { plugins: [i18n] } })
-    await flushPromises()
-    ;(manager.vm.$ as unknown as { setupState: { tab: string } }).setupState.tab = 'market'
-    await flushPromises()
-    manager.findComponent(MarketPanel).vm.$emit('apply', { id: 7, name: '计分板', priceType: 'free', price: 0 })
-    await flushPromises()
+    const manager = await applyFreeItemFromMarket()
     expect(fakes.market.use).not.toHaveBeenCalled()
     expect(host.calls.filter((c) => c.command === 'save_material')).toHaveLength(0)
     expect(fakes.toast.warning).toHaveBeenCalledWith('本地素材未能读取，无法确认是否已有该素材，请稍后重试')
