@@ -9,10 +9,12 @@
 // warp comes back when the drag ends.
 import { LeaferCanvas, type ILeaf, type ILeaferCanvas, type IRenderOptions, type IUI } from 'leafer-ui'
 import {
+  GROWN_CORNER_REACH,
   gridSize,
   hitsQuad,
   isNearIdentity,
   isQuad,
+  layerArea,
   quadCorners,
   quadOverflow,
   quadSignature,
@@ -20,6 +22,7 @@ import {
   surfaceRatio,
   triangleAffine,
   warpTriangles,
+  type Point,
   type Quad,
 } from '../warp'
 
@@ -40,6 +43,16 @@ interface WarpEntry {
   signature: string
   /** Set while the element paints itself into the surface: its own path is wanted then, not the quad. */
   painting: boolean
+}
+
+/** One triangle to draw: its clip (element units), its map and the part of the surface it draws. */
+interface Piece {
+  clip: readonly Point[]
+  affine: number[]
+  sx: number
+  sy: number
+  ex: number
+  ey: number
 }
 
 const HOOKS = ['__draw', '__drawRenderPath', '__updateRenderSpread', '__hitFill'] as const
@@ -74,6 +87,8 @@ export class WarpRegistry {
   /** The surface every exact warp paints through, one after another. */
   private shared: LeaferCanvas | null = null
   private previewing = new Set<number>()
+  /** The layer the triangles are drawn into before they reach the canvas. */
+  private layer: CanvasRenderingContext2D | null = null
 
   get size(): number {
     return this.entries.size
@@ -114,6 +129,8 @@ export class WarpRegistry {
     this.previewing.clear()
     this.shared?.destroy()
     this.shared = null
+    if (this.layer) this.layer.canvas.width = this.layer.canvas.height = 0
+    this.layer = null
   }
 
   /**
@@ -305,6 +322,7 @@ export class WarpRegistry {
     const pixelsWide = Math.min(surface.view.width, Math.ceil(fullWidth * ratio))
     const pixelsHigh = Math.min(surface.view.height, Math.ceil(fullHeight * ratio))
     const bounds = options.bounds
+    const pieces: Piece[] = []
     for (const triangle of warpTriangles(corners, width, height, n, range, SEAM_OVERLAP_PX / device)) {
       // A partial render (another element moved nearby) redraws only what lies in its bounds.
       if (bounds && world && !overlaps(triangle.clip, world, bounds)) continue
@@ -312,25 +330,63 @@ export class WarpRegistry {
       if (!affine) continue
       const xs = triangle.src.map((p) => (p.x + pad) * ratio)
       const ys = triangle.src.map((p) => (p.y + pad) * ratio)
-      // The part of the surface drawn reaches past the grown clip and its smoothed fringe, by what they
-      // span in surface pixels where the warp shrinks the most: the drawn part's own smoothed edge must lie
-      // outside the clip, or it shows inside the element as a fainter line.
-      const margin = sourceMargin(affine, (SEAM_OVERLAP_PX + 2) / device, ratio)
+      // The part of the surface drawn reaches past the grown clip (its corners reach furthest) and its
+      // smoothed fringe, by what they span in surface pixels where the warp shrinks the most: the drawn
+      // part's own smoothed edge must lie outside the clip, or it shows inside the element as a fainter
+      // line, and no part of the clip may go undrawn, as the clip erases what it covers in the layer.
+      const margin = sourceMargin(affine, (GROWN_CORNER_REACH * SEAM_OVERLAP_PX + 2) / device, ratio)
       const sx = Math.max(0, Math.floor(Math.min(...xs)) - margin)
       const sy = Math.max(0, Math.floor(Math.min(...ys)) - margin)
       const ex = Math.min(pixelsWide, Math.ceil(Math.max(...xs)) + margin)
       const ey = Math.min(pixelsHigh, Math.ceil(Math.max(...ys)) + margin)
       if (ex <= sx || ey <= sy) continue
+      pieces.push({ clip: triangle.clip, affine, sx, sy, ex, ey })
+    }
+
+    // Neighbouring clips overlap, so the strips between triangles are covered twice: drawn over one
+    // another on the canvas, a translucent pixel there would come out more opaque, a darker line along
+    // the edges. The triangles are drawn into a layer instead, each replacing what its clip covers, and
+    // the layer is laid onto the canvas once, with the element's opacity and blending as the canvas
+    // holds them. Replacing takes two steps: what the clip covers is erased by its coverage, then the
+    // surface is added by the same coverage, so a pixel the clip covers by c ends as c x new + (1 - c) x
+    // old, the same where both are the same. ('copy' would not do: it weighs the new by c twice, and a
+    // pixel on a clip's smoothed edge would come out lighter.)
+    const place = ctx.getTransform()
+    const area =
+      pieces.length > 0 ? layerArea(pieces.flatMap((piece) => piece.clip), place, { width: ctx.canvas.width, height: ctx.canvas.height }) : null
+    if (area) {
+      const layer = this.layerContext(area.width, area.height)
+      layer.setTransform(1, 0, 0, 1, 0, 0)
+      layer.clearRect(0, 0, area.width, area.height)
+      layer.imageSmoothingEnabled = ctx.imageSmoothingEnabled
+      layer.imageSmoothingQuality = ctx.imageSmoothingQuality
+      layer.fillStyle = '#000'
+      for (const piece of pieces) {
+        layer.save()
+        layer.setTransform(1, 0, 0, 1, -area.x, -area.y)
+        layer.transform(place.a, place.b, place.c, place.d, place.e, place.f)
+        layer.beginPath()
+        layer.moveTo(piece.clip[0].x, piece.clip[0].y)
+        layer.lineTo(piece.clip[1].x, piece.clip[1].y)
+        layer.lineTo(piece.clip[2].x, piece.clip[2].y)
+        layer.closePath()
+        layer.clip()
+        layer.setTransform(1, 0, 0, 1, 0, 0)
+        layer.globalCompositeOperation = 'destination-out'
+        layer.fillRect(0, 0, area.width, area.height)
+        layer.globalCompositeOperation = 'lighter'
+        layer.setTransform(1, 0, 0, 1, -area.x, -area.y)
+        layer.transform(place.a, place.b, place.c, place.d, place.e, place.f)
+        const [a, b, c, d, e, f] = piece.affine
+        layer.transform(a, b, c, d, e, f)
+        layer.transform(1 / ratio, 0, 0, 1 / ratio, -pad, -pad)
+        const { sx, sy, ex, ey } = piece
+        layer.drawImage(surface.view as HTMLCanvasElement, sx, sy, ex - sx, ey - sy, sx, sy, ex - sx, ey - sy)
+        layer.restore()
+      }
       ctx.save()
-      ctx.beginPath()
-      ctx.moveTo(triangle.clip[0].x, triangle.clip[0].y)
-      ctx.lineTo(triangle.clip[1].x, triangle.clip[1].y)
-      ctx.lineTo(triangle.clip[2].x, triangle.clip[2].y)
-      ctx.closePath()
-      ctx.clip()
-      ctx.transform(affine[0], affine[1], affine[2], affine[3], affine[4], affine[5])
-      ctx.transform(1 / ratio, 0, 0, 1 / ratio, -pad, -pad)
-      ctx.drawImage(surface.view as HTMLCanvasElement, sx, sy, ex - sx, ey - sy, sx, sy, ex - sx, ey - sy)
+      ctx.setTransform(1, 0, 0, 1, 0, 0)
+      ctx.drawImage(layer.canvas, 0, 0, area.width, area.height, area.x, area.y, area.width, area.height)
       ctx.restore()
     }
 
@@ -341,6 +397,27 @@ export class WarpRegistry {
       node.__drawAfterFill(canvas, options)
       ctx.restore()
     }
+  }
+
+  /**
+   * The layer every warp draws its triangles into, at least the given size in canvas pixels. Like the
+   * shared surface it only grows, so that a drag's frames do not allocate; nothing in it is kept.
+   */
+  private layerContext(width: number, height: number): CanvasRenderingContext2D {
+    let layer = this.layer
+    if (!layer) {
+      const canvas = document.createElement('canvas')
+      const context = canvas.getContext('2d')
+      if (!context) throw new Error('no 2d context for the warp layer')
+      layer = this.layer = context
+    }
+    const canvas = layer.canvas
+    if (canvas.width < width || canvas.height < height) {
+      // A resize clears the canvas and resets its context's state.
+      canvas.width = Math.max(canvas.width, width)
+      canvas.height = Math.max(canvas.height, height)
+    }
+    return layer
   }
 
   /**
