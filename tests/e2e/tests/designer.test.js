@@ -702,10 +702,13 @@ describe('the material designer', () => {
       ['a turned rectangle with a translucent fill', 'Rect', { type: 'rect', fill: { type: 'solid', color: 'rgba(255,255,255,0.5)' } }, 0.25, 128],
       ['a turned picture with alpha', 'Image', { type: 'image', url: halfWhite }, -0.25, 128],
       ['a picture with alpha at half opacity', 'Image', { type: 'image', url: halfWhite, opacity: 0.5 }, 0, 64],
+      ['a rectangle with a translucent gradient', 'Rect', { type: 'rect', fill: { type: 'linear', from: 'left', to: 'right', stops: [
+        { offset: 0, color: 'rgba(255,255,255,0.5)' }, { offset: 1, color: 'rgba(255,255,255,0.5)' }] } }, 0, 128],
+      ['a turned box at half opacity', 'Box', { type: 'box', fill: { type: 'solid', color: '#ffffff' }, opacity: 0.5, children: [] }, 0.25, 128],
     ]
     // Every row is looked at before the verdict: one seam does not hide another.
     const seams = []
-    for (const [what, kind, element, rotation, alpha] of kinds) {
+    for (const [index, [what, kind, element, rotation, alpha]] of kinds.entries()) {
       const geometry = { x: 700, y: 200, width: 380, height: 260, rotation, quad }
       const doc = { name: '无缝透视', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [{ ...element, ...geometry }], animationClips: [], groups: [] }
       assert.ok((await invoke(main, 'save_material', { id: 'e2e-warp-seam', name: '无缝透视', mtrType: 'other', doc })).ok)
@@ -763,7 +766,7 @@ describe('the material designer', () => {
       }, 20000, 100)
       if (process.env.VELKO_E2E_SHOTS) {
         const png = await page.evaluate(() => document.querySelector('#materialDesignerView .leafer-canvas-view').toDataURL('image/png'))
-        fs.writeFileSync(path.join(process.env.VELKO_E2E_SHOTS, `warp-seam-${kind}-${rotation}-${alpha}.png`), Buffer.from(png.split(',')[1], 'base64'))
+        fs.writeFileSync(path.join(process.env.VELKO_E2E_SHOTS, `warp-seam-${index}-${kind}.png`), Buffer.from(png.split(',')[1], 'base64'))
       }
       if (drawn.bad) seams.push(`${what}: ${drawn.bad} of ${drawn.drawn} pixels not drawn whole inside the element, such as ${drawn.sample.join(' ')}`)
       await closeDesigner(host, display, page)

@@ -63,7 +63,15 @@ type Inner = IUI & {
   __nowWorld?: { a: number; b: number; c: number; d: number; e: number; f: number }
   __world: { a: number; b: number; c: number; d: number; e: number; f: number }
   __drawAfterFill(canvas: ILeaferCanvas, options: IRenderOptions): void
-  __: { __drawAfterFill?: boolean }
+  __: {
+    __drawAfterFill?: boolean
+    /** The paints as computed: a colour text, or a list of computed paints. */
+    _fill?: unknown
+    _stroke?: unknown
+    __isTransparentFill?: boolean
+    __isTransparentStroke?: boolean
+    __useEffect?: boolean
+  }
   innerId: number
 } & Record<(typeof HOOKS)[number], Routine>
 
@@ -322,6 +330,11 @@ export class WarpRegistry {
     const pixelsWide = Math.min(surface.view.width, Math.ceil(fullWidth * ratio))
     const pixelsHigh = Math.min(surface.view.height, Math.ceil(fullHeight * ratio))
     const bounds = options.bounds
+    // Neighbouring clips overlap (see below), so the strips between triangles are covered twice: drawn
+    // over one another on the canvas, a translucent pixel there would come out more opaque, a darker
+    // line along the edges. A translucent element goes through a layer instead; an opaque one, where a
+    // second cover changes nothing, is drawn straight onto the canvas, as that costs less.
+    const layered = ctx.globalAlpha < 1 || !paintsOpaque(node)
     const pieces: Piece[] = []
     for (const triangle of warpTriangles(corners, width, height, n, range, SEAM_OVERLAP_PX / device)) {
       // A partial render (another element moved nearby) redraws only what lies in its bounds.
@@ -330,11 +343,13 @@ export class WarpRegistry {
       if (!affine) continue
       const xs = triangle.src.map((p) => (p.x + pad) * ratio)
       const ys = triangle.src.map((p) => (p.y + pad) * ratio)
-      // The part of the surface drawn reaches past the grown clip (its corners reach furthest) and its
-      // smoothed fringe, by what they span in surface pixels where the warp shrinks the most: the drawn
-      // part's own smoothed edge must lie outside the clip, or it shows inside the element as a fainter
-      // line, and no part of the clip may go undrawn, as the clip erases what it covers in the layer.
-      const margin = sourceMargin(affine, (GROWN_CORNER_REACH * SEAM_OVERLAP_PX + 2) / device, ratio)
+      // The part of the surface drawn reaches past the grown clip and its smoothed fringe, by what they
+      // span in surface pixels where the warp shrinks the most: the drawn part's own smoothed edge must lie
+      // outside the clip, or it shows inside the element as a fainter line. In the layer no part of the
+      // clip may go undrawn either, as the clip erases what it covers there: the part drawn then reaches
+      // as far as the clip's corners do.
+      const reach = layered ? GROWN_CORNER_REACH * SEAM_OVERLAP_PX + 2 : SEAM_OVERLAP_PX + 2
+      const margin = sourceMargin(affine, reach / device, ratio)
       const sx = Math.max(0, Math.floor(Math.min(...xs)) - margin)
       const sy = Math.max(0, Math.floor(Math.min(...ys)) - margin)
       const ex = Math.min(pixelsWide, Math.ceil(Math.max(...xs)) + margin)
@@ -342,52 +357,70 @@ export class WarpRegistry {
       if (ex <= sx || ey <= sy) continue
       pieces.push({ clip: triangle.clip, affine, sx, sy, ex, ey })
     }
+    const view = surface.view as HTMLCanvasElement
+    const drawPiece = (target: CanvasRenderingContext2D, piece: Piece) => {
+      const [a, b, c, d, e, f] = piece.affine
+      target.transform(a, b, c, d, e, f)
+      target.transform(1 / ratio, 0, 0, 1 / ratio, -pad, -pad)
+      const { sx, sy, ex, ey } = piece
+      target.drawImage(view, sx, sy, ex - sx, ey - sy, sx, sy, ex - sx, ey - sy)
+    }
+    const clipTo = (target: CanvasRenderingContext2D, clip: readonly Point[]) => {
+      target.beginPath()
+      target.moveTo(clip[0].x, clip[0].y)
+      target.lineTo(clip[1].x, clip[1].y)
+      target.lineTo(clip[2].x, clip[2].y)
+      target.closePath()
+      target.clip()
+    }
 
-    // Neighbouring clips overlap, so the strips between triangles are covered twice: drawn over one
-    // another on the canvas, a translucent pixel there would come out more opaque, a darker line along
-    // the edges. The triangles are drawn into a layer instead, each replacing what its clip covers, and
-    // the layer is laid onto the canvas once, with the element's opacity and blending as the canvas
-    // holds them. Replacing takes two steps: what the clip covers is erased by its coverage, then the
-    // surface is added by the same coverage, so a pixel the clip covers by c ends as c x new + (1 - c) x
-    // old, the same where both are the same. ('copy' would not do: it weighs the new by c twice, and a
-    // pixel on a clip's smoothed edge would come out lighter.)
-    const place = ctx.getTransform()
-    const area =
-      pieces.length > 0 ? layerArea(pieces.flatMap((piece) => piece.clip), place, { width: ctx.canvas.width, height: ctx.canvas.height }) : null
-    if (area) {
-      const layer = this.layerContext(area.width, area.height)
-      layer.setTransform(1, 0, 0, 1, 0, 0)
-      layer.clearRect(0, 0, area.width, area.height)
-      layer.imageSmoothingEnabled = ctx.imageSmoothingEnabled
-      layer.imageSmoothingQuality = ctx.imageSmoothingQuality
-      layer.fillStyle = '#000'
+    if (!layered) {
       for (const piece of pieces) {
-        layer.save()
-        layer.setTransform(1, 0, 0, 1, -area.x, -area.y)
-        layer.transform(place.a, place.b, place.c, place.d, place.e, place.f)
-        layer.beginPath()
-        layer.moveTo(piece.clip[0].x, piece.clip[0].y)
-        layer.lineTo(piece.clip[1].x, piece.clip[1].y)
-        layer.lineTo(piece.clip[2].x, piece.clip[2].y)
-        layer.closePath()
-        layer.clip()
-        layer.setTransform(1, 0, 0, 1, 0, 0)
-        layer.globalCompositeOperation = 'destination-out'
-        layer.fillRect(0, 0, area.width, area.height)
-        layer.globalCompositeOperation = 'lighter'
-        layer.setTransform(1, 0, 0, 1, -area.x, -area.y)
-        layer.transform(place.a, place.b, place.c, place.d, place.e, place.f)
-        const [a, b, c, d, e, f] = piece.affine
-        layer.transform(a, b, c, d, e, f)
-        layer.transform(1 / ratio, 0, 0, 1 / ratio, -pad, -pad)
-        const { sx, sy, ex, ey } = piece
-        layer.drawImage(surface.view as HTMLCanvasElement, sx, sy, ex - sx, ey - sy, sx, sy, ex - sx, ey - sy)
-        layer.restore()
+        ctx.save()
+        clipTo(ctx, piece.clip)
+        drawPiece(ctx, piece)
+        ctx.restore()
       }
-      ctx.save()
-      ctx.setTransform(1, 0, 0, 1, 0, 0)
-      ctx.drawImage(layer.canvas, 0, 0, area.width, area.height, area.x, area.y, area.width, area.height)
-      ctx.restore()
+    } else if (pieces.length > 0) {
+      // Each triangle replaces what its clip covers in the layer, in two steps: what the clip covers is
+      // erased by its coverage, then the surface is added by the same coverage, so that a pixel the clip
+      // covers by c ends as c x new + (1 - c) x old: the same where both are the same. ('copy' would not
+      // do: it weighs the new by c twice, and a pixel on a clip's smoothed edge comes out lighter.) The
+      // layer is then laid onto the canvas once, with the element's opacity and blending as the canvas
+      // holds them.
+      const place = ctx.getTransform()
+      const canvasSize = { width: ctx.canvas.width, height: ctx.canvas.height }
+      const area = layerArea(pieces.flatMap((piece) => piece.clip), place, canvasSize)
+      if (area) {
+        const layer = this.layerContext(area.width, area.height)
+        layer.setTransform(1, 0, 0, 1, 0, 0)
+        layer.clearRect(0, 0, area.width, area.height)
+        layer.imageSmoothingEnabled = ctx.imageSmoothingEnabled
+        layer.imageSmoothingQuality = ctx.imageSmoothingQuality
+        layer.fillStyle = '#000'
+        const toLayer = () => {
+          layer.setTransform(1, 0, 0, 1, -area.x, -area.y)
+          layer.transform(place.a, place.b, place.c, place.d, place.e, place.f)
+        }
+        for (const piece of pieces) {
+          const covered = layerArea(piece.clip, place, canvasSize)
+          if (!covered) continue
+          layer.save()
+          toLayer()
+          clipTo(layer, piece.clip)
+          layer.setTransform(1, 0, 0, 1, 0, 0)
+          layer.globalCompositeOperation = 'destination-out'
+          layer.fillRect(covered.x - area.x, covered.y - area.y, covered.width, covered.height)
+          layer.globalCompositeOperation = 'lighter'
+          toLayer()
+          drawPiece(layer, piece)
+          layer.restore()
+        }
+        ctx.save()
+        ctx.setTransform(1, 0, 0, 1, 0, 0)
+        ctx.drawImage(layer.canvas, 0, 0, area.width, area.height, area.x, area.y, area.width, area.height)
+        ctx.restore()
+      }
     }
 
     if (hasAfterFill) {
@@ -451,6 +484,30 @@ export function sourceMargin(affine: readonly number[], reach: number, ratio: nu
   const smallest = Math.sqrt(Math.max(0, (sum - Math.sqrt(Math.max(0, sum * sum - 4 * det * det))) / 2))
   if (!(smallest > 1e-6) || !Number.isFinite(reach)) return 64
   return Math.min(64, Math.max(2, Math.ceil((reach / smallest) * ratio) + 1))
+}
+
+type LeafPaint = { isTransparent?: boolean; originPaint?: { opacity?: unknown } }
+
+/** Whether the paints (a colour text, or the computed list) leave no pixel translucent. */
+function paintOpaque(paint: unknown, transparent: boolean | undefined): boolean {
+  if (paint === undefined || paint === null || paint === '') return true
+  if (typeof paint === 'string') return !transparent
+  if (!Array.isArray(paint)) return false
+  return paint.every((item: LeafPaint | null) => {
+    const opacity = item?.originPaint?.opacity
+    return !!item && !item.isTransparent && (opacity === undefined || opacity === 1)
+  })
+}
+
+/**
+ * Whether the element paints only opaque pixels, apart from its smoothed outline, as far as its paints
+ * tell without reading a pixel: opaque colours and gradients, and pictures in formats without alpha
+ * (the canvas library marks the rest as transparent). Effects such as shadows are translucent.
+ */
+export function paintsOpaque(node: IUI): boolean {
+  const data = (node as Inner).__
+  if (data.__useEffect) return false
+  return paintOpaque(data._fill, data.__isTransparentFill) && paintOpaque(data._stroke, data.__isTransparentStroke)
 }
 
 /** Whether a triangle in element units, placed by the world transform, reaches into the render bounds. */
