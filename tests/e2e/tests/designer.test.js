@@ -744,10 +744,14 @@ describe('the material designer', () => {
         const bad = []
         let drawn = 0
         let element = 0
+        const box = { x0: width, y0: height, x1: 0, y1: 0 }
         for (let y = 0; y < height; y++) {
           for (let x = 0; x < width; x++) {
             const at = (y * width + x) * 4
-            if (white(at) && data[at + 3] >= want / 2) element++
+            if (white(at) && data[at + 3] >= want / 2) {
+              element++
+              Object.assign(box, { x0: Math.min(box.x0, x), y0: Math.min(box.y0, y), x1: Math.max(box.x1, x), y1: Math.max(box.y1, y) })
+            }
             if (whole(x, y)) {
               drawn++
               continue
@@ -758,7 +762,11 @@ describe('the material designer', () => {
             if ((across || along) && !nearOutside(x, y)) bad.push(`${x},${y}:${data[at + 3]}`)
           }
         }
-        return { element, drawn, bad: bad.length, sample: bad.slice(0, 5) }
+        // Where the element shows on the page, for a screenshot of it over the board.
+        const rect = canvas.getBoundingClientRect()
+        const [sx, sy] = [rect.width / width, rect.height / height]
+        const shown = { x: rect.left + box.x0 * sx, y: rect.top + box.y0 * sy, width: (box.x1 - box.x0 + 1) * sx, height: (box.y1 - box.y0 + 1) * sy }
+        return { element, drawn, bad: bad.length, sample: bad.slice(0, 5), shown }
       }, alpha)
       const drawn = await waitFor(`${what} drawn`, async () => {
         const now = await flawed()
@@ -767,6 +775,8 @@ describe('the material designer', () => {
       if (process.env.VELKO_E2E_SHOTS) {
         const png = await page.evaluate(() => document.querySelector('#materialDesignerView .leafer-canvas-view').toDataURL('image/png'))
         fs.writeFileSync(path.join(process.env.VELKO_E2E_SHOTS, `warp-seam-${index}-${kind}.png`), Buffer.from(png.split(',')[1], 'base64'))
+        // The element as the designer shows it, over the transparent board.
+        await page.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, `warp-seam-${index}-${kind}-shown.png`), clip: drawn.shown })
       }
       if (drawn.bad) seams.push(`${what}: ${drawn.bad} of ${drawn.drawn} pixels not drawn whole inside the element, such as ${drawn.sample.join(' ')}`)
       await closeDesigner(host, display, page)

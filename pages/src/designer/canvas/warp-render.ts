@@ -504,7 +504,7 @@ function paintOpaque(paint: unknown, transparent: boolean | undefined): boolean 
  * tell without reading a pixel: opaque colours and gradients, and pictures in formats without alpha
  * (the canvas library marks the rest as transparent). Effects such as shadows are translucent.
  */
-export function paintsOpaque(node: IUI): boolean {
+function paintsOpaque(node: IUI): boolean {
   const data = (node as Inner).__
   if (data.__useEffect) return false
   return paintOpaque(data._fill, data.__isTransparentFill) && paintOpaque(data._stroke, data.__isTransparentStroke)
