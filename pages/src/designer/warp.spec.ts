@@ -14,6 +14,7 @@ import {
   isQuad,
   isQuadCapable,
   isStrictlyConvex,
+  layerArea,
   quadCorners,
   cornerDistance,
   quadOverflow,
@@ -184,6 +185,18 @@ describe('drawing triangles', () => {
         expect(best, `point ${i / steps}, ${j / steps}`).toBeGreaterThan(grow * 0.45)
       }
     }
+  })
+
+  // The layer a translucent warp is drawn through covers the triangles' clips with their smoothed fringe,
+  // and no more than the canvas shows.
+  it.each([
+    ['inside the view, two pixels more on every side', { a: 2, b: 0, c: 0, d: 2, e: 10, f: 20 }, { x: 8, y: 18, width: 24, height: 14 }],
+    ['past the view\'s left and bottom edges, cut there', { a: 2, b: 0, c: 0, d: 2, e: -5, f: 90 }, { x: 0, y: 88, width: 17, height: 12 }],
+    ['wholly outside the view', { a: 1, b: 0, c: 0, d: 1, e: 500, f: 0 }, null],
+    ['placed by a transform that is not finite', { a: NaN, b: 0, c: 0, d: 1, e: 0, f: 0 }, null],
+  ] as const)('the layer area of clips %s', (_name, place, expected) => {
+    const clips = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 0, y: 5 }]
+    expect(layerArea(clips, place, { width: 200, height: 100 })).toEqual(expected)
   })
 
   it('refuses a flat source triangle', () => {

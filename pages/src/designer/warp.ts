@@ -208,6 +208,9 @@ export interface WarpTriangle {
   clip: [Point, Point, Point]
 }
 
+/** How far a grown triangle's corner may move, in multiples of how far its edges move. */
+export const GROWN_CORNER_REACH = 4
+
 /**
  * The triangle with every edge moved outwards by `grow`: scaled about its incentre, each vertex moving at
  * most four times `grow` (a sharp corner would otherwise reach far). Neighbouring triangles then overlap
@@ -229,7 +232,7 @@ export function grownTriangle(tri: readonly [Point, Point, Point], grow: number)
     const dx = p.x - centre.x
     const dy = p.y - centre.y
     const length = Math.hypot(dx, dy)
-    const f = Math.min(factor, 1 + (4 * grow) / (length || 1))
+    const f = Math.min(factor, 1 + (GROWN_CORNER_REACH * grow) / (length || 1))
     return { x: centre.x + dx * f, y: centre.y + dy * f }
   }) as [Point, Point, Point]
 }
@@ -407,4 +410,34 @@ export function radiusHandlePoint(
   const x = corner === 0 || corner === 3 ? ix : width - ix
   const y = corner === 0 || corner === 1 ? iy : height - iy
   return { x, y }
+}
+
+/**
+ * The canvas pixels (whole ones) that points placed by `place` (element units to canvas pixels) cover,
+ * two more on every side for the smoothed fringe of their clips, within a view of the given size; null
+ * when nothing of them shows in it.
+ */
+export function layerArea(
+  points: readonly Point[],
+  place: { a: number; b: number; c: number; d: number; e: number; f: number },
+  view: { width: number; height: number },
+): Box | null {
+  let x0 = Infinity
+  let y0 = Infinity
+  let x1 = -Infinity
+  let y1 = -Infinity
+  for (const p of points) {
+    const x = place.a * p.x + place.c * p.y + place.e
+    const y = place.b * p.x + place.d * p.y + place.f
+    x0 = Math.min(x0, x)
+    y0 = Math.min(y0, y)
+    x1 = Math.max(x1, x)
+    y1 = Math.max(y1, y)
+  }
+  if (![x0, y0, x1, y1].every(Number.isFinite)) return null
+  const left = Math.max(0, Math.floor(x0) - 2)
+  const top = Math.max(0, Math.floor(y0) - 2)
+  const right = Math.min(view.width, Math.ceil(x1) + 2)
+  const bottom = Math.min(view.height, Math.ceil(y1) + 2)
+  return right > left && bottom > top ? { x: left, y: top, width: right - left, height: bottom - top } : null
 }

@@ -675,78 +675,113 @@ describe('the material designer', () => {
   })
 
   // A warped element at rest over the transparent board: every pixel inside its quad is drawn whole, with
-  // no lighter line where the warp's triangles meet, a shape as well as a picture, turned or not.
-  test('warped rectangles and pictures, turned or not, show no seam inside their quads', async () => {
-    const white = await main.evaluate(() => {
+  // no lighter line where the warp's triangles meet, a shape as well as a picture, turned or not. A
+  // translucent one (its own opacity, a translucent fill, a picture with alpha) shows no darker line
+  // either, where neighbouring triangles overlap and would cover their shared strip twice.
+  test('warped rectangles and pictures, turned or not, opaque or translucent, show no seam inside their quads', async () => {
+    const picture = (alpha) => main.evaluate((a) => {
       const canvas = document.createElement('canvas')
       canvas.width = 64
       canvas.height = 64
       const context = canvas.getContext('2d')
-      context.fillStyle = '#ffffff'
+      context.fillStyle = `rgba(255,255,255,${a})`
       context.fillRect(0, 0, 64, 64)
       return canvas.toDataURL('image/png')
-    })
+    }, alpha)
+    const white = await picture(1)
+    const halfWhite = await picture(0.5)
     // One corner dragged far out: the warp's cells are many, and their triangles thin.
     const quad = [0, 0, 1, 0.05, 2.4, 1.7, 0.05, 1]
+    const solid = { type: 'rect', fill: { type: 'solid', color: '#ffffff' } }
+    // Each row: what, the layer kind, the element, its rotation, and the alpha its inside shows (0..255).
     const kinds = [
-      ['a rectangle', 'Rect', { type: 'rect', fill: { type: 'solid', color: '#ffffff' } }, 0],
-      ['a turned rectangle', 'Rect', { type: 'rect', fill: { type: 'solid', color: '#ffffff' } }, 0.25],
-      ['a turned picture', 'Image', { type: 'image', url: white }, -0.25],
+      ['a rectangle', 'Rect', solid, 0, 255],
+      ['a turned rectangle', 'Rect', solid, 0.25, 255],
+      ['a turned picture', 'Image', { type: 'image', url: white }, -0.25, 255],
+      ['a rectangle at half opacity', 'Rect', { ...solid, opacity: 0.5 }, 0, 128],
+      ['a turned rectangle with a translucent fill', 'Rect', { type: 'rect', fill: { type: 'solid', color: 'rgba(255,255,255,0.5)' } }, 0.25, 128],
+      ['a turned picture with alpha', 'Image', { type: 'image', url: halfWhite }, -0.25, 128],
+      ['a picture with alpha at half opacity', 'Image', { type: 'image', url: halfWhite, opacity: 0.5 }, 0, 64],
+      ['a rectangle with a translucent gradient', 'Rect', { type: 'rect', fill: { type: 'linear', from: 'left', to: 'right', stops: [
+        { offset: 0, color: 'rgba(255,255,255,0.5)' }, { offset: 1, color: 'rgba(255,255,255,0.5)' }] } }, 0, 128],
+      ['a turned box at half opacity', 'Box', { type: 'box', fill: { type: 'solid', color: '#ffffff' }, opacity: 0.5, children: [] }, 0.25, 128],
     ]
-    for (const [what, kind, element, rotation] of kinds) {
+    // Every row is looked at before the verdict: one seam does not hide another.
+    const seams = []
+    for (const [index, [what, kind, element, rotation, alpha]] of kinds.entries()) {
       const geometry = { x: 700, y: 200, width: 380, height: 260, rotation, quad }
       const doc = { name: '无缝透视', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [{ ...element, ...geometry }], animationClips: [], groups: [] }
       assert.ok((await invoke(main, 'save_material', { id: 'e2e-warp-seam', name: '无缝透视', mtrType: 'other', doc })).ok)
       const page = await designerFor(host, port, { load: 'e2e-warp-seam' })
       await waitFor(`${what} listed`, () => page.$(`[data-layer-kind="${kind}"]`), 20000, 100)
-      // The element's pixels on the canvas, and among them those not drawn whole (not opaque white) though
-      // whole pixels lie on both sides of them, across or along, away from its smoothed outline: a line
-      // inside the element.
-      const flawed = () => page.evaluate(() => {
+      // The element's pixels on the canvas, and among them those not drawn as the element is (white at the
+      // row's alpha), lighter or darker, though such pixels lie on both sides of them, across or along,
+      // away from its smoothed outline: a line inside the element. Where the triangles are small on the
+      // screen their overlapping strips may nearly meet: the sides are looked for a few pixels away.
+      const flawed = () => page.evaluate((want) => {
         const canvas = document.querySelector('#materialDesignerView .leafer-canvas-view')
         const { width, height } = canvas
         const data = canvas.getContext('2d').getImageData(0, 0, width, height).data
+        const white = (at) => data[at] > 245 && data[at + 1] > 245 && data[at + 2] > 245
         const whole = (x, y) => {
           if (x < 0 || y < 0 || x >= width || y >= height) return false
           const at = (y * width + x) * 4
-          return data[at] > 245 && data[at + 1] > 245 && data[at + 2] > 245 && data[at + 3] > 250
+          return white(at) && Math.abs(data[at + 3] - want) <= 5
         }
         const nearOutside = (x, y) => {
           for (let dy = -3; dy <= 3; dy++) {
             for (let dx = -3; dx <= 3; dx++) {
               const [px, py] = [x + dx, y + dy]
-              if (px < 0 || py < 0 || px >= width || py >= height || data[(py * width + px) * 4 + 3] < 128) return true
+              if (px < 0 || py < 0 || px >= width || py >= height || data[(py * width + px) * 4 + 3] < want / 2) return true
             }
           }
           return false
         }
+        const side = (x, y, dx, dy) => {
+          for (let k = 1; k <= 6; k++) if (whole(x + k * dx, y + k * dy)) return true
+          return false
+        }
         const bad = []
         let drawn = 0
+        let element = 0
+        const box = { x0: width, y0: height, x1: 0, y1: 0 }
         for (let y = 0; y < height; y++) {
           for (let x = 0; x < width; x++) {
+            const at = (y * width + x) * 4
+            if (white(at) && data[at + 3] >= want / 2) {
+              element++
+              Object.assign(box, { x0: Math.min(box.x0, x), y0: Math.min(box.y0, y), x1: Math.max(box.x1, x), y1: Math.max(box.y1, y) })
+            }
             if (whole(x, y)) {
               drawn++
               continue
             }
             // Inside: whole pixels on both sides, and no pixel of the outside (the smoothed outline) near.
-            const across = (whole(x - 1, y) || whole(x - 2, y)) && (whole(x + 1, y) || whole(x + 2, y))
-            const along = (whole(x, y - 1) || whole(x, y - 2)) && (whole(x, y + 1) || whole(x, y + 2))
-            if ((across || along) && !nearOutside(x, y)) bad.push(`${x},${y}:${data[(y * width + x) * 4 + 3]}`)
+            const across = side(x, y, -1, 0) && side(x, y, 1, 0)
+            const along = side(x, y, 0, -1) && side(x, y, 0, 1)
+            if ((across || along) && !nearOutside(x, y)) bad.push(`${x},${y}:${data[at + 3]}`)
           }
         }
-        return { drawn, bad: bad.length, sample: bad.slice(0, 5) }
-      })
+        // Where the element shows on the page, for a screenshot of it over the board.
+        const rect = canvas.getBoundingClientRect()
+        const [sx, sy] = [rect.width / width, rect.height / height]
+        const shown = { x: rect.left + box.x0 * sx, y: rect.top + box.y0 * sy, width: (box.x1 - box.x0 + 1) * sx, height: (box.y1 - box.y0 + 1) * sy }
+        return { element, drawn, bad: bad.length, sample: bad.slice(0, 5), shown }
+      }, alpha)
       const drawn = await waitFor(`${what} drawn`, async () => {
         const now = await flawed()
-        return now.drawn > 2000 ? now : null
+        return now.element > 2000 ? now : null
       }, 20000, 100)
       if (process.env.VELKO_E2E_SHOTS) {
         const png = await page.evaluate(() => document.querySelector('#materialDesignerView .leafer-canvas-view').toDataURL('image/png'))
-        fs.writeFileSync(path.join(process.env.VELKO_E2E_SHOTS, `warp-seam-${kind}-${rotation}.png`), Buffer.from(png.split(',')[1], 'base64'))
+        fs.writeFileSync(path.join(process.env.VELKO_E2E_SHOTS, `warp-seam-${index}-${kind}.png`), Buffer.from(png.split(',')[1], 'base64'))
+        // The element as the designer shows it, over the transparent board.
+        await page.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, `warp-seam-${index}-${kind}-shown.png`), clip: drawn.shown })
       }
-      assert.equal(drawn.bad, 0, `${what}: ${drawn.bad} of ${drawn.drawn} pixels not drawn whole inside the element, such as ${drawn.sample.join(" ")}`)
+      if (drawn.bad) seams.push(`${what}: ${drawn.bad} of ${drawn.drawn} pixels not drawn whole inside the element, such as ${drawn.sample.join(' ')}`)
       await closeDesigner(host, display, page)
     }
+    assert.deepEqual(seams, [])
   })
 
   // The canvas clips the frame's content; the saved thumbnail shows the same, never a warp past the edge.

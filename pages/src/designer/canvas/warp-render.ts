@@ -9,10 +9,12 @@
 // warp comes back when the drag ends.
 import { LeaferCanvas, type ILeaf, type ILeaferCanvas, type IRenderOptions, type IUI } from 'leafer-ui'
 import {
+  GROWN_CORNER_REACH,
   gridSize,
   hitsQuad,
   isNearIdentity,
   isQuad,
+  layerArea,
   quadCorners,
   quadOverflow,
   quadSignature,
@@ -20,6 +22,7 @@ import {
   surfaceRatio,
   triangleAffine,
   warpTriangles,
+  type Point,
   type Quad,
 } from '../warp'
 
@@ -42,6 +45,16 @@ interface WarpEntry {
   painting: boolean
 }
 
+/** One triangle to draw: its clip (element units), its map and the part of the surface it draws. */
+interface Piece {
+  clip: readonly Point[]
+  affine: number[]
+  sx: number
+  sy: number
+  ex: number
+  ey: number
+}
+
 const HOOKS = ['__draw', '__drawRenderPath', '__updateRenderSpread', '__hitFill'] as const
 
 // Internal fields of the canvas library the warp reads; typed here once.
@@ -50,7 +63,15 @@ type Inner = IUI & {
   __nowWorld?: { a: number; b: number; c: number; d: number; e: number; f: number }
   __world: { a: number; b: number; c: number; d: number; e: number; f: number }
   __drawAfterFill(canvas: ILeaferCanvas, options: IRenderOptions): void
-  __: { __drawAfterFill?: boolean }
+  __: {
+    __drawAfterFill?: boolean
+    /** The paints as computed: a colour text, or a list of computed paints. */
+    _fill?: unknown
+    _stroke?: unknown
+    __isTransparentFill?: boolean
+    __isTransparentStroke?: boolean
+    __useEffect?: boolean
+  }
   innerId: number
 } & Record<(typeof HOOKS)[number], Routine>
 
@@ -74,6 +95,8 @@ export class WarpRegistry {
   /** The surface every exact warp paints through, one after another. */
   private shared: LeaferCanvas | null = null
   private previewing = new Set<number>()
+  /** The layer the triangles are drawn into before they reach the canvas. */
+  private layer: CanvasRenderingContext2D | null = null
 
   get size(): number {
     return this.entries.size
@@ -114,6 +137,8 @@ export class WarpRegistry {
     this.previewing.clear()
     this.shared?.destroy()
     this.shared = null
+    if (this.layer) this.layer.canvas.width = this.layer.canvas.height = 0
+    this.layer = null
   }
 
   /**
@@ -305,6 +330,12 @@ export class WarpRegistry {
     const pixelsWide = Math.min(surface.view.width, Math.ceil(fullWidth * ratio))
     const pixelsHigh = Math.min(surface.view.height, Math.ceil(fullHeight * ratio))
     const bounds = options.bounds
+    // Neighbouring clips overlap (see below), so the strips between triangles are covered twice: drawn
+    // over one another on the canvas, a translucent pixel there would come out more opaque, a darker
+    // line along the edges. A translucent element goes through a layer instead; an opaque one, where a
+    // second cover changes nothing, is drawn straight onto the canvas, as that costs less.
+    const layered = ctx.globalAlpha < 1 || !paintsOpaque(node)
+    const pieces: Piece[] = []
     for (const triangle of warpTriangles(corners, width, height, n, range, SEAM_OVERLAP_PX / device)) {
       // A partial render (another element moved nearby) redraws only what lies in its bounds.
       if (bounds && world && !overlaps(triangle.clip, world, bounds)) continue
@@ -314,24 +345,82 @@ export class WarpRegistry {
       const ys = triangle.src.map((p) => (p.y + pad) * ratio)
       // The part of the surface drawn reaches past the grown clip and its smoothed fringe, by what they
       // span in surface pixels where the warp shrinks the most: the drawn part's own smoothed edge must lie
-      // outside the clip, or it shows inside the element as a fainter line.
-      const margin = sourceMargin(affine, (SEAM_OVERLAP_PX + 2) / device, ratio)
+      // outside the clip, or it shows inside the element as a fainter line. In the layer no part of the
+      // clip may go undrawn either, as the clip erases what it covers there: the part drawn then reaches
+      // as far as the clip's corners do.
+      const reach = layered ? GROWN_CORNER_REACH * SEAM_OVERLAP_PX + 2 : SEAM_OVERLAP_PX + 2
+      const margin = sourceMargin(affine, reach / device, ratio)
       const sx = Math.max(0, Math.floor(Math.min(...xs)) - margin)
       const sy = Math.max(0, Math.floor(Math.min(...ys)) - margin)
       const ex = Math.min(pixelsWide, Math.ceil(Math.max(...xs)) + margin)
       const ey = Math.min(pixelsHigh, Math.ceil(Math.max(...ys)) + margin)
       if (ex <= sx || ey <= sy) continue
-      ctx.save()
-      ctx.beginPath()
-      ctx.moveTo(triangle.clip[0].x, triangle.clip[0].y)
-      ctx.lineTo(triangle.clip[1].x, triangle.clip[1].y)
-      ctx.lineTo(triangle.clip[2].x, triangle.clip[2].y)
-      ctx.closePath()
-      ctx.clip()
-      ctx.transform(affine[0], affine[1], affine[2], affine[3], affine[4], affine[5])
-      ctx.transform(1 / ratio, 0, 0, 1 / ratio, -pad, -pad)
-      ctx.drawImage(surface.view as HTMLCanvasElement, sx, sy, ex - sx, ey - sy, sx, sy, ex - sx, ey - sy)
-      ctx.restore()
+      pieces.push({ clip: triangle.clip, affine, sx, sy, ex, ey })
+    }
+    const view = surface.view as HTMLCanvasElement
+    const drawPiece = (target: CanvasRenderingContext2D, piece: Piece) => {
+      const [a, b, c, d, e, f] = piece.affine
+      target.transform(a, b, c, d, e, f)
+      target.transform(1 / ratio, 0, 0, 1 / ratio, -pad, -pad)
+      const { sx, sy, ex, ey } = piece
+      target.drawImage(view, sx, sy, ex - sx, ey - sy, sx, sy, ex - sx, ey - sy)
+    }
+    const clipTo = (target: CanvasRenderingContext2D, clip: readonly Point[]) => {
+      target.beginPath()
+      target.moveTo(clip[0].x, clip[0].y)
+      target.lineTo(clip[1].x, clip[1].y)
+      target.lineTo(clip[2].x, clip[2].y)
+      target.closePath()
+      target.clip()
+    }
+
+    if (!layered) {
+      for (const piece of pieces) {
+        ctx.save()
+        clipTo(ctx, piece.clip)
+        drawPiece(ctx, piece)
+        ctx.restore()
+      }
+    } else if (pieces.length > 0) {
+      // Each triangle replaces what its clip covers in the layer, in two steps: what the clip covers is
+      // erased by its coverage, then the surface is added by the same coverage, so that a pixel the clip
+      // covers by c ends as c x new + (1 - c) x old: the same where both are the same. ('copy' would not
+      // do: it weighs the new by c twice, and a pixel on a clip's smoothed edge comes out lighter.) The
+      // layer is then laid onto the canvas once, with the element's opacity and blending as the canvas
+      // holds them.
+      const place = ctx.getTransform()
+      const canvasSize = { width: ctx.canvas.width, height: ctx.canvas.height }
+      const area = layerArea(pieces.flatMap((piece) => piece.clip), place, canvasSize)
+      if (area) {
+        const layer = this.layerContext(area.width, area.height)
+        layer.setTransform(1, 0, 0, 1, 0, 0)
+        layer.clearRect(0, 0, area.width, area.height)
+        layer.imageSmoothingEnabled = ctx.imageSmoothingEnabled
+        layer.imageSmoothingQuality = ctx.imageSmoothingQuality
+        layer.fillStyle = '#000'
+        const toLayer = () => {
+          layer.setTransform(1, 0, 0, 1, -area.x, -area.y)
+          layer.transform(place.a, place.b, place.c, place.d, place.e, place.f)
+        }
+        for (const piece of pieces) {
+          const covered = layerArea(piece.clip, place, canvasSize)
+          if (!covered) continue
+          layer.save()
+          toLayer()
+          clipTo(layer, piece.clip)
+          layer.setTransform(1, 0, 0, 1, 0, 0)
+          layer.globalCompositeOperation = 'destination-out'
+          layer.fillRect(covered.x - area.x, covered.y - area.y, covered.width, covered.height)
+          layer.globalCompositeOperation = 'lighter'
+          toLayer()
+          drawPiece(layer, piece)
+          layer.restore()
+        }
+        ctx.save()
+        ctx.setTransform(1, 0, 0, 1, 0, 0)
+        ctx.drawImage(layer.canvas, 0, 0, area.width, area.height, area.x, area.y, area.width, area.height)
+        ctx.restore()
+      }
     }
 
     if (hasAfterFill) {
@@ -341,6 +430,27 @@ export class WarpRegistry {
       node.__drawAfterFill(canvas, options)
       ctx.restore()
     }
+  }
+
+  /**
+   * The layer every warp draws its triangles into, at least the given size in canvas pixels. Like the
+   * shared surface it only grows, so that a drag's frames do not allocate; nothing in it is kept.
+   */
+  private layerContext(width: number, height: number): CanvasRenderingContext2D {
+    let layer = this.layer
+    if (!layer) {
+      const canvas = document.createElement('canvas')
+      const context = canvas.getContext('2d')
+      if (!context) throw new Error('no 2d context for the warp layer')
+      layer = this.layer = context
+    }
+    const canvas = layer.canvas
+    if (canvas.width < width || canvas.height < height) {
+      // A resize clears the canvas and resets its context's state.
+      canvas.width = Math.max(canvas.width, width)
+      canvas.height = Math.max(canvas.height, height)
+    }
+    return layer
   }
 
   /**
@@ -374,6 +484,30 @@ export function sourceMargin(affine: readonly number[], reach: number, ratio: nu
   const smallest = Math.sqrt(Math.max(0, (sum - Math.sqrt(Math.max(0, sum * sum - 4 * det * det))) / 2))
   if (!(smallest > 1e-6) || !Number.isFinite(reach)) return 64
   return Math.min(64, Math.max(2, Math.ceil((reach / smallest) * ratio) + 1))
+}
+
+type LeafPaint = { isTransparent?: boolean; originPaint?: { opacity?: unknown } }
+
+/** Whether the paints (a colour text, or the computed list) leave no pixel translucent. */
+function paintOpaque(paint: unknown, transparent: boolean | undefined): boolean {
+  if (paint === undefined || paint === null || paint === '') return true
+  if (typeof paint === 'string') return !transparent
+  if (!Array.isArray(paint)) return false
+  return paint.every((item: LeafPaint | null) => {
+    const opacity = item?.originPaint?.opacity
+    return !!item && !item.isTransparent && (opacity === undefined || opacity === 1)
+  })
+}
+
+/**
+ * Whether the element paints only opaque pixels, apart from its smoothed outline, as far as its paints
+ * tell without reading a pixel: opaque colours and gradients, and pictures in formats without alpha
+ * (the canvas library marks the rest as transparent). Effects such as shadows are translucent.
+ */
+function paintsOpaque(node: IUI): boolean {
+  const data = (node as Inner).__
+  if (data.__useEffect) return false
+  return paintOpaque(data._fill, data.__isTransparentFill) && paintOpaque(data._stroke, data.__isTransparentStroke)
 }
 
 /** Whether a triangle in element units, placed by the world transform, reaches into the render bounds. */
