@@ -784,6 +784,57 @@ describe('the material designer', () => {
     assert.deepEqual(seams, [])
   })
 
+  // A resize that grows the canvas redraws the whole design, and with it the warp paints its element into
+  // its reused surface again: the surface must be wholly cleared first, or the last paint stays under the
+  // new one and a translucent paint comes out more opaque with every redraw.
+  test('a translucent warped rectangle keeps its alpha inside through resizes of the canvas', async () => {
+    const quad = [0, 0, 1, 0.05, 2.4, 1.7, 0.05, 1]
+    const element = { type: 'rect', x: 500, y: 200, width: 380, height: 260, rotation: 0.25, quad, fill: { type: 'solid', color: 'rgba(255,255,255,0.5)' } }
+    const doc = { name: '半透透视', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [element], animationClips: [], groups: [] }
+    assert.ok((await invoke(main, 'save_material', { id: 'e2e-warp-resize', name: '半透透视', mtrType: 'other', doc })).ok)
+    const page = await designerFor(host, port, { load: 'e2e-warp-resize' })
+    await waitFor('the rectangle listed', () => page.$('[data-layer-kind="Rect"]'), 20000, 100)
+    // The canvas's size, its white pixels (the element's), and those among them more opaque than the element is.
+    const alphas = () => page.evaluate(() => {
+      const canvas = document.querySelector('#materialDesignerView .leafer-canvas-view')
+      const { width, height } = canvas
+      const data = canvas.getContext('2d').getImageData(0, 0, width, height).data
+      let element = 0
+      const darker = []
+      for (let at = 0; at < data.length; at += 4) {
+        if (data[at] < 245 || data[at + 1] < 245 || data[at + 2] < 245 || data[at + 3] < 64) continue
+        element++
+        if (data[at + 3] > 128 + 8) darker.push(`${(at / 4) % width},${Math.floor(at / 4 / width)}:${data[at + 3]}`)
+      }
+      return { size: `${width}x${height}`, element, darker: darker.length, sample: darker.slice(0, 5) }
+    })
+    const drawn = (what) => waitFor(what, async () => {
+      const now = await alphas()
+      return now.element > 2000 ? now : null
+    }, 20000, 100)
+    const shot = async (name) => {
+      if (process.env.VELKO_E2E_SHOTS) await page.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, `warp-resize-${name}.png`) })
+    }
+    const first = await drawn('the rectangle drawn')
+    assert.equal(first.darker, 0, `before any resize: ${first.sample.join(' ')}`)
+    await shot('before')
+    const { width, height } = await page.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }))
+    // Narrowed, the canvas keeps what it showed; widened again, it is drawn anew, the element with it.
+    for (const round of [1, 2]) {
+      for (const size of [{ width: 700, height: 500 }, { width, height }]) {
+        const before = (await alphas()).size
+        await page.setViewport(size)
+        await waitFor(`the canvas resized to ${size.width}x${size.height}`, async () => (await alphas()).size !== before, 20000, 50)
+        // The library draws in the frame after a resize: the frame after that has it on the canvas.
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))))
+      }
+      const after = await drawn(`the rectangle drawn after round ${round}`)
+      await shot(`after-${round}`)
+      assert.equal(after.darker, 0, `after round ${round} of resizes: ${after.darker} of ${after.element} pixels more opaque, such as ${after.sample.join(' ')}`)
+    }
+    await closeDesigner(host, display, page)
+  })
+
   // The canvas clips the frame's content; the saved thumbnail shows the same, never a warp past the edge.
   test('the thumbnail of a warp reaching past the frame holds only what the frame shows', async () => {
     const doc = { name: '出界透视', mtrType: 'other', x: 0, y: 0, width: 1920, height: 1080, elements: [

@@ -289,8 +289,15 @@ export class WarpRegistry {
     const hasAfterFill = !!node.__.__drawAfterFill
 
     // Paint the element as it is, without content drawn after its fill (a box's children stay unwarped).
+    // The surface is reused from one draw to the next. The library's clear() clears under the context's
+    // transform as it stands, and a paint leaves the element's scale and shift there: a second paint then
+    // cleared only part of the surface, and the last paint stayed under the new one (a translucent element
+    // came out more opaque with every redraw, such as the one a resize brings). So the surface is cleared
+    // with no transform, and the paint's own transform and state are put back once it is done.
     const paint = (surface: ILeaferCanvas) => {
+      surface.resetTransform()
       surface.clear()
+      surface.save()
       surface.setWorld({ a: 1, b: 0, c: 0, d: 1, e: pad, f: pad })
       entry.painting = true
       if (hasAfterFill) self.__drawAfterFill = () => undefined
@@ -299,6 +306,7 @@ export class WarpRegistry {
       } finally {
         entry.painting = false
         if (hasAfterFill) delete self.__drawAfterFill
+        surface.restore()
       }
     }
 
