@@ -417,11 +417,10 @@ export function radiusHandlePoint(
  * two more on every side for the smoothed fringe of their clips, within a view of the given size; null
  * when nothing of them shows in it.
  */
-export function layerArea(
-  points: readonly Point[],
-  place: { a: number; b: number; c: number; d: number; e: number; f: number },
-  view: { width: number; height: number },
-): Box | null {
+export type Placement = { a: number; b: number; c: number; d: number; e: number; f: number }
+
+/** The smallest upright box around the points placed by `place`, as its edges. */
+export function placedEdges(points: readonly Point[], place: Placement): { x0: number; y0: number; x1: number; y1: number } {
   let x0 = Infinity
   let y0 = Infinity
   let x1 = -Infinity
@@ -434,6 +433,11 @@ export function layerArea(
     x1 = Math.max(x1, x)
     y1 = Math.max(y1, y)
   }
+  return { x0, y0, x1, y1 }
+}
+
+export function layerArea(points: readonly Point[], place: Placement, view: { width: number; height: number }): Box | null {
+  const { x0, y0, x1, y1 } = placedEdges(points, place)
   if (![x0, y0, x1, y1].every(Number.isFinite)) return null
   const left = Math.max(0, Math.floor(x0) - 2)
   const top = Math.max(0, Math.floor(y0) - 2)

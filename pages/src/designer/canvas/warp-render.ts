@@ -15,6 +15,7 @@ import {
   isNearIdentity,
   isQuad,
   layerArea,
+  placedEdges,
   quadCorners,
   quadOverflow,
   quadSignature,
@@ -22,6 +23,7 @@ import {
   surfaceRatio,
   triangleAffine,
   warpTriangles,
+  type Placement,
   type Point,
   type Quad,
 } from '../warp'
@@ -521,20 +523,9 @@ function paintsOpaque(node: IUI): boolean {
 /** Whether a triangle in element units, placed by the world transform, reaches into the render bounds. */
 function overlaps(
   tri: readonly { x: number; y: number }[],
-  world: { a: number; b: number; c: number; d: number; e: number; f: number },
+  world: Placement,
   bounds: { x: number; y: number; width: number; height: number },
 ): boolean {
-  let x0 = Infinity
-  let y0 = Infinity
-  let x1 = -Infinity
-  let y1 = -Infinity
-  for (const p of tri) {
-    const x = world.a * p.x + world.c * p.y + world.e
-    const y = world.b * p.x + world.d * p.y + world.f
-    x0 = Math.min(x0, x)
-    y0 = Math.min(y0, y)
-    x1 = Math.max(x1, x)
-    y1 = Math.max(y1, y)
-  }
+  const { x0, y0, x1, y1 } = placedEdges(tri, world)
   return x1 >= bounds.x - 1 && y1 >= bounds.y - 1 && x0 <= bounds.x + bounds.width + 1 && y0 <= bounds.y + bounds.height + 1
 }
