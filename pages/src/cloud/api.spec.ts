@@ -587,6 +587,17 @@ describe('a call whose account leaves the window before it ends', () => {
       expect(account.state).toMatchObject({ token: 'B1', refreshToken: 'RB', logouts: 0 })
     })
 
+    it.each([
+      ['an HTTP 502', () => json(502, {}), '服务暂时不可用'],
+      ["the cloud's refusal", () => json(200, { code: 500, msg: '本场比赛已结束' }), '本场比赛已结束'],
+    ])('failing with %s after its account left, reaches its caller and is told like any other', async (_name, answer, told) => {
+      const { api, toasts, ended } = await afterSignOut(answer)
+      const error = await api.post('/user/match/record', {}, { endsWorkOf: ended, retry: 0 }).catch((e: unknown) => e)
+      expect(error).toBeInstanceOf(CloudError)
+      expect(toasts).toHaveLength(1)
+      expect(toasts[0]).toContain(told)
+    })
+
     it('of an account this window never sent a call for goes without a token, not with the next one', async () => {
       const { accountGeneration, accountLeft } = await import('./account-boundary')
       const { api, sent, account: hooks } = setup(() => json(200, { code: 0, data: null }))

@@ -27,10 +27,11 @@ export interface CloudRequestOptions {
   // or shows anything for an account that is gone). True: it fails quietly instead, for work that keeps
   // its own account boundary and must learn that each call ended.
   settleAfterAccountLeft?: boolean
-  // The account generation whose work this call ends (a push or a relay that account set going). It goes
-  // out with that account's token even when the account leaves the window while the call waits its turn
-  // (a start whose reply comes after the sign-out), never with another account's; such a call is then
-  // neither renewed nor re-issued, and it settles, quietly failing, like `settleAfterAccountLeft`.
+  // The account generation whose work this call carries out or ends (a press on a match, a push or relay
+  // that account set going). It goes out with that account's token even when the account leaves the window
+  // while the call waits its turn (a start whose reply comes after the sign-out), never with another
+  // account's; such a call is then neither renewed nor re-issued, and its reply still reaches the caller,
+  // a failure told as any other (a quiet call's quietly).
   endsWorkOf?: number
 }
 

@@ -1,10 +1,12 @@
 import { beforeEach, describe, expect, it } from 'vitest'
+import { accountGeneration, accountLeft } from '@/cloud/account-boundary'
 import { bindCloudClient } from './cloud-client'
 import { createFakeCloud, type SentRequest } from './fake-cloud'
 import {
   addAthlete,
   deleteMatchRecord,
   getMatchView,
+  postMatchRecord,
   listMatchRecords,
   listSubscribableRooms,
   listTeamMembers,
@@ -59,6 +61,26 @@ describe('requests sent', () => {
     await call()
     expect(fake.sent).toHaveLength(1)
     expect(fake.sent[0]).toMatchObject(expected)
+  })
+})
+
+describe('changes of a match are the work of the account that sends them', () => {
+  // A press the sign-out sent on at the last moment gets its reply after the account left: the reply must
+  // still reach the press, and the call must never go again with the next account's token.
+  it.each<[string, () => Promise<unknown>, boolean]>([
+    ['a record', () => postMatchRecord({ matchId: 9, statType: 'score2' }), true],
+    ['an undo', () => deleteMatchRecord({ rid: 12 }), true],
+    ['a colour', () => saveMatchColor({ id: 9, teamColor: { 101: { color: '#f00', text_color: '#fff' } } }), true],
+    ['a period', () => saveMatchStage({ id: 9, stage: 'Q-2' }), true],
+    ['a player flag', () => setMatchPlayerStatus({ match_id: 9, member_id: 3, onCourt: true }), false],
+    ['a substitution', () => substituteMatchPlayer({ match_id: 9, out_member_id: 3, in_member_id: 4 }), false],
+  ])('%s carries the account it was sent for, and stays told or quiet as before', async (_name, call, told) => {
+    const first = accountGeneration()
+    await call()
+    accountLeft()
+    await call()
+    expect(fake.sent.map((request) => request.options?.endsWorkOf)).toEqual([first, first + 1])
+    expect(fake.sent.map((request) => request.options?.showErrorMessage !== false)).toEqual([told, told])
   })
 })
 

@@ -1,6 +1,7 @@
 // Cloud calls on a single match and on the rooms whose score data this account may follow. The statistics
 // window and the live director call these; they hold no page state.
-import { cloud, listOf, objectsOnly, QUIET } from './cloud-client'
+import { accountGeneration } from '@/cloud/account-boundary'
+import { cloud, listOf, objectsOnly, QUIET, type CloudRequestOptions } from './cloud-client'
 import { positiveId, toFiniteNumber } from './ids'
 import { toMatchView } from './match-view'
 import { toSubscribableRoom, type SubscribableRoom } from './rooms'
@@ -12,6 +13,11 @@ export const MISSING_TEAM_COLOR = '缺少球队颜色数据'
 export const MISSING_STAGE = '缺少节次数据'
 
 type Args = Record<string, unknown>
+
+// A change of the match is the work of the account signed in when it is sent: a reply that comes after that
+// account left (a press the sign-out sent on at the last moment) still reaches its caller, so a failure is
+// told rather than dropped, and the call never goes again with another account's token.
+const accountWork = (options: CloudRequestOptions = {}): CloudRequestOptions => ({ ...options, endsWorkOf: accountGeneration() })
 
 function refuse(text: string): Promise<never> {
   return Promise.reject(new Error(text))
@@ -47,13 +53,13 @@ export async function getMatchStat<T = unknown>(matchId: unknown): Promise<T> {
 }
 
 export function postMatchRecord<T = { id: number }>(body: Args): Promise<T> {
-  return cloud().post<T>('/user/match/record', body)
+  return cloud().post<T>('/user/match/record', body, accountWork())
 }
 
 export function deleteMatchRecord(args: Args): Promise<unknown> {
   const id = positiveId(pick(args, 'rid', 'id'))
   if (id === null) return refuse(MISSING_RECORD_ID)
-  return cloud().delete(`/user/match/record/${id}`)
+  return cloud().delete(`/user/match/record/${id}`, accountWork())
 }
 
 export function syncMatchToRoom(args: Args): Promise<unknown> {
@@ -79,7 +85,7 @@ export function saveMatchColor(args: Args): Promise<unknown> {
   if (id === null) return refuse(MISSING_MATCH_ID)
   const teamColor = colorMap(pick(args, 'teamColor', 'team_color'))
   if (!teamColor) return refuse(MISSING_TEAM_COLOR)
-  return cloud().put(`/user/match/${id}/color`, { teamColor })
+  return cloud().put(`/user/match/${id}/color`, { teamColor }, accountWork())
 }
 
 export function saveMatchStage(args: Args): Promise<unknown> {
@@ -88,7 +94,7 @@ export function saveMatchStage(args: Args): Promise<unknown> {
   const raw = pick(args, 'stage', 'now_stage', 'currentPeriod')
   const stage = typeof raw === 'string' || typeof raw === 'number' ? String(raw).trim() : ''
   if (!stage) return refuse(MISSING_STAGE)
-  return cloud().put(`/user/match/${id}/stage`, { stage })
+  return cloud().put(`/user/match/${id}/stage`, { stage }, accountWork())
 }
 
 export async function listMatchRecords(matchId: unknown): Promise<Record<string, unknown>[]> {
@@ -116,7 +122,7 @@ export function setMatchPlayerStatus(args: Args): Promise<unknown> {
   for (const flag of PLAYER_FLAGS) {
     if (args[flag] !== undefined) body[flag] = args[flag]
   }
-  return cloud().post('/user/match/player/status', body, QUIET)
+  return cloud().post('/user/match/player/status', body, accountWork(QUIET))
 }
 
 export function substituteMatchPlayer(args: Args): Promise<unknown> {
@@ -127,7 +133,7 @@ export function substituteMatchPlayer(args: Args): Promise<unknown> {
       outMemberId: toFiniteNumber(pick(args, 'outMemberId', 'out_member_id')),
       inMemberId: toFiniteNumber(pick(args, 'inMemberId', 'in_member_id')),
     },
-    QUIET,
+    accountWork(QUIET),
   )
 }
 
