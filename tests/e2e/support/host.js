@@ -222,6 +222,14 @@ async function startHost(display, { binary = appBinary, connect = true, home: gi
   }
   collect(child.stdout, host.stdout)
   collect(child.stderr, host.stderr)
+  // With VELKO_E2E_HOST_LOGS set (the test command sets it), every host's output is also kept in a file
+  // there, so that a failure on a busy machine can be read afterwards.
+  if (process.env.VELKO_E2E_HOST_LOGS) {
+    const log = fs.createWriteStream(path.join(process.env.VELKO_E2E_HOST_LOGS, `host-${child.pid}.log`))
+    child.stdout.pipe(log, { end: false })
+    child.stderr.pipe(log, { end: false })
+    child.once('close', () => log.end())
+  }
   const matches = (pattern) => ({ line }) => (typeof pattern === 'string' ? line === pattern : pattern.test(line))
   host.linesMatching = (pattern, lines = host.stdout) => lines.filter(matches(pattern))
   host.waitForLine = (pattern, timeoutMs = 20000, lines = host.stdout) =>
