@@ -12,6 +12,7 @@ const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/
 const { startCloud } = require('../support/cloud')
 const { invoke, record, awaitRecorded, windowsTitled } = require('../support/pages')
 const session = require('../support/session')
+const { realPointer } = require('../support/pointer')
 const shared = require('../support/clicks')
 const { byText } = shared
 
@@ -191,71 +192,6 @@ const waitField = (page, label, accept, what) => waitFor(`${label} ${what}`, asy
   return value !== null && accept(Number(value)) ? [Number(value)] : null
 }, 20000, 50).then(([value]) => value)
 
-// The real pointer on the designer window: page points become screen points through the window's place,
-// and each move is waited for until the page has seen it (so the press lands where the page thinks).
-async function realPointer(page, display) {
-  const id = await waitFor('the designer window on screen', () => display.run('wmctrl', ['-l']).split('\n')
-    .filter((line) => line.endsWith(' 素材设计器')).map((line) => line.split(/\s+/)[0])[0], 20000, 100)
-  // The designer above every other window: the real pointer over another window never reaches its page.
-  await waitFor('the designer window on top', () => {
-    const stacking = display.run('xprop', ['-root', '_NET_CLIENT_LIST_STACKING']).match(/0x[0-9a-f]+/gi) ?? []
-    if (Number(stacking[stacking.length - 1]) === Number(id)) return true
-    display.run('wmctrl', ['-i', '-a', id])
-    return false
-  }, 20000, 100)
-  await page.evaluate(() => {
-    window.__e2eSeen = null
-    window.addEventListener('mousemove', (event) => { window.__e2eSeen = [event.clientX, event.clientY] }, true)
-  })
-  const origin = () => {
-    const info = display.run('xwininfo', ['-id', id])
-    const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
-    return { x: number('Absolute upper-left X'), y: number('Absolute upper-left Y') }
-  }
-  const to = async (x, y) => {
-    const at = origin()
-    const sx = Math.round(at.x + x)
-    const sy = Math.round(at.y + y)
-    // X sends no motion for a move to where the pointer already stands: then there is nothing to wait for.
-    const [, cx, cy] = display.run('xdotool', ['getmouselocation']).match(/x:(-?\d+) y:(-?\d+)/).map(Number)
-    if (cx === sx && cy === sy) return
-    display.run('xdotool', ['mousemove', String(sx), String(sy)])
-    let tries = 0
-    await waitFor(`the page to see the pointer at ${Math.round(x)},${Math.round(y)}`, async () => {
-      const seen = await page.evaluate(() => window.__e2eSeen)
-      if (seen && seen[0] === sx - at.x && seen[1] === sy - at.y) return true
-      // The main window can still come over the designer just after signing in: when the page does not
-      // see the pointer, the designer is raised again and the pointer moved off and back, since a move to
-      // where it stands sends nothing.
-      if (++tries % 10 === 0) {
-        display.run('wmctrl', ['-i', '-a', id])
-        display.run('xdotool', ['mousemove', String(sx + 1), String(sy)])
-        display.run('xdotool', ['mousemove', String(sx), String(sy)])
-      }
-      return false
-    }, 10000, 20)
-  }
-  return {
-    to,
-    // Pressed at one page point, moved in ten steps as a hand does, let go at the other.
-    // The middle button pans the view, as the wheel's own press does on a mouse.
-    async drag(from, by, button = 1) {
-      await to(from.x, from.y)
-      display.run('xdotool', ['mousedown', String(button)])
-      for (let step = 1; step <= 10; step++) await to(from.x + (by.x * step) / 10, from.y + (by.y * step) / 10)
-      display.run('xdotool', ['mouseup', String(button)])
-    },
-    // One notch of a plain wheel at a page point: away from the user (up) or towards (down).
-    async wheel(point, direction) {
-      await to(point.x, point.y)
-      display.run('xdotool', ['click', direction === 'up' ? '4' : '5'])
-    },
-    async click(point) {
-      await to(point.x, point.y)
-      display.run('xdotool', ['click', '1'])
-    },
-  }
-}
 
 // Where a point of the design (canvas units) lies in the page: the checkerboard is the frame's box.
 async function designPoint(page, x, y) {
@@ -1060,7 +996,7 @@ describe('the material designer', () => {
   // A plain wheel zooms; the rulers follow every zoom and pan, and mark the selection's extent.
   test('a plain wheel zooms, the rulers follow the zoom and the pan and mark the selection', async () => {
     const page = await designerFor(host, port)
-    const pointer = await realPointer(page, display)
+    const pointer = await realPointer(page, display, '素材设计器')
     await waitFor('the rulers drawn', async () => (await topRuler(page)).length > 0, 20000, 50)
     const middle = await designPoint(page, 960, 540)
     let ruler = await topRuler(page)
@@ -1104,7 +1040,7 @@ describe('the material designer', () => {
   // element must still select and move that element, never rotate it.
   test('a press on another element moves it, whatever was selected before', async () => {
     const page = await designerFor(host, port)
-    const pointer = await realPointer(page, display)
+    const pointer = await realPointer(page, display, '素材设计器')
     await addAt(page, 'Rect', 'Rect 属性', 100, 100, [400, 200])
     await addAt(page, 'Star', '星形 属性', 900, 500)
     await pointer.click(await designPoint(page, 300, 200))
@@ -1131,7 +1067,7 @@ describe('the material designer', () => {
   // it, the bar turned about its centre under the rotate zone that reaches past that edge.
   test('a press that selects an element moves it: its exact centre after a new star, and just beside its edge', async () => {
     const page = await designerFor(host, port)
-    const pointer = await realPointer(page, display)
+    const pointer = await realPointer(page, display, '素材设计器')
     const values = async () => ({ x: Number(await fieldValue(page, 'X')), y: Number(await fieldValue(page, 'Y')) })
     // A bar of a scoreboard, away from where the star appears; every drag takes it further away.
     await addAt(page, 'Rect', 'Rect 属性', 600, 300, [400, 100])
@@ -1169,7 +1105,7 @@ describe('the material designer', () => {
   // (outside a corner) and its two skew handles still work, and the overlay turns with the element.
   test('a rectangle with its corner overlay rotates and skews with the pointer; the overlay follows', async () => {
     const page = await designerFor(host, port)
-    const pointer = await realPointer(page, display)
+    const pointer = await realPointer(page, display, '素材设计器')
     await rectTurnedByHandle(page, pointer)
     // The overlay's top edge turned with it.
     await waitFor('the overlay to turn', async () => {
@@ -1196,7 +1132,7 @@ describe('the material designer', () => {
   // The warp switch belongs to the element: turned on for one rectangle, it does not warp the next one.
   test('the warp switch shows the selected element\'s own state; a new rectangle resizes by its corner', async () => {
     const page = await designerFor(host, port)
-    const pointer = await realPointer(page, display)
+    const pointer = await realPointer(page, display, '素材设计器')
     await addAt(page, 'Rect', 'Rect 属性', 100, 100, [400, 200])
     const switchOn = () => page.$eval('[data-designer="quad-editing"]', (el) => el.classList.contains('t-is-checked'))
     await clickStill(page, await page.$('[data-designer="quad-editing"]'), 'the warp switch')
@@ -1220,7 +1156,7 @@ describe('the material designer', () => {
   // as on them, whether the text was selected before or not.
   test('a press in a text box beside its letters selects and moves the text', async () => {
     const page = await designerFor(host, port)
-    const pointer = await realPointer(page, display)
+    const pointer = await realPointer(page, display, '素材设计器')
     // The two letters of "文本" at size 32 take about 64 of the box's 1000, in its middle.
     await addAt(page, 'Text', 'Text 属性', 200, 200, [1000, 160])
     let place = { x: 200, y: 200 }
@@ -1251,7 +1187,7 @@ describe('the material designer', () => {
   // same, so typing 0 after a turn with the handle puts the element back where it stood.
   test('a rotation typed in the properties turns the element about its centre, after the handle too', async () => {
     const page = await designerFor(host, port)
-    const pointer = await realPointer(page, display)
+    const pointer = await realPointer(page, display, '素材设计器')
     await rectTurnedByHandle(page, pointer)
     const cases = [
       // [typed angle, where the top-left corner then stands]
@@ -1273,7 +1209,7 @@ describe('the material designer', () => {
   // shows the element's value again.
   test('a number field keeps a typed minus and applies on Enter or on leaving; emptied and left, it shows the element\'s value', async () => {
     const page = await designerFor(host, port)
-    const pointer = await realPointer(page, display)
+    const pointer = await realPointer(page, display, '素材设计器')
     await addAt(page, 'Rect', 'Rect 属性', 600, 300, [400, 100])
     const input = (label) => page.evaluateHandle((want) => {
       const labels = [...document.querySelectorAll('[data-designer-panel="properties"] label')]
@@ -1441,7 +1377,7 @@ describe('the material designer', () => {
     const drawn = (point) => elementPatch(page, point).then((pixels) => pixels.every(isWhite))
     const clear = (point) => elementPatch(page, point).then((pixels) => !pixels.some(isWhite))
     await waitFor('both elements drawn', async () => (await drawn(rect)) && (await drawn(path)), 20000, 50)
-    const pointer = await realPointer(page, display)
+    const pointer = await realPointer(page, display, '素材设计器')
     await pointer.click(rect)
     await waitFor('the rectangle alone selected', async () => (await page.$$('.layers__row--selected')).length === 1 && (await propsTitle(page)) === 'Rect 属性', 20000, 50)
     await clickStill(page, (await page.$$('[data-layer-kind="Rect"] button[title="隐藏"]'))[0], 'the rectangle\'s hide button')

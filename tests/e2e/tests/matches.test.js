@@ -12,6 +12,7 @@ const { repo, waitFor, startDisplay, startHost, pageFor } = require('../support/
 const { startCloud } = require('../support/cloud')
 const session = require('../support/session')
 const { byText, clickStill, clickText } = require('../support/clicks')
+const { realPointer } = require('../support/pointer')
 const { waitForRoute } = session
 const { watchTexts, watchedTexts } = require('../support/pages')
 
@@ -91,45 +92,13 @@ async function clickTab(page, prefix) {
   await clickText(page, '.t-tabs__nav-item', label)
 }
 
-// The real pointer (xdotool) over the window titled `title`: `to` moves it to a page point and waits until
-// the page has seen it there; `click` presses there.
-async function realPointer(page, display, title) {
-  const id = await waitFor(`the ${title} window`, () => display.run('wmctrl', ['-l']).split('\n')
-    .filter((line) => line.endsWith(` ${title}`)).map((line) => line.split(/\s+/)[0])[0], 20000, 100)
-  await waitFor(`the ${title} window on top`, () => {
-    const stacking = display.run('xprop', ['-root', '_NET_CLIENT_LIST_STACKING']).match(/0x[0-9a-f]+/gi) ?? []
-    if (Number(stacking[stacking.length - 1]) === Number(id)) return true
-    display.run('wmctrl', ['-i', '-a', id])
-    return false
-  }, 20000, 100)
-  await page.evaluate(() => {
-    window.__e2eSeen = null
-    window.addEventListener('mousemove', (event) => { window.__e2eSeen = [event.clientX, event.clientY] }, true)
-  })
-  const origin = () => {
-    const info = display.run('xwininfo', ['-id', id])
-    const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
-    return { x: number('Absolute upper-left X'), y: number('Absolute upper-left Y') }
-  }
-  const to = async (x, y) => {
-    const at = origin()
-    const sx = Math.round(at.x + x)
-    const sy = Math.round(at.y + y)
-    const [, cx, cy] = display.run('xdotool', ['getmouselocation']).match(/x:(-?\d+) y:(-?\d+)/).map(Number)
-    if (cx === sx && cy === sy) return
-    display.run('xdotool', ['mousemove', String(sx), String(sy)])
-    await waitFor(`the page to see the pointer at ${Math.round(x)},${Math.round(y)}`, async () => {
-      const seen = await page.evaluate(() => window.__e2eSeen)
-      return seen && seen[0] === sx - at.x && seen[1] === sy - at.y
-    }, 10000, 20)
-  }
-  return {
-    to,
-    async click(x, y) {
-      await to(x, y)
-      display.run('xdotool', ['click', '1'])
-    },
-  }
+
+// Chooses the test cover in the open dialog's image box and waits until it is uploaded.
+async function giveCover(games) {
+  const coverBox = await waitFor('the cover box', () => games.$('.t-dialog .image-upload__box'), 20000, 100)
+  const [chooser] = await Promise.all([games.waitForFileChooser(), clickStill(games, coverBox, 'the cover box')])
+  await chooser.accept([coverPng])
+  await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
 }
 
 // The second account, B, with a phone of its own.
@@ -321,10 +290,7 @@ describe('events and matches, and camera positions', () => {
     // Saved without another change: the cloud keeps its short name and co-organiser.
     await setDate('start_date', '2025-06-01')
     await setDate('over_date', '2025-06-30')
-    const coverBox = await waitFor('the cover box', () => games.$('.t-dialog .image-upload__box'), 20000, 100)
-    const [chooser] = await Promise.all([games.waitForFileChooser(), clickStill(games, coverBox, 'the cover box')])
-    await chooser.accept([coverPng])
-    await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
+    await giveCover(games)
     await clickText(games, '.t-dialog button', '保存')
     const edit = await waitFor('the event edit', () => cloud.requests.find((r) => r.method === 'PUT' && r.path === '/user/event'), 20000, 100)
     assert.equal(edit.body.shortName, '城市联赛')
@@ -344,10 +310,7 @@ describe('events and matches, and camera positions', () => {
     const games = await pageFor(host, 'games')
     await clickText(games, 'button', '添加赛事')
     await waitFor('the event dialog', () => openDialog(games), 20000, 100)
-    const coverBox = await waitFor('the cover box', () => games.$('.t-dialog .image-upload__box'), 20000, 100)
-    const [chooser] = await Promise.all([games.waitForFileChooser(), clickStill(games, coverBox, 'the cover box')])
-    await chooser.accept([coverPng])
-    await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
+    await giveCover(games)
     await typeInto(games, '[data-field="name"] input, input[data-field="name"]', '夏季邀请赛')
     await choose(games, '[data-field="sport_id"]', '篮球')
     await clickText(games, '.t-dialog button', '确认')
@@ -417,10 +380,7 @@ describe('events and matches, and camera positions', () => {
     const games = await pageFor(host, 'games')
     await clickText(games, 'button', '添加赛事')
     await waitFor('the event dialog', () => openDialog(games), 20000, 100)
-    const coverBox = await waitFor('the cover box', () => games.$('.t-dialog .image-upload__box'), 20000, 100)
-    const [chooser] = await Promise.all([games.waitForFileChooser(), clickStill(games, coverBox, 'the cover box')])
-    await chooser.accept([coverPng])
-    await waitFor('the cover to be uploaded', () => games.$('.t-dialog .image-upload__image'), 20000, 100)
+    await giveCover(games)
     await typeInto(games, '[data-field="name"] input, input[data-field="name"]', '秋季联赛')
     await choose(games, '[data-field="sport_id"]', '篮球')
     const pointer = await realPointer(games, display, '赛事管理')
@@ -443,7 +403,7 @@ describe('events and matches, and camera positions', () => {
       return right - left > 4 && bottom - top > 4 ? { x: (left + right) / 2, y: (top + bottom) / 2 } : { apart: [a.toJSON(), b.toJSON()] }
     }), 20000, 20)
     assert.ok(!spot.apart, `the toast does not lie over the teams tab: ${JSON.stringify(spot.apart)}`)
-    await pointer.click(spot.x, spot.y)
+    await pointer.click(spot)
     await byText(games, '.t-tabs__nav-item.t-is-active', '球队(0)', 5000)
     assert.ok(await games.evaluate(() => [...document.querySelectorAll('.t-message')].some((el) => el.textContent.includes('赛事创建成功'))), 'the toast was still on screen')
     if (process.env.VELKO_E2E_SHOTS) await games.screenshot({ path: path.join(process.env.VELKO_E2E_SHOTS, 'games-toast-tab.png') })
